@@ -1,0 +1,28 @@
+// The entry of every program of the project: host options, the emulated PC, the chosen
+// host, the run, the exit status.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/runtime_state.h"
+
+namespace hosts {
+
+// Chooses the program to run once the host options are read. `words` are the program's
+// own command-line words; a runner may take the first as its script file. Returns false
+// with `error` set (a message naming the file and line) when the program cannot be made;
+// the caller then exits with status 2.
+using ProgramLoader = std::function<bool(std::vector<std::string>& words,
+                                         rt::ProgramAssembly& program, std::string& error)>;
+
+// Runs a program; returns the process exit status: the program's result code, 125 when
+// the headless host stopped the run, 2 for a wrong host option, 1 when a terminal is
+// needed and there is none.
+int RunProgram(int argc, char** argv, const ProgramLoader& loader);
+
+// The same for a program fixed at build time.
+int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program);
+
+}  // namespace hosts

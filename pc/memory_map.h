@@ -1,0 +1,80 @@
+// The PC's memory map, ports and BIOS data area fields, by name.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+inline constexpr uint32_t kMemorySize = 1u << 20;  // one real-mode address space
+
+// Text pages.
+inline constexpr uint16_t kColourTextSegment = 0xB800;
+inline constexpr uint16_t kMonoTextSegment = 0xB000;
+inline constexpr uint16_t kPageParagraphs = 0x100;  // 4096 bytes a page
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kRowBytes = kScreenColumns * 2;
+inline constexpr int kPageBytes = kScreenRows * kRowBytes;  // 4000
+inline constexpr int kColourPages = 8;
+
+// BIOS data area, segment 0040h.
+inline constexpr uint16_t kBiosDataSegment = 0x0040;
+inline constexpr uint16_t kBdaBaseMemoryKb = 0x13;
+inline constexpr uint16_t kBdaKeyboardHead = 0x1A;
+inline constexpr uint16_t kBdaKeyboardTail = 0x1C;
+inline constexpr uint16_t kBdaKeyboardBuffer = 0x1E;     // 16 words: 15 keys
+inline constexpr uint16_t kBdaKeyboardBufferEnd = 0x3E;
+inline constexpr uint16_t kBdaVideoMode = 0x49;
+inline constexpr uint16_t kBdaColumns = 0x4A;
+inline constexpr uint16_t kBdaPageSize = 0x4C;
+inline constexpr uint16_t kBdaPageOffset = 0x4E;
+inline constexpr uint16_t kBdaCursorPositions = 0x50;  // 8 pages: column byte, row byte
+inline constexpr uint16_t kBdaCursorShape = 0x60;      // end line byte, start line byte
+inline constexpr uint16_t kBdaActivePage = 0x62;
+inline constexpr uint16_t kBdaCrtPort = 0x63;          // 3D4h colour, 3B4h monochrome
+inline constexpr uint16_t kBdaTickCount = 0x6C;        // 32-bit tick count since midnight
+inline constexpr uint16_t kBdaMidnightFlag = 0x70;
+inline constexpr uint16_t kBdaBreakFlag = 0x71;
+
+// Ports.
+inline constexpr uint16_t kColourCrtPort = 0x3D4;
+inline constexpr uint16_t kMonoCrtPort = 0x3B4;
+inline constexpr uint16_t kCrtStatusOffset = 6;  // status port = CRT port + 6
+inline constexpr uint8_t kStatusRetrace = 0x08;
+inline constexpr uint16_t kSpeakerPort = 0x61;
+inline constexpr uint8_t kSpeakerData = 0x02;
+
+// The clock: 1193182 Hz / 65536 ticks a second, 1800B0h ticks a day.
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;
+inline constexpr int kRetracesPerSecond = 70;
+
+// Mouse driver coordinates.
+inline constexpr int kMouseMaxX = 639;
+inline constexpr int kMouseMaxY = 199;
+inline constexpr int kMouseUnitsPerCell = 8;
+
+// Interrupt numbers the PC answers.
+inline constexpr uint8_t kIntVideo = 0x10;
+inline constexpr uint8_t kIntMemorySize = 0x12;
+inline constexpr uint8_t kIntKeyboard = 0x16;
+inline constexpr uint8_t kIntCtrlBreak = 0x1B;
+inline constexpr uint8_t kIntDos = 0x21;
+inline constexpr uint8_t kIntCtrlC = 0x23;
+inline constexpr uint8_t kIntCriticalError = 0x24;
+inline constexpr uint8_t kIntDosIdle = 0x28;
+inline constexpr uint8_t kIntMouse = 0x33;
+
+// Key codes as a US keyboard makes them: scan code high, character low.
+inline constexpr uint16_t kKeyEnter = 0x1C0D;
+inline constexpr uint16_t kKeyEsc = 0x011B;
+inline constexpr uint16_t kKeyCtrlC = 0x2E03;
+inline constexpr uint16_t kKeyUp = 0x4800;
+inline constexpr uint16_t kKeyDown = 0x5000;
+inline constexpr uint16_t kKeyLeft = 0x4B00;
+inline constexpr uint16_t kKeyRight = 0x4D00;
+inline constexpr uint16_t kKeyHome = 0x4700;
+inline constexpr uint16_t kKeyEnd = 0x4F00;
+inline constexpr uint16_t kKeyPgUp = 0x4900;
+inline constexpr uint16_t kKeyPgDn = 0x5100;
+
+}  // namespace pc

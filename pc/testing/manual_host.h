@@ -1,0 +1,43 @@
+// A host for unit tests: time moves only when the program waits, input is queued by the
+// test at chosen moments, and DOS standard output can be captured.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace pc::testing {
+
+// Thrown when the program waits for input that will never come.
+struct Stuck {};
+
+class ManualHost : public Host {
+ public:
+  int64_t now = 0;  // microseconds
+  bool redirect_stdout = false;
+  std::string stdout_bytes;  // what DOS wrote when redirected
+  int beeps = 0;
+  int waits = 0;  // calls of Wait
+
+  // Input that arrives at `time_us`.
+  void KeyAt(int64_t time_us, uint16_t code);
+  void At(int64_t time_us, std::function<void(Machine&)> event);
+
+  int64_t NowMicros() override { return now; }
+  void Wait(Machine& m, int64_t deadline, bool wake_on_input) override;
+  bool StdoutRedirected() const override { return redirect_stdout; }
+  void WriteStdout(uint8_t byte) override { stdout_bytes.push_back(static_cast<char>(byte)); }
+  void Beep() override { ++beeps; }
+
+ private:
+  std::multimap<int64_t, std::function<void(Machine&)>> events_;
+};
+
+// A machine for tests, with a memory drive unless `config.drive` is set.
+std::unique_ptr<Machine> MakeTestMachine(ManualHost& host, MachineConfig config = {});
+
+}  // namespace pc::testing
