@@ -1,0 +1,214 @@
+#include "hosts/host_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace hosts {
+
+namespace {
+
+using Apply = bool (*)(HostOptions& o, const std::string& value, std::string& error);
+
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value_name;  // empty: a flag
+  std::string_view help;
+  Apply apply;
+};
+
+bool ApplyKeys(HostOptions& o, const std::string& value, std::string& error) {
+  o.keys = value;
+  return ParseKeyTimeline(value, o.timeline, error);
+}
+
+bool ApplyClock(HostOptions& o, const std::string& value, std::string& error) {
+  o.clock_start = ParseClockStart(value);
+  if (!o.clock_start) {
+    error = "'" + value + "' is not a moment YYYY-MM-DDTHH:MM:SS (years 1980 to 2099)";
+    return false;
+  }
+  o.clock = value;
+  return true;
+}
+
+bool ApplyMemory(HostOptions& o, const std::string& value, std::string& error) {
+  unsigned kb = 0;
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, kb);
+  if (value.empty() || ec != std::errc{} || ptr != end || kb < kMinMemoryKb || kb > kMaxMemoryKb) {
+    error = "'" + value + "' is not a size in KB from 64 to 640";
+    return false;
+  }
+  o.memory_kb = kb;
+  return true;
+}
+
+bool NeedsText(const std::string& value, std::string& error) {
+  if (value.empty()) error = "needs a non-empty value";
+  return !value.empty();
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--headless", "", "a virtual screen and a virtual clock, no terminal",
+     [](HostOptions& o, const std::string&, std::string&) { return o.headless = true; }},
+    {"--keys", "SCRIPT", "the input of a headless run (tokens below)", ApplyKeys},
+    {"--dump", "FILE", "when the program ends, write the screen to FILE",
+     [](HostOptions& o, const std::string& v, std::string& e) {
+       o.dump_file = v;
+       return NeedsText(v, e);
+     }},
+    {"--clock", "YYYY-MM-DDTHH:MM:SS", "when the clock starts (default: the local time)",
+     ApplyClock},
+    {"--mono", "", "a monochrome adapter: video mode 7, segment B000h",
+     [](HostOptions& o, const std::string&, std::string&) { return o.mono = true; }},
+    {"--no-mouse", "", "no mouse driver",
+     [](HostOptions& o, const std::string&, std::string&) { return o.no_mouse = true; }},
+    {"--memory", "KB", "conventional memory in KB, 64 to 640 (default 640)", ApplyMemory},
+    {"--drive", "DIR", "the host directory that is drive C: (default: the current)",
+     [](HostOptions& o, const std::string& v, std::string& e) {
+       o.drive = v;
+       return NeedsText(v, e);
+     }},
+    {"--trace", "", "each line as it runs (number, expanded text) to stderr",
+     [](HostOptions& o, const std::string&, std::string&) { return o.trace = true; }},
+    {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)",
+     [](HostOptions& o, const std::string&, std::string&) { return o.blink = true; }},
+    {"--help", "", "show this text",
+     [](HostOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"--version", "", "show the program's name and version",
+     [](HostOptions& o, const std::string&, std::string&) { return o.version = true; }},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+// A word that looks like an option ("-x", "--x"); a lone "-" is a word of the program.
+bool IsOptionWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// Applies the option at argv[i], taking its value from the next word when it has none
+// after '='; `i` ends on the last word used.
+bool ApplyOption(int argc, char** argv, int& i, HostOptions& options, std::string& error) {
+  const std::string_view arg = argv[i];
+  const size_t equals = arg.find('=');
+  const std::string name(arg.substr(0, equals));
+  const OptionSpec* spec = FindOption(name);
+  if (spec == nullptr) {
+    error = "unknown option " + name + " (see --help)";
+    return false;
+  }
+  std::string value;
+  if (equals != arg.npos) {
+    value = std::string(arg.substr(equals + 1));
+    if (spec->value_name.empty()) error = name + " takes no value";
+  } else if (!spec->value_name.empty()) {
+    if (i + 1 >= argc)
+      error = name + " needs a value " + std::string(spec->value_name);
+    else
+      value = argv[++i];
+  }
+  if (error.empty() && !spec->apply(options, value, error)) error = name + ": " + error;
+  return error.empty();
+}
+
+bool Digits(const std::string& text, size_t pos, size_t count, int& out) {
+  out = 0;
+  for (size_t i = pos; i < pos + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    out = out * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+int DaysInMonth(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+bool ClockShape(const std::string& text) {
+  constexpr std::string_view kShape = "####-##-##T##:##:##";
+  if (text.size() != kShape.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    if (kShape[i] != '#' && text[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kKeysHelp =
+    "--keys tokens, separated by blanks, in order on a virtual timeline from 0:\n"
+    "  g  7  !            that key is typed\n"
+    "  \"text\"             each character typed in turn (\\\" and \\\\ inside)\n"
+    "  Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp PgDn Ins Del\n"
+    "  F1 ... F10 Ctrl-C  that key\n"
+    "  key:1C0D           any 16-bit key code in hex (scan code high, character low)\n"
+    "  wait:2s  wait:250ms  wait:1.5s\n"
+    "                     what follows comes that much later\n"
+    "  mouse:DX,DY        the mouse moves by DX, DY units (8 a cell; - left and up)\n"
+    "  press  release  click\n"
+    "                     the left button goes down, up, or down and 100 ms later up\n"
+    "  dump:FILE          write the screen to FILE at this point\n"
+    "\n"
+    "Exit status: the program's result code; 125 when a headless run stops (its\n"
+    "input ended while the program waits for a key, or an hour of virtual time\n"
+    "passed); 2 for a wrong host option; 1 without a terminal and --headless.\n";
+
+// "  --memory KB     conventional memory ..."; an option too long for the column has its
+// text on the next line, so that every line fits 80 columns.
+std::string OptionLine(const OptionSpec& spec) {
+  constexpr size_t kHelpColumn = 18;
+  std::string head = "  " + std::string(spec.name);
+  if (!spec.value_name.empty()) head += " " + std::string(spec.value_name);
+  head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
+                                    : "\n" + std::string(kHelpColumn, ' ');
+  return head + std::string(spec.help) + "\n";
+}
+
+}  // namespace
+
+std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis,
+                            const std::string& summary, const std::string& words_help) {
+  std::string text = program + (summary.empty() ? "" : ": " + summary) + "\n";
+  text += "usage: " + program + " [host options] [--] " + words_synopsis + "\n";
+  if (!words_help.empty()) text += words_help + "\n";
+  text +=
+      "The host options come first; the first word that is not one, or everything\n"
+      "after --, is the program's own command line.\n\nhost options:\n";
+  for (const OptionSpec& spec : kOptions) text += OptionLine(spec);
+  return text + "\n" + std::string(kKeysHelp);
+}
+
+std::optional<ClockStart> ParseClockStart(const std::string& text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ClockShape(text) || !Digits(text, 0, 4, year) || !Digits(text, 5, 2, month) ||
+      !Digits(text, 8, 2, day) || !Digits(text, 11, 2, hour) || !Digits(text, 14, 2, minute) ||
+      !Digits(text, 17, 2, second)) {
+    return std::nullopt;
+  }
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const int64_t seconds = (hour * 60 + minute) * 60 + second;
+  return ClockStart{{year, month, day}, seconds * 1000000};
+}
+
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+  error.clear();
+  int i = 1;
+  for (; i < argc && IsOptionWord(argv[i]); ++i) {
+    if (std::string_view(argv[i]) == "--") {
+      ++i;
+      break;
+    }
+    if (!ApplyOption(argc, argv, i, options, error)) return false;
+  }
+  options.words.assign(argv + std::min(i, argc), argv + argc);
+  return true;
+}
+
+}  // namespace hosts

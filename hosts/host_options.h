@@ -6,29 +6,54 @@
 #include <string>
 #include <vector>
 
+#include "hosts/key_timeline.h"
+#include "pc/machine.h"
+
 namespace hosts {
+
+inline constexpr unsigned kMinMemoryKb = 64;
+inline constexpr unsigned kMaxMemoryKb = 640;
+
+// A moment of the PC's clock: the date and the time of day.
+struct ClockStart {
+  pc::Date date;
+  int64_t time_us = 0;  // microseconds since midnight
+};
 
 struct HostOptions {
   bool headless = false;
-  std::string keys;                   // --keys SCRIPT
-  std::string dump_file;              // --dump FILE
-  std::optional<std::string> clock;   // --clock YYYY-MM-DDTHH:MM:SS
+  std::string keys;                       // --keys SCRIPT
+  KeyTimeline timeline;                   // the --keys script, read
+  std::string dump_file;                  // --dump FILE
+  std::optional<std::string> clock;       // --clock YYYY-MM-DDTHH:MM:SS
+  std::optional<ClockStart> clock_start;  // --clock, read
   bool mono = false;
   bool no_mouse = false;
   unsigned memory_kb = 640;
-  std::string drive;                  // --drive DIR; empty: the current directory
+  std::string drive;  // --drive DIR; empty: the current directory
   bool trace = false;
   bool blink = false;
   bool help = false;
   bool version = false;
-  std::vector<std::string> words;     // the program's own command line
+  std::vector<std::string> words;  // the program's own command line
 };
 
 // Parses argv[1..]. Options come first; the first word that is not one, or everything
-// after "--", is the program's command line. False and `error` set for a wrong option.
+// after "--", is the program's command line. A value follows its option as the next word
+// or after '=' ("--memory 256", "--memory=256"); a repeated option keeps its last value.
+// False and `error` set (one line naming the option) for a wrong option: an unknown one,
+// a missing or bad value (--memory outside 64..640, a --clock that is no valid moment, a
+// bad --keys token).
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
 
-// The usage text for --help.
-std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis);
+// Reads "YYYY-MM-DDTHH:MM:SS" strictly: a real date of the years DOS keeps (1980 to 2099)
+// and a time of day. Nothing when it is not one.
+std::optional<ClockStart> ParseClockStart(const std::string& text);
+
+// The usage text for --help: what `program` is, its words, every option, the --keys tokens.
+// `words_synopsis` names its words ("[LABEL]"), `summary` is one line on what the program
+// does, `words_help` says what the words mean.
+std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis,
+                            const std::string& summary = "", const std::string& words_help = "");
 
 }  // namespace hosts

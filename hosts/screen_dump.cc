@@ -1,0 +1,178 @@
+#include "hosts/screen_dump.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "pc/cp437.h"
+
+namespace hosts {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string Header(const pc::Machine& m) {
+  const pc::Machine::Cursor c = m.cursor();
+  std::string shape = "hidden";
+  if (!c.hidden) shape = std::to_string(c.start_line) + "-" + std::to_string(c.end_line);
+  return "screen mode=" + std::to_string(m.video_mode()) +
+         " page=" + std::to_string(m.active_page()) + " cursor=" + std::to_string(c.row) + "," +
+         std::to_string(c.column) + " shape=" + shape + " border=" + std::to_string(m.border()) +
+         "\n";
+}
+
+char32_t Glyph(uint8_t byte) {
+  return byte == 0x00 || byte == 0xFF ? U' ' : pc::kCp437ToUnicode[byte];
+}
+
+void AppendCharacterRow(std::string& out, std::span<const uint8_t> row) {
+  for (int c = 0; c < pc::kScreenColumns; ++c) pc::AppendUtf8(out, Glyph(row[c * 2]));
+  out += '\n';
+}
+
+void AppendAttributeRow(std::string& out, std::span<const uint8_t> row) {
+  for (int c = 0; c < pc::kScreenColumns; ++c) {
+    const uint8_t a = row[c * 2 + 1];
+    out += kHexDigits[a >> 4];
+    out += kHexDigits[a & 0x0F];
+  }
+  out += '\n';
+}
+
+std::span<const uint8_t> Row(std::span<const uint8_t> page, int r) {
+  return page.subspan(static_cast<size_t>(r * pc::kRowBytes), pc::kRowBytes);
+}
+
+}  // namespace
+
+std::string FormatDump(const pc::Machine& m) {
+  const std::span<const uint8_t> page = m.ActivePage();
+  std::string out = Header(m);
+  for (int r = 0; r < pc::kScreenRows; ++r) AppendCharacterRow(out, Row(page, r));
+  out += '\n';
+  for (int r = 0; r < pc::kScreenRows; ++r) AppendAttributeRow(out, Row(page, r));
+  return out;
+}
+
+bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error) {
+  errno = 0;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file << FormatDump(m);
+  if (file) file.close();
+  if (!file) {
+    error = "cannot write dump " + path + ": " + (errno != 0 ? std::strerror(errno) : "failed");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Reads the header fields in order: literal text and decimal numbers.
+struct HeaderReader {
+  const std::string& text;
+  size_t pos = 0;
+
+  bool Literal(std::string_view word) {
+    if (text.compare(pos, word.size(), word) != 0) return false;
+    pos += word.size();
+    return true;
+  }
+  bool Number(int& out) {
+    const size_t start = pos;
+    out = 0;
+    while (pos < text.size() && pos - start < 4 && text[pos] >= '0' && text[pos] <= '9') {
+      out = out * 10 + (text[pos++] - '0');
+    }
+    return pos > start;
+  }
+};
+
+bool ParseShape(HeaderReader& h, ScreenDump& d) {
+  if (h.Literal("hidden")) {
+    d.cursor_hidden = true;
+    return true;
+  }
+  return h.Number(d.shape_start) && h.Literal("-") && h.Number(d.shape_end);
+}
+
+bool ParseHeader(const std::string& line, ScreenDump& d) {
+  HeaderReader h{line};
+  return h.Literal("screen mode=") && h.Number(d.mode) && h.Literal(" page=") && h.Number(d.page) &&
+         h.Literal(" cursor=") && h.Number(d.cursor_row) && h.Literal(",") &&
+         h.Number(d.cursor_column) && h.Literal(" shape=") && ParseShape(h, d) &&
+         h.Literal(" border=") && h.Number(d.border) && h.pos == line.size();
+}
+
+// One row of glyphs into the character bytes of row `r`.
+bool ParseCharacterRow(const std::string& line, int r, ScreenDump& d) {
+  size_t pos = 0;
+  for (int c = 0; c < pc::kScreenColumns; ++c) {
+    const std::optional<char32_t> glyph = pc::DecodeUtf8(line, pos);
+    const std::optional<uint8_t> byte = glyph ? pc::UnicodeToCp437(*glyph) : std::nullopt;
+    if (!byte) return false;
+    d.cells[static_cast<size_t>(r * pc::kRowBytes + c * 2)] =
+        (*byte == 0xFF || *byte == 0x00) ? 0x20 : *byte;
+  }
+  return pos == line.size();
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ParseAttributeRow(const std::string& line, int r, ScreenDump& d) {
+  if (line.size() != static_cast<size_t>(pc::kScreenColumns * 2)) return false;
+  for (int c = 0; c < pc::kScreenColumns; ++c) {
+    const int high = HexValue(line[static_cast<size_t>(c * 2)]);
+    const int low = HexValue(line[static_cast<size_t>(c * 2 + 1)]);
+    if (high < 0 || low < 0) return false;
+    d.cells[static_cast<size_t>(r * pc::kRowBytes + c * 2 + 1)] =
+        static_cast<uint8_t>(high * 16 + low);
+  }
+  return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool LineError(std::string& error, size_t index, std::string_view what) {
+  error = "dump line " + std::to_string(index + 1) + ": " + std::string(what);
+  return false;
+}
+
+}  // namespace
+
+bool ParseDump(const std::string& text, ScreenDump& dump, std::string& error) {
+  constexpr size_t kRows = pc::kScreenRows;
+  const std::vector<std::string> lines = SplitLines(text);
+  if (lines.size() != 2 * kRows + 2) {
+    error = "a dump has " + std::to_string(2 * kRows + 2) + " lines, this one " +
+            std::to_string(lines.size());
+    return false;
+  }
+  dump = ScreenDump{};
+  if (!ParseHeader(lines[0], dump)) return LineError(error, 0, "not a dump header");
+  for (int r = 0; r < pc::kScreenRows; ++r) {
+    const size_t i = 1 + static_cast<size_t>(r);
+    if (!ParseCharacterRow(lines[i], r, dump)) return LineError(error, i, "not 80 glyphs");
+  }
+  if (!lines[kRows + 1].empty()) return LineError(error, kRows + 1, "not empty");
+  for (int r = 0; r < pc::kScreenRows; ++r) {
+    const size_t i = kRows + 2 + static_cast<size_t>(r);
+    if (!ParseAttributeRow(lines[i], r, dump)) return LineError(error, i, "not 160 hex digits");
+  }
+  return true;
+}
+
+}  // namespace hosts

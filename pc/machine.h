@@ -93,14 +93,17 @@ struct Date {
   int year = 1994, month = 3, day = 5;
 };
 
+inline constexpr unsigned kMinMemoryKb = 64;
+inline constexpr unsigned kMaxMemoryKb = 640;
+
 struct MachineConfig {
-  bool mono = false;            // video mode 7 at B000h
-  bool mouse = true;            // a mouse driver answers INT 33h
-  unsigned memory_kb = 640;     // conventional memory
-  Date start_date;              // date at the clock's start
-  int64_t start_time_us = 0;    // time of day at the clock's start, microseconds since midnight
-  std::unique_ptr<Drive> drive; // drive C:
-  std::string program_path;     // full DOS path of the program, upper case ("C:\STUDYMENU")
+  bool mono = false;             // video mode 7 at B000h
+  bool mouse = true;             // a mouse driver answers INT 33h
+  unsigned memory_kb = 640;      // conventional memory, kept within 64 to 640
+  Date start_date;               // date at the clock's start
+  int64_t start_time_us = 0;     // time of day at the clock's start, microseconds since midnight
+  std::unique_ptr<Drive> drive;  // drive C:
+  std::string program_path;      // full DOS path of the program, upper case ("C:\STUDYMENU")
   std::vector<std::string> environment;  // NAME=value strings in the host's order
   std::vector<std::string> words;        // the program's command-line words
 };
@@ -143,19 +146,23 @@ class Machine {
   Host& host() { return host_; }
   // Key into the BIOS buffer; dropped when the buffer is full. Returns false when dropped.
   bool PushKey(uint16_t code);
+  // Keys in the BIOS buffer not yet taken by the program (0 to 15).
+  int keys_waiting() const;
   // Relative movement in driver units, and the left button.
   void MouseMove(int dx, int dy);
   void MouseButton(bool left_down);
   bool mouse_present() const;
   // The INT 28h wait: waits for the next thing that can change what the program looked at
-  // since the last wait (see Watch). Returns at once when it looked at nothing.
+  // since the last wait (see Watch). Returns after a mere look at the input when it looked
+  // at nothing, or when input changed that it has not looked at since (a key typed ahead,
+  // the pointer moved by function 4). Always calls Host::Wait once.
   void Idle();
   void AddWatch(unsigned watch_bits);
 
   // Screen state for renderers and dumps.
   uint8_t video_mode() const;
   uint8_t active_page() const;
-  uint16_t screen_segment() const;           // segment of the active page
+  uint16_t screen_segment() const;              // segment of the active page
   std::span<const uint8_t> ActivePage() const;  // 4000 bytes
   std::span<uint8_t> ActivePage();
   struct Cursor {
@@ -169,7 +176,7 @@ class Machine {
   uint64_t speaker_clicks() const;
 
   // The clock as the PC sees it now.
-  uint32_t TickCount();      // ticks since midnight, also kept at 0040:006Ch
+  uint32_t TickCount();  // ticks since midnight, also kept at 0040:006Ch
   Date CurrentDate();
 
   struct Impl;

@@ -1,0 +1,152 @@
+#include "tools/script_source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "pc/cp437.h"
+#include "runtime/core/runtime_state.h"
+
+namespace rt {
+namespace {
+
+// Editors on some systems put a byte order mark in front of UTF-8 text. It is not part of
+// the first line, so it is dropped rather than reported as a character without a byte.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Where(const std::string& name, std::size_t line) {
+  return name + ":" + std::to_string(line) + ": ";
+}
+
+std::string CodePointName(char32_t c) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+  return hex;
+}
+
+// The lines of `text`: split at "\n", one "\r" before it dropped; a final line end starts
+// no further line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The code page 437 byte of `c`, or nothing with `what` saying why it has none.
+std::optional<uint8_t> ScriptByte(char32_t c, std::size_t column, std::string& what) {
+  const std::string at = " at column " + std::to_string(column);
+  if (c == 0) {
+    what = "a NUL character (U+0000)" + at + ": a script line cannot hold one";
+    return std::nullopt;
+  }
+  const std::optional<uint8_t> byte = pc::UnicodeToCp437(c);
+  if (!byte) {
+    what = "character " + CodePointName(c) + " (";
+    pc::AppendUtf8(what, c);
+    what += ")" + at + " has no code page 437 byte";
+  }
+  return byte;
+}
+
+// Appends one source line as code page 437 bytes and its NUL; false with `what` set.
+bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::string& what) {
+  const std::string text(line);
+  std::size_t pos = 0;
+  for (std::size_t column = 1; pos < text.size(); ++column) {
+    const std::optional<char32_t> c = pc::DecodeUtf8(text, pos);
+    if (!c) {
+      what = "malformed UTF-8 at column " + std::to_string(column);
+      return false;
+    }
+    const std::optional<uint8_t> byte = ScriptByte(*c, column, what);
+    if (!byte) return false;
+    image.push_back(*byte);
+  }
+  image.push_back(0);
+  return true;
+}
+
+bool IsEndLine(std::string_view line) { return line.starts_with("QU"); }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads at most kMaxScriptSourceBytes of `path`; false with `error` naming the file.
+bool ReadSource(const std::string& path, std::string& text, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a directory, not a script file";
+    return false;
+  }
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    error = path + ": cannot open the script: " + std::strerror(errno);
+    return false;
+  }
+  text.resize(kMaxScriptSourceBytes + 1);
+  text.resize(std::fread(text.data(), 1, text.size(), file.get()));
+  if (std::ferror(file.get())) {
+    error = path + ": cannot read the script: " + std::strerror(errno);
+    return false;
+  }
+  if (text.size() > kMaxScriptSourceBytes) {
+    error = path + ": the script is too large (more than " + std::to_string(kMaxScriptSourceBytes) +
+            " bytes)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
+                      std::vector<uint8_t>& image, std::string& error) {
+  image.clear();
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const std::vector<std::string_view> lines = SplitLines(text);
+  if (lines.empty()) {
+    error = Where(name_for_errors, 1) + "the script is empty: it needs at least the end line QUIT";
+    return false;
+  }
+  image.assign(rt::kScriptMarker, rt::kScriptMarker + rt::kScriptMarkerSize);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string what;
+    if (!AppendLine(lines[i], image, what)) {
+      error = Where(name_for_errors, i + 1) + what;
+      image.clear();
+      return false;
+    }
+  }
+  if (!IsEndLine(lines.back())) {
+    error = Where(name_for_errors, lines.size()) +
+            "the last line is not the end line (a line beginning \"QU\", such as QUIT)";
+    image.clear();
+    return false;
+  }
+  return true;
+}
+
+bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
+  image.clear();
+  if (path.empty()) {
+    error = "an empty file name names no script";
+    return false;
+  }
+  std::string text;
+  return ReadSource(path, text, error) && BuildScriptImage(text, path, image, error);
+}
+
+}  // namespace rt

@@ -28,6 +28,9 @@ class ManualHost : public Host {
   void At(int64_t time_us, std::function<void(Machine&)> event);
 
   int64_t NowMicros() override { return now; }
+  // Moves `now` to the earliest of `deadline` and (with `wake_on_input`) the next queued
+  // event, delivering every event due. Throws Stuck for a wait on input with nothing
+  // queued, or one that would go past one virtual hour.
   void Wait(Machine& m, int64_t deadline, bool wake_on_input) override;
   bool StdoutRedirected() const override { return redirect_stdout; }
   void WriteStdout(uint8_t byte) override { stdout_bytes.push_back(static_cast<char>(byte)); }
@@ -37,7 +40,9 @@ class ManualHost : public Host {
   std::multimap<int64_t, std::function<void(Machine&)>> events_;
 };
 
-// A machine for tests, with a memory drive unless `config.drive` is set.
+// A machine for tests, with a memory drive unless `config.drive` is set, and the clock at
+// 10:00:00 on the configured date (1994-03-05 by default) unless `config.start_time_us`
+// sets another time of day.
 std::unique_ptr<Machine> MakeTestMachine(ManualHost& host, MachineConfig config = {});
 
 }  // namespace pc::testing

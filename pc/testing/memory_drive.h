@@ -16,8 +16,8 @@ class MemoryDrive : public Drive {
   // `path` uses '/' between components, as stored (case kept; lookups ignore case).
   void AddFile(const std::string& path, std::string contents);
   void AddDirectory(const std::string& path);
-  bool fail_reads = false;     // every Read of an open file fails
-  bool vanish_on_open = false; // the file reads as empty once opened
+  bool fail_reads = false;       // every Read of an open file fails
+  bool vanish_on_open = false;   // the file reads as empty once opened
   std::vector<std::string> cwd;  // current directory, components from the root
 
   std::unique_ptr<OpenFile> Open(const std::vector<std::string>& components,

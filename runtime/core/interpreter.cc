@@ -1,0 +1,83 @@
+#include "runtime/core/interpreter.h"
+
+#include "runtime/core/core.h"
+#include "runtime/core/platform.h"
+
+namespace rt {
+
+namespace {
+
+// End test, made on the stored line before expansion: "QU" in upper case.
+bool IsEndLine(const RuntimeState& rt) {
+  const uint32_t p = rt.current_line;
+  return p + 1 < rt.image.size() && rt.image[p] == 'Q' && rt.image[p + 1] == 'U';
+}
+
+// A letter outside '0'..'p', an empty line and a letter whose module the program lacks
+// have no handler: such a line does nothing, like the no-op command.
+void Dispatch(RuntimeState& rt, uint8_t letter) {
+  rt.command_letter = letter;
+  rt.arg_cursor = 1;
+  if (letter < kFirstCommandLetter) return;
+  const size_t slot = letter - kFirstCommandLetter;
+  if (slot >= rt.commands.slots.size() || rt.commands.slots[slot] == nullptr) return;
+  rt.commands.slots[slot](rt);
+}
+
+// Moves CurrentLine behind the NUL of the stored line it lies in.
+void Advance(RuntimeState& rt) {
+  uint32_t p = rt.current_line;
+  while (p < rt.image.size() && rt.image[p] != 0) ++p;
+  rt.current_line = p + 1;
+}
+
+void FirstTimeSteps(RuntimeState& rt) {
+  if (rt.services.startup_hook != nullptr) rt.services.startup_hook(rt);
+  rt.var('A') = 0;
+  HideCursor(rt);
+  rt.current_line = rt.services.script_start;
+  ReadTime(rt);
+}
+
+void RunLine(RuntimeState& rt) {
+  rt.var('F') = platform::GetCursor(*rt.pc, rt.video_page).row;
+  rt.recolour_mode = 0;
+  rt.text_mode = 0;
+  // Every script ends with the end line; a position past the script's end (which no
+  // loaded script can reach) ends the program the same way rather than reading on.
+  if (IsEndLine(rt) || rt.current_line >= rt.services.script_end) ExitProgram(rt);
+  rt.services.line_expander(rt);
+  if (rt.trace) rt.trace(rt, LineNumberAt(rt, rt.current_line));
+  const uint8_t letter = rt.line[0];
+  if (letter != '\\') {
+    Dispatch(rt, letter);
+    ReadTime(rt);
+  }
+  Advance(rt);
+  if (rt.return_stack.size() >= static_cast<size_t>(kReturnStackLimit)) {
+    FatalMessage(rt, "STACK overflow - task abandoned");
+  }
+}
+
+}  // namespace
+
+uint32_t LineNumberAt(const RuntimeState& rt, uint32_t position) {
+  uint32_t line = 1;
+  const uint32_t end = std::min<uint32_t>(position, static_cast<uint32_t>(rt.image.size()));
+  for (uint32_t p = rt.services.script_start; p < end; ++p) {
+    if (rt.image[p] == 0) ++line;
+  }
+  return line;
+}
+
+void RunLoop(RuntimeState& rt) {
+  FirstTimeSteps(rt);
+  for (;;) RunLine(rt);
+}
+
+void RunInterpreter(RuntimeState& rt) {
+  StartUp(rt);
+  RunLoop(rt);
+}
+
+}  // namespace rt

@@ -1,0 +1,294 @@
+#include "runtime/input/file_viewer.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "runtime/core/core.h"
+#include "runtime/core/platform.h"
+#include "runtime/modules.h"
+#include "runtime/values/arguments.h"
+
+namespace rt {
+namespace viewer {
+
+uint32_t CountLines(std::span<const uint8_t> text) {
+  const auto returns = static_cast<uint32_t>(std::count(text.begin(), text.end(), kCarriageReturn));
+  const bool ends_in_return = !text.empty() && text.back() == kCarriageReturn;
+  return 1 + returns - (ends_in_return ? 1 : 0);
+}
+
+namespace {
+
+// Behind a carriage return at `pos` and a line feed right after it.
+uint32_t PassLineEnd(std::span<const uint8_t> text, uint32_t pos) {
+  if (pos < text.size() && text[pos] == kCarriageReturn) ++pos;
+  if (pos < text.size() && text[pos] == kLineFeed) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+uint32_t LineStart(std::span<const uint8_t> text, uint32_t line) {
+  uint32_t pos = 0;
+  for (uint32_t i = 0; i < line && pos < text.size(); ++i) {
+    const auto end = std::find(text.begin() + pos, text.end(), kCarriageReturn);
+    pos = static_cast<uint32_t>(end - text.begin());
+    if (pos < text.size()) ++pos;
+  }
+  if (line > 0 && pos < text.size() && text[pos] == kLineFeed) ++pos;
+  return pos;
+}
+
+// The column offset is skipped only up to the end of the text: a short last line with a
+// large offset leaves its row blank without looking past the text.
+uint32_t FillRow(std::span<const uint8_t> text, uint32_t pos, uint32_t offset,
+                 std::span<uint8_t> row) {
+  std::fill(row.begin(), row.end(), ' ');
+  for (uint32_t skipped = 0; skipped < offset; ++skipped, ++pos) {
+    if (pos >= text.size()) return pos;
+    if (text[pos] == kCarriageReturn) return PassLineEnd(text, pos);
+  }
+  size_t n = 0;
+  while (pos < text.size() && text[pos] != kCarriageReturn && n < row.size()) {
+    row[n++] = text[pos++];
+  }
+  // A full buffer: the next row goes on with the rest of the same line.
+  if (n == row.size()) return pos;
+  return PassLineEnd(text, pos);
+}
+
+std::string StatusText(uint32_t top_line, uint32_t column_offset) {
+  return " Line:" + std::to_string(top_line + 1) + " Col:" + std::to_string(column_offset + 1) +
+         " ";
+}
+
+}  // namespace viewer
+
+namespace {
+
+using viewer::kMaxStatusCells;
+using viewer::kRowBufferSize;
+
+constexpr uint16_t kTextParagraphs = 0x1000;  // 64 KiB
+constexpr uint16_t kMaxRead = 0xFFFF;
+constexpr uint16_t kRowParagraphs = kRowBufferSize / 16;
+constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * 2 + 15) / 16;
+constexpr uint16_t kHiddenCursor = 0x2000;
+// Right stops here rather than wrapping round to column 1.
+constexpr uint32_t kMaxColumnOffset = 0xFFFF;
+
+constexpr uint8_t kScanEsc = 0x01;
+constexpr uint8_t kScanEnter = 0x1C;
+constexpr uint8_t kScanHome = 0x47;
+constexpr uint8_t kScanUp = 0x48;
+constexpr uint8_t kScanPgUp = 0x49;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
+constexpr uint8_t kScanEnd = 0x4F;
+constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kScanPgDn = 0x51;
+
+struct Blocks {
+  uint16_t save = 0, text = 0, row = 0;
+};
+
+struct ViewerRun {
+  Blocks blocks;
+  int saved_cells = 0;  // cells of the row above the window kept in the save area
+  bool quit_at_once = false;
+  bool show_status = false;
+  std::span<const uint8_t> text;
+  uint32_t top = 0;
+  uint32_t last_top = 0;
+  uint32_t offset = 0;
+};
+
+std::span<uint8_t> BlockBytes(RuntimeState& rt, uint16_t segment, uint32_t length) {
+  return rt.pc->Bytes(pc::Machine::Linear(segment, 0), length);
+}
+
+uint32_t ScreenOffset(int row, int column) {
+  return static_cast<uint32_t>((row * pc::kScreenColumns + column) * 2);
+}
+
+Blocks TakeBlocks(RuntimeState& rt) {
+  Blocks b;
+  b.save = AllocateBlock(rt, kSaveParagraphs);
+  b.text = AllocateBlock(rt, kTextParagraphs);
+  b.row = AllocateBlock(rt, kRowParagraphs);
+  return b;
+}
+
+// Newest first, so that DOS can join each freed block with the free space behind it.
+void FreeBlocks(RuntimeState& rt, const Blocks& b) {
+  FreeBlock(rt, b.row);
+  FreeBlock(rt, b.text);
+  FreeBlock(rt, b.save);
+}
+
+std::span<uint8_t> StatusCells(RuntimeState& rt, int cells) {
+  const uint32_t at = ScreenOffset(rt.window_top - 1, rt.window_left);
+  return Screen(rt).subspan(at, static_cast<uint32_t>(cells * 2));
+}
+
+// Step 3: as many cells of the row above the window as the longest status text covers,
+// within the screen, so that a long status or one that grows shorter leaves nothing behind.
+void SaveStatusRow(RuntimeState& rt, ViewerRun& v) {
+  if (rt.window_top == 0) return;
+  v.saved_cells = std::min(kMaxStatusCells, pc::kScreenColumns - rt.window_left);
+  const std::span<uint8_t> cells = StatusCells(rt, v.saved_cells);
+  std::copy(cells.begin(), cells.end(),
+            BlockBytes(rt, v.blocks.save, static_cast<uint32_t>(cells.size())).begin());
+}
+
+void RestoreStatusRow(RuntimeState& rt, const ViewerRun& v) {
+  if (v.saved_cells == 0) return;
+  const std::span<uint8_t> saved =
+      BlockBytes(rt, v.blocks.save, static_cast<uint32_t>(v.saved_cells * 2));
+  std::copy(saved.begin(), saved.end(), StatusCells(rt, v.saved_cells).begin());
+}
+
+// Step 4: every '/' and the character after it are options, blanked before the name is read.
+void TakeOptions(RuntimeState& rt, ViewerRun& v) {
+  for (uint32_t pos = rt.arg_cursor; LineAt(rt, pos) != 0; ++pos) {
+    if (rt.line[pos] != '/') continue;
+    rt.line[pos] = ' ';
+    const uint8_t option = UpperCase(LineAt(rt, pos + 1));
+    if (option == 0) break;
+    if (option == 'Q') v.quit_at_once = true;
+    if (option == 'S') v.show_status = true;
+    rt.line[++pos] = ' ';
+  }
+}
+
+// The first word of the rest of the line, NUL-terminated in `name`; false when there is none.
+bool TakeName(RuntimeState& rt, std::array<uint8_t, kLineBufferSize + 1>& name) {
+  uint32_t pos = SkipSpaces(rt, rt.arg_cursor);
+  size_t n = 0;
+  while (LineAt(rt, pos) > ' ' && n + 1 < name.size()) name[n++] = rt.line[pos++];
+  name[n] = 0;
+  return n > 0;
+}
+
+// Step 5: one read of up to 65535 bytes into the text block; false when the file does not
+// open or the read fails (a device fault, a file that went away), so that nothing is shown.
+bool LoadFile(RuntimeState& rt, ViewerRun& v, std::span<const uint8_t> name) {
+  const std::optional<uint16_t> handle = platform::OpenRead(*rt.pc, name);
+  if (!handle) return false;
+  rt.file_handle = *handle;
+  const std::optional<uint16_t> count = platform::Read(*rt.pc, *handle, v.blocks.text, kMaxRead);
+  platform::Close(*rt.pc, *handle);
+  if (!count) return false;
+  v.text = BlockBytes(rt, v.blocks.text, *count);
+  return true;
+}
+
+void DrawStatus(RuntimeState& rt, const ViewerRun& v) {
+  RestoreStatusRow(rt, v);
+  const std::string status = viewer::StatusText(v.top, v.offset);
+  const std::span<uint8_t> cells = StatusCells(rt, v.saved_cells);
+  for (size_t i = 0; i < status.size() && i * 2 < cells.size(); ++i) {
+    cells[i * 2] = static_cast<uint8_t>(status[i]);
+    cells[i * 2 + 1] = static_cast<uint8_t>(rt.var('I'));
+  }
+}
+
+// Step 8: the window's rows from the top line, each in the text attribute.
+void Draw(RuntimeState& rt, const ViewerRun& v) {
+  if (v.show_status && v.saved_cells > 0) DrawStatus(rt, v);
+  const std::span<uint8_t> row = BlockBytes(rt, v.blocks.row, kRowBufferSize);
+  const std::span<uint8_t> screen = Screen(rt);
+  const int rows = std::min<int>(rt.window_height, pc::kScreenRows - rt.window_top);
+  const int columns = std::min<int>(rt.window_width, pc::kScreenColumns - rt.window_left);
+  uint32_t pos = viewer::LineStart(v.text, v.top);
+  for (int r = 0; r < rows; ++r) {
+    pos = viewer::FillRow(v.text, pos, v.offset, row);
+    const uint32_t at = ScreenOffset(rt.window_top + r, rt.window_left);
+    for (int c = 0; c < columns; ++c) {
+      screen[at + static_cast<uint32_t>(c * 2)] = row[static_cast<size_t>(c)];
+      screen[at + static_cast<uint32_t>(c * 2) + 1] = static_cast<uint8_t>(rt.var('I'));
+    }
+  }
+}
+
+void Home(ViewerRun& v) {
+  v.top = 0;
+  v.offset = 0;
+}
+
+// The key table; false for the keys that leave.
+bool ApplyKey(ViewerRun& v, uint8_t scan, uint32_t height) {
+  switch (scan) {
+    case kScanEsc:
+    case kScanEnter:
+      return false;
+    case kScanUp:
+      v.top -= v.top > 0 ? 1u : 0u;
+      break;
+    case kScanDown:
+      v.top += v.top < v.last_top ? 1u : 0u;
+      break;
+    case kScanPgUp:
+      v.top -= std::min(v.top, height);
+      break;
+    case kScanPgDn:
+      v.top = std::min(v.top + height, v.last_top);
+      break;
+    case kScanEnd:
+      v.top = v.last_top;
+      break;
+    case kScanLeft:
+      v.offset -= v.offset > 0 ? 1u : 0u;
+      break;
+    case kScanRight:
+      v.offset += v.offset < kMaxColumnOffset ? 1u : 0u;
+      break;
+    case kScanHome:
+    default:
+      Home(v);
+      break;
+  }
+  return true;
+}
+
+// Steps 6 to 10, for a file that was read.
+void View(RuntimeState& rt, ViewerRun& v) {
+  const uint32_t lines = viewer::CountLines(v.text);
+  v.last_top = lines > rt.window_height ? lines - rt.window_height : 0;
+  v.top = std::min(v.top, v.last_top);
+  const uint16_t shape = platform::GetCursorShape(*rt.pc, rt.video_page);
+  platform::SetCursorShape(*rt.pc, kHiddenCursor);
+  Draw(rt, v);
+  bool viewing = !v.quit_at_once;
+  while (viewing) {
+    rt.key_timeout = 0;
+    const KeyResult key = rt.services.key_input(rt);
+    viewing = ApplyKey(v, static_cast<uint8_t>(key.code >> 8), rt.window_height);
+    if (viewing) Draw(rt, v);
+  }
+  platform::SetCursorShape(*rt.pc, shape);
+}
+
+}  // namespace
+
+void FileViewerCommand(RuntimeState& rt) {
+  ViewerRun v;
+  if (ReadSubLetter(rt) == 'B') {
+    v.top = ReadArgument(rt, 0, 0).value;
+    v.offset = ReadArgument(rt, 0, 0).value;
+  }
+  v.blocks = TakeBlocks(rt);
+  SaveStatusRow(rt, v);
+  TakeOptions(rt, v);
+  std::array<uint8_t, kLineBufferSize + 1> name{};
+  if (TakeName(rt, name) && LoadFile(rt, v, name)) View(rt, v);
+  RestoreStatusRow(rt, v);
+  FreeBlocks(rt, v.blocks);
+}
+
+void InstallViewerModule(ProgramAssembly& p) {
+  p.commands.slots[static_cast<size_t>('g' - kFirstCommandLetter)] = FileViewerCommand;
+}
+
+}  // namespace rt

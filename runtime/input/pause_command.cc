@@ -1,0 +1,39 @@
+// The pause command 'A': wait for a key (or seconds), or discard keys typed ahead.
+#include "runtime/core/core.h"
+#include "runtime/core/platform.h"
+#include "runtime/modules.h"
+#include "runtime/values/arguments.h"
+
+namespace rt {
+
+namespace {
+
+void DiscardKeys(RuntimeState& rt) {
+  while (platform::PeekKey(*rt.pc)) {
+    rt.var('G') = static_cast<uint8_t>(platform::ReadKey(*rt.pc) >> 8);
+  }
+}
+
+void PauseCommand(RuntimeState& rt) {
+  const uint8_t option = ReadSubLetter(rt);
+  const Argument seconds = ReadArgument(rt, rt.key_timeout, 0);
+  if (!seconds.given) {
+    rt.key_timeout = 0;
+  } else if ((seconds.value & 0xFF) == 0) {
+    DiscardKeys(rt);
+    return;
+  } else {
+    rt.key_timeout = static_cast<uint8_t>(seconds.value);
+  }
+  const KeyResult key = rt.services.key_input(rt);
+  rt.var('A') = static_cast<uint8_t>(key.code >> 8);
+  if (option == 'B') rt.var('A') = UpperCase(static_cast<uint8_t>(key.code));
+}
+
+}  // namespace
+
+void InstallPauseModule(ProgramAssembly& p) {
+  p.commands.slots[static_cast<size_t>('A' - kFirstCommandLetter)] = PauseCommand;
+}
+
+}  // namespace rt

@@ -1,0 +1,90 @@
+#include "runtime/testing/test_runtime.h"
+
+#include <stdexcept>
+
+#include "pc/cp437.h"
+#include "runtime/core/interpreter.h"
+#include "runtime/modules.h"
+#include "tools/script_source.h"
+
+namespace rt::testing {
+
+void InstallBasicModules(ProgramAssembly& p) {
+  InstallCore(p);
+  InstallTextModule(p);
+  InstallColourModule(p);
+  InstallCopyExpander(p);
+  InstallKeyInput(p);
+  InstallPauseModule(p);
+}
+
+std::string Cp437(std::string_view utf8) {
+  const std::string text(utf8);
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const std::optional<char32_t> c = pc::DecodeUtf8(text, pos);
+    if (!c) throw std::invalid_argument("malformed UTF-8 in a test text");
+    const std::optional<uint8_t> b = pc::UnicodeToCp437(*c);
+    if (!b) throw std::invalid_argument("a test text has a character outside code page 437");
+    out.push_back(static_cast<char>(*b));
+  }
+  return out;
+}
+
+TestRuntime::TestRuntime(const Installer& install, std::string_view script,
+                         pc::MachineConfig config) {
+  machine = pc::testing::MakeTestMachine(host, std::move(config));
+  std::string error;
+  if (!BuildScriptImage(std::string(script), "test.script", image, error)) {
+    throw std::invalid_argument(error);
+  }
+  install(program);
+  AttachScript(program, image);
+  InitRuntimeState(rt, program, *machine);
+  StartUp(rt);
+}
+
+void TestRuntime::SetLine(std::string_view utf8) {
+  const std::string bytes = Cp437(utf8);
+  rt.line.fill(0);
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), kLineBufferSize - 1), rt.line.begin());
+  rt.arg_cursor = 1;
+  rt.command_letter = rt.line[0];
+  rt.text_mode = 0;
+  rt.recolour_mode = 0;
+}
+
+void TestRuntime::Run(std::string_view utf8) {
+  SetLine(utf8);
+  const uint8_t letter = rt.line[0];
+  if (letter < kFirstCommandLetter || letter - kFirstCommandLetter >= kCommandSlots) return;
+  Handler h = rt.commands.slots[static_cast<size_t>(letter - kFirstCommandLetter)];
+  if (h != nullptr) h(rt);
+}
+
+int TestRuntime::RunScript() {
+  try {
+    RunLoop(rt);
+  } catch (const pc::ProgramEnded& end) {
+    return end.code;
+  }
+}
+
+uint8_t TestRuntime::Char(int row, int column) const {
+  return machine->Read8(pc::Machine::Linear(rt.screen_segment, 0) +
+                        static_cast<uint32_t>((row * 80 + column) * 2));
+}
+
+uint8_t TestRuntime::Attr(int row, int column) const {
+  return machine->Read8(pc::Machine::Linear(rt.screen_segment, 0) +
+                        static_cast<uint32_t>((row * 80 + column) * 2 + 1));
+}
+
+std::string TestRuntime::Row(int row) const {
+  std::string out;
+  for (int c = 0; c < 80; ++c) pc::AppendUtf8(out, pc::kCp437ToUnicode[Char(row, c)]);
+  return out;
+}
+
+}  // namespace rt::testing

@@ -1,0 +1,188 @@
+// WriteText: direct stores into the text page, one cell per character, in one of its ways
+// of drawing (plain, typed, colour codes, merge, recolour, banner half cells).
+#include <algorithm>
+
+#include "pc/memory_map.h"
+#include "runtime/core/core.h"
+#include "runtime/core/platform.h"
+#include "runtime/values/text.h"
+#include "runtime/values/text_services.h"
+
+namespace rt {
+namespace {
+
+constexpr uint8_t kSpace = 0x20;
+constexpr uint8_t kTypedMode = 'B';
+constexpr uint8_t kColourCodeMode = 'C';
+constexpr uint8_t kFirstHalfCell = 0xE0;
+constexpr uint8_t kBlankGlyph = 0xFF;
+
+constexpr uint8_t Low(size_t v) { return static_cast<uint8_t>(v); }
+
+// The half-cell codes of the banner fonts: what each shows in one colour and in two.
+// Codes E4h to FEh all show as the last entry.
+struct HalfCell {
+  uint8_t plain;     // with variable I
+  uint8_t shadowed;  // with ShadowAttrA, or ShadowAttrB where `attr_b`
+  bool attr_b;
+};
+constexpr std::array<HalfCell, 5> kHalfCells = {{
+    {0x20, 0xDF, true},   // E0h
+    {0xDC, 0xDC, false},  // E1h
+    {0x20, 0xDC, true},   // E2h
+    {0xDF, 0xDF, false},  // E3h
+    {0x20, 0xFF, false},  // E4h..FEh
+}};
+
+size_t TextLength(std::span<const uint8_t> text) {
+  return static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin());
+}
+
+// The column to draw at; a centred text stores the column it gets in variable C.
+uint8_t PlaceColumn(RuntimeState& rt, size_t length) {
+  const uint8_t column = Low(rt.var('C'));
+  if (column != kCentredColumn) return column;
+  const size_t shown = std::min<size_t>(length, rt.window_width);
+  const uint8_t centred = Low((rt.window_width - shown) / 2);
+  rt.var('C') = centred;
+  return centred;
+}
+
+// The speaker clicks once, then the writer waits for the next BIOS timer tick. The PC
+// waits in the DOS idle call between polls; nothing spins.
+void ClickAndWait(RuntimeState& rt) {
+  platform::ToggleSpeaker(*rt.pc);
+  const uint8_t start = Low(platform::TickCountLow(*rt.pc));
+  while (Low(platform::TickCountLow(*rt.pc)) == start) platform::DosIdle(*rt.pc);
+}
+
+void ApplyColourCode(const RuntimeState& rt, uint8_t c, uint8_t& attribute) {
+  if (c == '1') attribute = Low(rt.var('I'));
+  if (c == '2') attribute = Low(rt.var('J'));
+}
+
+bool SelectorTakes(uint8_t selector, uint8_t c) {
+  switch (selector) {
+    case kRecolourUpper:
+      return c >= 'A' && c <= 'Z';
+    case kRecolourLower:
+      return c >= 'a' && c <= 'z';
+    case kRecolourDigits:
+      return c >= '0' && c <= '9';
+    case kRecolourPrintable:
+      return c >= 0x21;
+    default:
+      return false;  // selectors above 6 recolour nothing
+  }
+}
+
+// Recolours one cell by the selector. Returns false where the selector stops the text:
+// selector 1 at the cell it recolours, selector 2 at the space behind its run; variable E
+// is then the column of that cell.
+bool RecolourCell(const RuntimeState& rt, bool& in_run, uint8_t character, uint8_t& attribute) {
+  const uint8_t attr = Low(rt.var('I'));
+  const bool blank = character == kSpace;
+  switch (rt.recolour_selector) {
+    case kRecolourEvery:
+      attribute = attr;
+      return true;
+    case kRecolourFirst:
+      if (!blank) attribute = attr;
+      return blank;
+    case kRecolourWord:
+      if (blank) return !in_run;
+      in_run = true;
+      attribute = attr;
+      return true;
+    default:
+      if (SelectorTakes(rt.recolour_selector, character)) attribute = attr;
+      return true;
+  }
+}
+
+void StoreCell(const RuntimeState& rt, uint8_t c, uint8_t& character, uint8_t& attribute) {
+  const Cell cell = rt.text_mode == 0 ? TranslateBannerCode(rt, c) : Cell{c, Low(rt.var('I'))};
+  character = cell.character;
+  attribute = cell.attribute;
+}
+
+// Draws `text` into `page`, the cells from the first one on. Returns the number of
+// characters taken: all of them, or as many as precede the cell where a recolour selector
+// stopped.
+size_t DrawCells(RuntimeState& rt, std::span<const uint8_t> text, std::span<uint8_t> page) {
+  bool in_run = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint8_t& character = page[2 * i];
+    uint8_t& attribute = page[2 * i + 1];
+    const uint8_t c = text[i] == '~' ? uint8_t{'%'} : text[i];
+    if (rt.text_mode == kColourCodeMode) {
+      ApplyColourCode(rt, c, attribute);
+    } else if (rt.recolour_mode != 0) {
+      if (!RecolourCell(rt, in_run, character, attribute)) return i;
+    } else {
+      StoreCell(rt, c, character, attribute);
+    }
+    if (rt.text_mode == kTypedMode) ClickAndWait(rt);
+  }
+  return text.size();
+}
+
+void DrawMerged(const RuntimeState& rt, std::span<const uint8_t> text, std::span<uint8_t> page) {
+  const LineCodes codes(
+      rt.services.line_code_table != nullptr ? rt.services.line_code_table : kLineCodeTable.data(),
+      kLineCharacterCount);
+  for (size_t i = 0; i < text.size(); ++i) {
+    page[2 * i] = MergeLineCharacter(codes, text[i], page[2 * i]);
+  }
+}
+
+// The cells of the page that `count` characters from screen row `row`, column `column`
+// cover, cut at the screen's edge so that an odd window can never reach outside the page.
+std::span<uint8_t> CellsAt(RuntimeState& rt, unsigned row, unsigned column, size_t count) {
+  if (row >= pc::kScreenRows || column >= pc::kScreenColumns) return {};
+  count = std::min<size_t>(count, pc::kScreenColumns - column);
+  return Screen(rt).subspan((row * pc::kScreenColumns + column) * 2, count * 2);
+}
+
+}  // namespace
+
+uint8_t MergeLineCharacter(LineCodes codes, uint8_t drawn, uint8_t existing) {
+  if (!IsLineCharacter(drawn)) return existing;
+  if (!IsLineCharacter(existing)) return drawn;
+  const uint8_t code_drawn = codes[drawn - kFirstLineCharacter];
+  const uint8_t code_existing = codes[existing - kFirstLineCharacter];
+  const uint8_t joined = code_drawn | code_existing;
+  const auto found = std::find(codes.begin(), codes.end(), joined);
+  if (found != codes.end())
+    return Low(kFirstLineCharacter + static_cast<size_t>(found - codes.begin()));
+  return code_drawn > code_existing ? drawn : existing;
+}
+
+Cell TranslateBannerCode(const RuntimeState& rt, uint8_t c) {
+  const uint8_t attr = Low(rt.var('I'));
+  if (c < kFirstHalfCell || c == kBlankGlyph) return {c, attr};
+  const HalfCell& half = kHalfCells[std::min<size_t>(c - kFirstHalfCell, kHalfCells.size() - 1)];
+  const bool two_colour = rt.shadow_flag != 0 && rt.screen_segment != pc::kMonoTextSegment;
+  if (!two_colour) return {half.plain, attr};
+  return {half.shadowed, half.attr_b ? rt.shadow_attr_b : rt.shadow_attr_a};
+}
+
+void WriteText(RuntimeState& rt) {
+  if (rt.draw_row >= rt.window_height) return;
+  const auto text = rt.text_source.first(TextLength(rt.text_source));
+  const uint8_t column = PlaceColumn(rt, text.size());
+  const size_t room = column < rt.window_width ? rt.window_width - column : 0;
+  rt.var('D') = rt.draw_row;
+  const auto cells = CellsAt(rt, rt.window_top + rt.draw_row, rt.window_left + column,
+                             std::min(text.size(), room));
+  const auto shown = text.first(cells.size() / 2);
+  size_t taken = shown.size();
+  if ((rt.merge_lines & kMergeLinesBit) != 0) {
+    DrawMerged(rt, shown, cells);
+  } else {
+    taken = DrawCells(rt, shown, cells);
+  }
+  rt.var('E') = static_cast<uint16_t>(column + taken);
+}
+
+}  // namespace rt

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The project's one entry script.
+#   ./dev.sh run [words...]  install what is missing, build (Release, build/), run studymenu
+#                            in the terminal from the folder of its study files
+#   ./dev.sh test            install what is missing, build build/ (RelWithDebInfo) and
+#                            build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer),
+#                            run every test in both
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+  libncurses-dev libvterm-dev pkg-config clang libclang-rt-14-dev tmux)
+
+# Installs the Debian packages that are not installed yet; quick when all are there.
+install_missing() {
+  local installed missing=() p
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+  for p in "${packages[@]}"; do
+    grep -qxF "$p install ok installed" <<<"$installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+      echo "dev.sh: ${missing[*]} missing; install them as root (there is no sudo)" >&2
+      exit 1
+    }
+    sudo=(sudo)
+  fi
+  echo "dev.sh: installing ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# build DIR TYPE [cmake options...] [-- targets...]: configure with Ninja and build.
+build() {
+  local dir=$1 type=$2 options=() targets=()
+  shift 2
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${options[@]}" >/dev/null || return 1
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" --target "${targets[@]}" || return 1
+  else
+    cmake --build "$dir" || return 1
+  fi
+}
+
+run_studymenu() {
+  install_missing
+  build build Release -- studymenu
+  cd programs/studymenu/studies
+  exec ../../../build/programs/studymenu/studymenu "$@"
+}
+
+# test_in DIR TYPE [cmake options...]: builds DIR and runs its tests; false on a failure.
+test_in() {
+  local dir=$1
+  echo "=== $dir"
+  build "$@" || return 1
+  (cd "$dir" && ctest --output-on-failure -j"$(nproc)")
+}
+
+run_tests() {
+  install_missing
+  # A sanitizer finding ends the program with its report, so the test fails visibly.
+  export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
+  export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
+  local failed=()
+  test_in build RelWithDebInfo -DTEXTSTAGE_SANITIZE=OFF || failed+=(build)
+  test_in build-asan Debug -DTEXTSTAGE_SANITIZE=ON || failed+=(build-asan)
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "dev.sh test: failures in ${failed[*]}" >&2
+    return 1
+  fi
+  echo "dev.sh test: all tests passed in build and build-asan"
+}
+
+case "${1:-}" in
+  run) shift; run_studymenu "$@" ;;
+  test) shift; run_tests ;;
+  *)
+    echo "usage: ./dev.sh run [words...] | ./dev.sh test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,60 @@
+// The headless host: a virtual screen and a virtual clock. Time starts at 0 and moves only
+// while the program waits, jumping straight to the next thing due (the wait's deadline,
+// the next event of the key timeline), so a 50-second pause takes no real time.
+#pragma once
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "hosts/key_timeline.h"
+#include "hosts/screen_host.h"
+
+namespace hosts {
+
+inline constexpr int kHeadlessStopStatus = 125;
+inline constexpr int64_t kHeadlessTimeLimitMicros = int64_t{3600} * 1000000;  // one hour
+inline constexpr char kInputEndedMessage[] =
+    "headless: input ended while the program waits for a key";
+inline constexpr char kTimeLimitMessage[] = "headless: time limit";
+
+class HeadlessHost : public ScreenHost {
+ public:
+  // `errors` receives the messages of dumps that cannot be written.
+  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr);
+
+  int64_t NowMicros() override { return now_; }
+  // Writes the dumps that are ready, then moves the clock to the deadline, delivering the
+  // timeline's events on the way and returning early at input when `wake_on_input`.
+  // Throws HostStop{125, kInputEndedMessage} when the program waits for input that will
+  // never come, HostStop{125, kTimeLimitMessage} for a wait past one hour of virtual time.
+  void Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) override;
+  // Delivers the events before the timeline's first wait: keys typed ahead.
+  void Attach(pc::Machine& m) override;
+  // Writes every dump not yet written.
+  void Finish(pc::Machine& m) override;
+
+ private:
+  // A dump whose place is reached; it waits until the program has taken from the BIOS
+  // buffer every key it accepted before the dump (dropped keys count as taken).
+  struct PendingDump {
+    std::string file;
+    int keys_before;
+  };
+
+  bool DeliverDue(pc::Machine& m);
+  bool Deliver(pc::Machine& m, const TimelineEvent& event);
+  void WriteReadyDumps(pc::Machine& m);
+  void Write(pc::Machine& m, const std::string& file);
+  int64_t NextEventPlace() const;
+
+  std::vector<TimelineEvent> events_;
+  size_t next_event_ = 0;
+  std::vector<PendingDump> pending_;  // oldest first
+  int64_t now_ = 0;
+  int keys_accepted_ = 0;
+  std::ostream& errors_;
+};
+
+}  // namespace hosts

@@ -1,0 +1,187 @@
+#include "hosts/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace hosts {
+namespace {
+
+// Runs ParseHostOptions on argv = {"prog", words...}.
+bool Parse(std::vector<std::string> words, HostOptions& options, std::string& error) {
+  words.insert(words.begin(), "prog");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return ParseHostOptions(static_cast<int>(words.size()), argv.data(), options, error);
+}
+
+TEST(HostOptions, FlagsAndValuesAreRead) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse(
+      {"--headless", "--mono", "--no-mouse", "--trace", "--blink", "--memory", "256", "--drive",
+       "/tmp", "--dump", "out.txt", "--keys", "a Enter", "--clock=1994-03-05T10:00:00"},
+      o, error))
+      << error;
+  EXPECT_TRUE(o.headless && o.mono && o.no_mouse && o.trace && o.blink);
+  EXPECT_EQ(o.memory_kb, 256u);
+  EXPECT_EQ(o.drive, "/tmp");
+  EXPECT_EQ(o.dump_file, "out.txt");
+  EXPECT_EQ(o.keys, "a Enter");
+  EXPECT_EQ(o.timeline.events.size(), 2u);
+  ASSERT_TRUE(o.clock_start.has_value());
+  EXPECT_EQ(o.clock, "1994-03-05T10:00:00");
+  EXPECT_EQ(o.clock_start->date.year, 1994);
+  EXPECT_EQ(o.clock_start->date.month, 3);
+  EXPECT_EQ(o.clock_start->date.day, 5);
+  EXPECT_EQ(o.clock_start->time_us, int64_t{36000} * 1000000);
+  EXPECT_TRUE(o.words.empty());
+}
+
+TEST(HostOptions, DefaultsWithoutOptions) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, o, error));
+  EXPECT_FALSE(o.headless || o.mono || o.no_mouse || o.trace || o.help || o.version);
+  EXPECT_EQ(o.memory_kb, 640u);
+  EXPECT_FALSE(o.clock_start.has_value());
+  EXPECT_TRUE(o.drive.empty());
+  EXPECT_TRUE(o.timeline.events.empty());
+}
+
+TEST(HostOptions, MemoryBoundsAndTheLastOfARepeatedOption) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--memory", "64"}, o, error));
+  EXPECT_EQ(o.memory_kb, 64u);
+  ASSERT_TRUE(Parse({"--memory=640", "--memory", "100"}, o, error));
+  EXPECT_EQ(o.memory_kb, 100u);
+}
+
+struct WordsCase {
+  std::vector<std::string> args;
+  std::vector<std::string> words;
+  bool headless;
+};
+
+TEST(HostOptions, TheProgramsWordsStartAtTheFirstNonOptionOrAfterDoubleDash) {
+  const WordsCase cases[] = {
+      {{"--headless", "m", "--mono"}, {"m", "--mono"}, true},
+      {{"m", "--headless"}, {"m", "--headless"}, false},
+      {{"--headless", "--", "--mono", "x"}, {"--mono", "x"}, true},
+      {{"--", "--"}, {"--"}, false},
+      {{"--headless", "--"}, {}, true},
+      {{"-", "--headless"}, {"-", "--headless"}, false},
+      {{"--dump", "--", "x"}, {"x"}, false},  // a value is never the end of the options
+      {{"script.txt", "a", "", "b"}, {"script.txt", "a", "", "b"}, false},
+  };
+  for (const WordsCase& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, o, error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(o.words, c.words) << c.args[0];
+    EXPECT_EQ(o.headless, c.headless) << c.args[0];
+  }
+}
+
+struct BadCase {
+  std::vector<std::string> args;
+  std::string message;  // a part of the one-line error
+};
+
+TEST(HostOptions, AWrongOptionIsNamedInOneLine) {
+  const BadCase cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-h"}, "unknown option -h"},
+      {{"--memory"}, "--memory needs a value KB"},
+      {{"--memory", "63"}, "--memory: '63'"},
+      {{"--memory", "641"}, "--memory: '641'"},
+      {{"--memory", "12x"}, "--memory: '12x'"},
+      {{"--memory", "-1"}, "--memory: '-1'"},
+      {{"--memory="}, "--memory: ''"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--clock", "1994-02-30T10:00:00"}, "--clock: '1994-02-30T10:00:00'"},
+      {{"--keys", "a bogus"}, "--keys: unknown token 'bogus'"},
+      {{"--keys", "wait:2"}, "--keys: bad wait 'wait:2'"},
+      {{"--dump", ""}, "--dump: needs a non-empty value"},
+      {{"--drive="}, "--drive: needs a non-empty value"},
+      {{"--headless", "--mono", "--nope", "word"}, "unknown option --nope"},
+  };
+  for (const BadCase& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error)) << c.message;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(HostOptions, HelpAndVersionAreFlags) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--help", "--version"}, o, error));
+  EXPECT_TRUE(o.help);
+  EXPECT_TRUE(o.version);
+}
+
+struct ClockCase {
+  const char* text;
+  bool valid;
+};
+
+TEST(ClockStart, OnlyRealMomentsInTheStrictShape) {
+  const ClockCase cases[] = {
+      {"1994-03-05T10:00:00", true},
+      {"2000-02-29T23:59:59", true},
+      {"1980-01-01T00:00:00", true},
+      {"2099-12-31T23:59:59", true},
+      {"1900-02-29T00:00:00", false},
+      {"1993-02-29T00:00:00", false},
+      {"1994-04-31T00:00:00", false},
+      {"1994-13-01T00:00:00", false},
+      {"1994-00-10T00:00:00", false},
+      {"1994-03-00T00:00:00", false},
+      {"1994-03-05T24:00:00", false},
+      {"1994-03-05T10:60:00", false},
+      {"1994-03-05T10:00:60", false},
+      {"1979-12-31T23:59:59", false},
+      {"2100-01-01T00:00:00", false},
+      {"1994-3-5T10:00:00", false},
+      {"1994-03-05 10:00:00", false},
+      {"1994-03-05T10:00", false},
+      {"1994-03-05T10:00:00Z", false},
+      {"+994-03-05T10:00:00", false},
+      {"", false},
+  };
+  for (const ClockCase& c : cases) {
+    EXPECT_EQ(ParseClockStart(c.text).has_value(), c.valid) << c.text;
+  }
+}
+
+TEST(ClockStart, TimeOfDayInMicroseconds) {
+  const std::optional<ClockStart> start = ParseClockStart("2000-02-29T23:59:59");
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(start->date.day, 29);
+  EXPECT_EQ(start->time_us, int64_t{86399} * 1000000);
+}
+
+TEST(HostOptionsHelp, NamesTheProgramEveryOptionAndTheKeyTokens) {
+  const std::string help = HostOptionsHelp("studymenu", "[LABEL]", "a menu", "LABEL: where");
+  EXPECT_EQ(help.rfind("studymenu: a menu\n", 0), 0u) << help;
+  EXPECT_NE(help.find("usage: studymenu [host options] [--] [LABEL]"), std::string::npos);
+  EXPECT_NE(help.find("LABEL: where"), std::string::npos);
+  for (const char* option :
+       {"--headless", "--keys SCRIPT", "--dump FILE", "--clock", "--mono", "--no-mouse",
+        "--memory KB", "--drive DIR", "--trace", "--blink", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  for (const char* token :
+       {"Ctrl-C", "key:1C0D", "wait:250ms", "mouse:DX,DY", "click", "dump:FILE", "\"text\""}) {
+    EXPECT_NE(help.find(token), std::string::npos) << token;
+  }
+}
+
+}  // namespace
+}  // namespace hosts

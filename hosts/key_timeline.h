@@ -1,0 +1,41 @@
+// The input of a headless run: the --keys tokens, read in order onto a virtual timeline
+// that starts at 0.
+//
+//   g  7  "text"        keys typed (\" and \\ inside the quotes)
+//   Enter Esc F1 ...     named keys;  key:HHHH  any 16-bit key code
+//   wait:2s wait:250ms wait:1.5s   what follows comes that much later
+//   mouse:DX,DY          the mouse moves by DX, DY driver units
+//   press release click  the left button (click: down, and up again 100 ms later)
+//   dump:FILE            the screen written to FILE at this point
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hosts {
+
+enum class TimelineAction : uint8_t { kKey, kMouseMove, kButton, kDump };
+
+struct TimelineEvent {
+  int64_t at_us = 0;  // place on the timeline, microseconds from the start
+  TimelineAction action = TimelineAction::kKey;
+  uint16_t key = 0;    // kKey
+  int dx = 0, dy = 0;  // kMouseMove
+  bool down = false;   // kButton: the left button goes down (or up)
+  std::string file;    // kDump
+};
+
+inline constexpr int64_t kClickMicros = 100000;  // a click's button is down this long
+inline constexpr int kMouseStepLimit = 32767;    // |DX| and |DY| of one mouse: token
+
+struct KeyTimeline {
+  std::vector<TimelineEvent> events;  // by place; events at one place in listed order
+};
+
+// Reads the tokens of `script` into `timeline`. False and `error` naming the bad token
+// ("unknown token 'x'", "bad wait 'wait:2'", ...) when one is wrong.
+bool ParseKeyTimeline(std::string_view script, KeyTimeline& timeline, std::string& error);
+
+}  // namespace hosts

@@ -1,0 +1,83 @@
+#include "hosts/machine_setup.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+#include <system_error>
+
+extern char** environ;
+
+namespace hosts {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DosName(const std::string& name) {
+  std::string upper;
+  for (char c : name)
+    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return upper;
+}
+
+// `path` below `root`, or nothing when it lies outside.
+std::optional<fs::path> InsideRoot(const fs::path& path, const fs::path& root) {
+  std::error_code ec;
+  const fs::path relative =
+      fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(root, ec));
+  if (ec || relative.empty() || *relative.begin() == "..") return std::nullopt;
+  return relative;
+}
+
+std::vector<std::string> HostEnvironment() {
+  std::vector<std::string> strings;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    strings.emplace_back(*entry);
+  }
+  return strings;
+}
+
+}  // namespace
+
+std::string DosProgramPath(const fs::path& executable, const fs::path& drive_root) {
+  std::string dos = "C:";
+  if (const std::optional<fs::path> inside = InsideRoot(executable, drive_root)) {
+    for (const fs::path& part : *inside) dos += "\\" + DosName(part.string());
+  } else {
+    dos += "\\" + DosName(executable.filename().string());
+  }
+  return dos;
+}
+
+ClockStart LocalClockStart() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, seconds * 1000000};
+}
+
+bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
+                       const fs::path& executable, pc::MachineConfig& config, std::string& error) {
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  const fs::path root = options.drive.empty() ? cwd : fs::path(options.drive);
+  if (ec || !fs::is_directory(root, ec)) {
+    error = "--drive " + root.string() + ": not a directory";
+    return false;
+  }
+  const ClockStart clock = options.clock_start.value_or(LocalClockStart());
+  config.mono = options.mono;
+  config.mouse = !options.no_mouse;
+  config.memory_kb = options.memory_kb;
+  config.start_date = clock.date;
+  config.start_time_us = clock.time_us;
+  config.drive = pc::MakeHostDrive(root, cwd);
+  config.program_path = DosProgramPath(executable, root);
+  config.environment = HostEnvironment();
+  config.words = words;
+  return true;
+}
+
+}  // namespace hosts

@@ -1,0 +1,29 @@
+// The emulated PC a run gets, from the host options and the host process: its drive, the
+// program's DOS path, the environment, the clock's start.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hosts/host_options.h"
+#include "pc/machine.h"
+
+namespace hosts {
+
+// The program's full path as DOS stores it: the executable's place inside the drive if it
+// lies there ("C:\BIN\STUDYMENU"), else "C:\" and its file name; upper-cased, with
+// backslashes.
+std::string DosProgramPath(const std::filesystem::path& executable,
+                           const std::filesystem::path& drive_root);
+
+// The host's local time now, as the PC's clock start.
+ClockStart LocalClockStart();
+
+// Fills `config` for a run of `words` on the PC that `options` ask for; `executable` is
+// the program's file on the host. False and `error` when --drive names no directory.
+bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
+                       const std::filesystem::path& executable, pc::MachineConfig& config,
+                       std::string& error);
+
+}  // namespace hosts

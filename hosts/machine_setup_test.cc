@@ -1,0 +1,92 @@
+#include "hosts/machine_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace hosts {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PathCase {
+  const char* executable;
+  const char* root;
+  const char* dos;
+};
+
+TEST(DosProgramPath, InsideTheDriveOrElseTheRootAndItsName) {
+  const PathCase cases[] = {
+      {"/nonexistent/disk/bin/studymenu", "/nonexistent/disk", "C:\\BIN\\STUDYMENU"},
+      {"/nonexistent/disk/Prog.exe", "/nonexistent/disk/", "C:\\PROG.EXE"},
+      {"/nonexistent/disk/a/../b/x", "/nonexistent/disk", "C:\\B\\X"},
+      {"/nonexistent/other/diskintro", "/nonexistent/disk", "C:\\DISKINTRO"},
+      {"/nonexistent/diskette/x", "/nonexistent/disk", "C:\\X"},
+      {"/nonexistent/x", "/nonexistent/disk/deeper", "C:\\X"},
+  };
+  for (const PathCase& c : cases)
+    EXPECT_EQ(DosProgramPath(c.executable, c.root), c.dos) << c.executable;
+}
+
+class MachineSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / "machine_setup_test";
+    fs::create_directories(dir / "bin");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(MachineSetupTest, TheConfigFollowsTheOptions) {
+  HostOptions options;
+  options.mono = true;
+  options.no_mouse = true;
+  options.memory_kb = 128;
+  options.drive = dir.string();
+  options.clock_start = ClockStart{{1994, 3, 5}, 36000LL * 1000000};
+  pc::MachineConfig config;
+  std::string error;
+  ASSERT_TRUE(MakeMachineConfig(options, {"m", "x"}, dir / "bin" / "studymenu", config, error))
+      << error;
+  EXPECT_TRUE(config.mono);
+  EXPECT_FALSE(config.mouse);
+  EXPECT_EQ(config.memory_kb, 128u);
+  EXPECT_EQ(config.start_date.year, 1994);
+  EXPECT_EQ(config.start_date.day, 5);
+  EXPECT_EQ(config.start_time_us, 36000LL * 1000000);
+  EXPECT_EQ(config.program_path, "C:\\BIN\\STUDYMENU");
+  EXPECT_EQ(config.words, (std::vector<std::string>{"m", "x"}));
+  ASSERT_NE(config.drive, nullptr);
+  ASSERT_FALSE(config.environment.empty());
+  EXPECT_EQ(config.environment.front(), environ[0]);
+}
+
+TEST_F(MachineSetupTest, WithoutAClockTheLocalTimeIsTaken) {
+  HostOptions options;
+  options.drive = dir.string();
+  pc::MachineConfig config;
+  std::string error;
+  ASSERT_TRUE(MakeMachineConfig(options, {}, "/usr/bin/x", config, error));
+  EXPECT_GE(config.start_date.year, 2000);
+  EXPECT_LT(config.start_time_us, 86400LL * 1000000);
+  EXPECT_EQ(config.program_path, "C:\\X");
+}
+
+TEST_F(MachineSetupTest, TheDriveMustBeADirectory) {
+  std::ofstream(dir / "file.txt") << "x";
+  for (const fs::path& bad : {dir / "file.txt", dir / "missing"}) {
+    HostOptions options;
+    options.drive = bad.string();
+    pc::MachineConfig config;
+    std::string error;
+    EXPECT_FALSE(MakeMachineConfig(options, {}, "/x", config, error));
+    EXPECT_EQ(error, "--drive " + bad.string() + ": not a directory");
+  }
+}
+
+}  // namespace
+}  // namespace hosts

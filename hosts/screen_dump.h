@@ -1,0 +1,42 @@
+// Screen dumps: the active text page as UTF-8 text, for tests and tools.
+//
+//   screen mode=3 page=0 cursor=5,0 shape=6-7 border=0      (or shape=hidden)
+//   25 rows of 80 characters, each cell's byte as its code page 437 glyph
+//   (an empty line)
+//   25 rows of 160 upper-case hex digits, each cell's attribute byte
+//
+// Bytes 00h and FFh show as blanks (U+0020).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/memory_map.h"
+
+namespace hosts {
+
+// The dump of what `m` shows now.
+std::string FormatDump(const pc::Machine& m);
+
+// Writes FormatDump(m) to `path`. False and `error` ("cannot write dump FILE: reason")
+// when the file cannot be written.
+bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error);
+
+// A dump read back.
+struct ScreenDump {
+  int mode = 0, page = 0;
+  int cursor_row = 0, cursor_column = 0;
+  bool cursor_hidden = false;
+  int shape_start = 0, shape_end = 0;  // when not hidden
+  int border = 0;
+  // The page as the PC holds it: character, attribute, ...; the characters blanked in
+  // the dump (00h, FFh) come back as 20h.
+  std::array<uint8_t, pc::kPageBytes> cells{};
+};
+
+// Reads the text of a dump. False and `error` naming the line when it is not one.
+bool ParseDump(const std::string& text, ScreenDump& dump, std::string& error);
+
+}  // namespace hosts

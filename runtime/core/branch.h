@@ -1,0 +1,24 @@
+// The branch command 'B': jumps to labels, subroutine calls and returns, the default label.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "runtime/core/runtime_state.h"
+
+namespace rt {
+
+// 'B': "BA" name jumps, "BB" name calls, "BC" name sets the default label (taken from the
+// stored line), "BD" returns, "BDB" drops the pending return. Other sub-letters do nothing.
+// Ends the program through the exit path when neither the label nor the default label is
+// found (no message), and with "Hit RETURN or DONTRETURN while not in subroutine" and a bell
+// for a return or drop with no call pending.
+void BranchCommand(RuntimeState& rt);
+
+// The label search from script start to script end: the position behind the ':' of the
+// first label line whose name matches `name` (bit 5 ignored; the label's name must end, at a
+// space or its NUL, where `name` ends), or nothing. Never reads past the label line.
+std::optional<uint32_t> FindLabel(const RuntimeState& rt, std::span<const uint8_t> name);
+
+}  // namespace rt

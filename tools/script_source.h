@@ -1,0 +1,32 @@
+// Script sources: a script written as UTF-8 text, one script line per text line, with the
+// code page 437 characters as they look (┌─┐ █ ═, α ß Γ π ° ■ ≈ ⌠ ⌡ ²), turned into the
+// script image a program runs: the marker " KoDe:", then each line as code page 437 bytes
+// ended by NUL, the last being the end line (a line beginning "QU").
+//
+// Lines end at "\n" or "\r\n"; a final line end does not start another line; everything
+// else in a line, trailing blanks included, is part of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+// The largest script source accepted: the whole address space of the PC.
+inline constexpr std::size_t kMaxScriptSourceBytes = 1024 * 1024;
+
+// Builds the image of the script source `text` into `image`. Returns false with `error` set
+// to "NAME:LINE: what" (NAME is `name_for_errors`) for an empty text, malformed UTF-8, a
+// character that has no code page 437 byte (U+0000 included), or a last line that is not
+// the end line; `image` is then left empty.
+bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
+                      std::vector<uint8_t>& image, std::string& error);
+
+// Reads the script source file at `path` and builds its image. Returns false with `error`
+// naming the file (and line) when it cannot be read, is too large, or does not build.
+bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std::string& error);
+
+}  // namespace rt

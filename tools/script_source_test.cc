@@ -1,0 +1,253 @@
+#include "tools/script_source.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rt {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ImageOf(std::string_view stored_lines) {
+  Bytes image = {' ', 'K', 'o', 'D', 'e', ':'};
+  image.insert(image.end(), stored_lines.begin(), stored_lines.end());
+  return image;
+}
+
+Bytes Build(std::string_view text) {
+  Bytes image;
+  std::string error;
+  EXPECT_TRUE(BuildScriptImage(text, "t.script", image, error)) << error;
+  return image;
+}
+
+std::string BuildError(std::string_view text) {
+  Bytes image = {1, 2, 3};
+  std::string error;
+  EXPECT_FALSE(BuildScriptImage(text, "t.script", image, error));
+  EXPECT_TRUE(image.empty());
+  return error;
+}
+
+TEST(ScriptImage, IsMarkerThenEachLineEndedByNul) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(Build("=B\nNA6,0,██\nQUIT\n"), ImageOf("=B\0NA6,0,\xDB\xDB\0QUIT\0"sv));
+}
+
+TEST(ScriptImage, LineEndsAndBlanksAreKeptAsWritten) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text, stored;
+  } cases[] = {
+      {"QUIT", "QUIT\0"sv},                            // no final line end
+      {"QUIT\r\n", "QUIT\0"sv},                        // CR LF is one line end
+      {"NA1,1,ab  \nQUIT\n", "NA1,1,ab  \0QUIT\0"sv},  // trailing blanks stay
+      {"\t NA\t\nQUIT", "\t NA\t\0QUIT\0"sv},          // so do tabs and leading blanks
+      {"\n\r\nQUIT", "\0\0QUIT\0"sv},                  // empty lines are lines
+      {"A\rB\nQUIT", "A\rB\0QUIT\0"sv},                // a lone CR is a character
+      {"\xEF\xBB\xBFQUIT\n", "QUIT\0"sv},              // a byte order mark is dropped
+      {"Qu\nQUESTION\n", "Qu\0QUESTION\0"sv},          // any line beginning QU ends it
+  };
+  for (const Case& c : cases) EXPECT_EQ(Build(c.text), ImageOf(c.stored)) << c.text;
+}
+
+TEST(ScriptImage, CharactersBecomeTheirCodePage437Bytes) {
+  using namespace std::string_view_literals;
+  // Box and block characters, the operators, the tokens, a control glyph and the
+  // no-break space of byte FFh.
+  EXPECT_EQ(Build("┌─┐│└┘█═╞╕╘╛\nαßΓπ°■≈⌠⌡²÷∙·√ⁿ\n☺\u00A0~\nQUIT"),
+            ImageOf("\xDA\xC4\xBF\xB3\xC0\xD9\xDB\xCD\xC6\xB8\xD4\xBE\0"
+                    "\xE0\xE1\xE2\xE3\xF8\xFE\xF7\xF4\xF5\xFD\xF6\xF9\xFA\xFB\xFC\0"
+                    "\x01\xFF~\0QUIT\0"sv));
+}
+
+TEST(ScriptImage, BadSourcesNameTheFileAndLine) {
+  struct Case {
+    std::string_view text, error;
+  } cases[] = {
+      {"", "t.script:1: the script is empty: it needs at least the end line QUIT"},
+      {"\xEF\xBB\xBF", "t.script:1: the script is empty: it needs at least the end line QUIT"},
+      {"=B\nNA1,1,x\n",
+       "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
+      {"QUIT\n\n",
+       "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
+      {"=B\nQuit\n",
+       "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
+      {"=B\nNA1,1,5 €\nQUIT",
+       "t.script:2: character U+20AC (€) at column 9 has no code page 437 byte"},
+      {"NA1,1,\xFF\nQUIT", "t.script:1: malformed UTF-8 at column 7"},
+      {"=B\n\x80\nQUIT", "t.script:2: malformed UTF-8 at column 1"},
+      {"=B\nNA\xE2\x94\nQUIT", "t.script:2: malformed UTF-8 at column 3"},
+      {std::string_view("N\0A\nQUIT", 8),
+       "t.script:1: a NUL character (U+0000) at column 2: a script line cannot hold one"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuildError(c.text), c.error) << c.text;
+}
+
+class ScriptFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("script_source_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string LoadError(const std::string& path) {
+    Bytes image;
+    std::string error;
+    EXPECT_FALSE(LoadScriptSource(path, image, error));
+    return error;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ScriptFile, LoadsTheImageOfTheFile) {
+  using namespace std::string_view_literals;
+  Bytes image;
+  std::string error;
+  ASSERT_TRUE(LoadScriptSource(Write("a.script", "=B\r\nNA,+0,╞═╕\r\nQUIT\r\n"), image, error))
+      << error;
+  EXPECT_EQ(image, ImageOf("=B\0NA,+0,\xC6\xCD\xB8\0QUIT\0"sv));
+}
+
+TEST_F(ScriptFile, ErrorsNameTheFile) {
+  const std::string missing = (dir_ / "missing.script").string();
+  EXPECT_EQ(LoadError(missing), missing + ": cannot open the script: No such file or directory");
+  EXPECT_EQ(LoadError(dir_.string()), dir_.string() + ": is a directory, not a script file");
+  EXPECT_EQ(LoadError(""), "an empty file name names no script");
+  const std::string bad = Write("bad.script", "=B\nNA1,1,\xC0\xAF\nQUIT\n");
+  EXPECT_EQ(LoadError(bad), bad + ":2: malformed UTF-8 at column 7");
+}
+
+TEST_F(ScriptFile, RefusesASourceLargerThanThePc) {
+  const std::string big = Write("big.script", std::string(kMaxScriptSourceBytes, 'n') + "\nQUIT");
+  EXPECT_EQ(LoadError(big), big + ": the script is too large (more than 1048576 bytes)");
+}
+
+// The lines of an image, without the marker.
+std::vector<std::string> StoredLines(const Bytes& image) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 6; i < image.size(); ++i) {
+    if (image[i] == 0) {
+      lines.emplace_back();
+    } else {
+      lines.back().push_back(static_cast<char>(image[i]));
+    }
+  }
+  lines.pop_back();
+  return lines;
+}
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// diskintro's rows, columns and widths are fixed; only the wording of its content rows is
+// free.
+TEST(DeliveredScript, DiskintroHasItsFixedLayout) {
+  const char* source_dir = std::getenv("TEXTSTAGE_SOURCE_DIR");
+  ASSERT_NE(source_dir, nullptr);
+  Bytes image;
+  std::string error;
+  ASSERT_TRUE(LoadScriptSource(std::string(source_dir) + "/programs/diskintro/diskintro.script",
+                               image, error))
+      << error;
+  const std::vector<std::string> l = StoredLines(image);
+  ASSERT_EQ(l.size(), 39u);
+  const char kBlock = '\xDB', kBar = '\xB3', kDouble = '\xCD';
+  EXPECT_EQ(l[0], "=B");
+  EXPECT_EQ(l[1], "NA6,0," + Repeat(kBlock, 78));
+  for (int i = 2; i <= 12; ++i) {
+    ASSERT_EQ(l[i].size(), 84u) << "line " << i + 1;
+    EXPECT_EQ(l[i].substr(0, 7), std::string("NA,+0,") + kBlock) << "line " << i + 1;
+    EXPECT_EQ(l[i].back(), kBlock) << "line " << i + 1;
+    if (i % 2 == 0) {
+      EXPECT_EQ(l[i].substr(7, 76), Repeat(' ', 76)) << "line " << i + 1;  // blank rows
+    }
+  }
+  EXPECT_EQ(l[9].substr(7, 76),
+            "         To run any program, work from its directory, enter  -  GO          ");
+  EXPECT_EQ(l[11].substr(7, 76),
+            " For a short list of this disks contents, wait 50 sec. OR press any key -   ");
+  EXPECT_EQ(l[13], "NA,+0," + Repeat(kBlock, 78));
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 14, l.begin() + 17),
+            (std::vector<std::string>{"AA0", "AA50", "=B"}));
+  EXPECT_EQ(l[17], "NA7,0,\xC6" + Repeat(kDouble, 76) + "\xB8");
+  for (int i = 18; i <= 29; ++i) {
+    ASSERT_EQ(l[i].size(), 84u) << "line " << i + 1;
+    EXPECT_EQ(l[i].substr(0, 7), std::string("NA,+0,") + kBar) << "line " << i + 1;
+    EXPECT_EQ(l[i].back(), kBar) << "line " << i + 1;
+  }
+  EXPECT_EQ(l[30], "NA,+0,\xD4" + Repeat(kDouble, 76) + "\xBE");
+  EXPECT_EQ(l[34].substr(0, 6), "NA1,8,");
+  EXPECT_EQ(l[34].size(), 6u + 61u);
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 31, l.begin() + 34),
+            (std::vector<std::string>{"AA0", "AA", "=B"}));
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 35, l.end()),
+            (std::vector<std::string>{">23,", "Q", "Q", "QUIT"}));
+  // No '%' forms (its expander copies lines), no '~' (drawn as '%'), no byte above DFh.
+  for (const std::string& line : l) {
+    for (const char c : line) {
+      EXPECT_TRUE(c != '%' && c != '~' && static_cast<uint8_t>(c) <= 0xDF) << line;
+    }
+  }
+}
+
+#ifdef TEXTSTAGE_MKSCRIPT
+// mkscript as the build runs it.
+class Mkscript : public ScriptFile {
+ protected:
+  int Run(const std::string& source, const std::string& out, const std::string& symbol) {
+    const std::string command = std::string(TEXTSTAGE_MKSCRIPT) + " '" + source + "' '" + out +
+                                "' '" + symbol + "' 2>'" + (dir_ / "stderr").string() + "'";
+    return std::system(command.c_str());
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(Mkscript, WritesTheImageAsACppArray) {
+  const std::string out = (dir_ / "image.cc").string();
+  ASSERT_EQ(Run(Write("s.script", "=B\nQUIT\n"), out, "kTestScript"), 0) << Read("stderr");
+  const std::string text = Read("image.cc");
+  EXPECT_NE(text.find("extern const unsigned char kTestScript[];"), std::string::npos);
+  EXPECT_NE(text.find("extern const std::size_t kTestScript_size;"), std::string::npos);
+  EXPECT_NE(text.find("0x20, 0x4B, 0x6F, 0x44, 0x65, 0x3A, 0x3D, 0x42, 0x00, 0x51, 0x55, 0x49, "
+                      "0x54, 0x00,\n};"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(Mkscript, FailsWithTheLoadersMessageAndLeavesNoOutput) {
+  const std::string out = Write("image.cc", "stale");
+  const std::string source = Write("s.script", "=B\nNA1,1,€\n");
+  EXPECT_NE(Run(source, out, "kTestScript"), 0);
+  EXPECT_EQ(Read("stderr"),
+            source + ":2: character U+20AC (€) at column 7 has no code page 437 byte\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+
+  EXPECT_NE(Run(Write("t.script", "QUIT\n"), out, "2bad"), 0);
+  EXPECT_EQ(Read("stderr"), "mkscript: \"2bad\" is not a C++ identifier\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+#endif
+
+}  // namespace
+}  // namespace rt
