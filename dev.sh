@@ -50,7 +50,7 @@ build() {
 
 run_studymenu() {
   install_missing
-  build build Release -- studymenu
+  build build RelWithDebInfo -- studymenu
   cd programs/studymenu/studies
   exec ../../../build/programs/studymenu/studymenu "$@"
 }

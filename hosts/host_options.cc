@@ -10,11 +10,13 @@ namespace {
 
 using Apply = bool (*)(HostOptions& o, const std::string& value, std::string& error);
 
+// An option: a flag sets its field; an option with a value reads it with `apply`.
 struct OptionSpec {
   std::string_view name;
   std::string_view value_name;  // empty: a flag
   std::string_view help;
-  Apply apply;
+  Apply apply = nullptr;
+  bool HostOptions::*flag = nullptr;
 };
 
 bool ApplyKeys(HostOptions& o, const std::string& value, std::string& error) {
@@ -49,35 +51,34 @@ bool NeedsText(const std::string& value, std::string& error) {
   return !value.empty();
 }
 
+bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
+  o.dump_file = value;
+  return NeedsText(value, error);
+}
+
+bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
+  o.drive = value;
+  return NeedsText(value, error);
+}
+
 constexpr OptionSpec kOptions[] = {
-    {"--headless", "", "a virtual screen and a virtual clock, no terminal",
-     [](HostOptions& o, const std::string&, std::string&) { return o.headless = true; }},
+    {"--headless", "", "a virtual screen and a virtual clock, no terminal", nullptr,
+     &HostOptions::headless},
     {"--keys", "SCRIPT", "the input of a headless run (tokens below)", ApplyKeys},
-    {"--dump", "FILE", "when the program ends, write the screen to FILE",
-     [](HostOptions& o, const std::string& v, std::string& e) {
-       o.dump_file = v;
-       return NeedsText(v, e);
-     }},
+    {"--dump", "FILE", "when the program ends, write the screen to FILE", ApplyDump},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "when the clock starts (default: the local time)",
      ApplyClock},
-    {"--mono", "", "a monochrome adapter: video mode 7, segment B000h",
-     [](HostOptions& o, const std::string&, std::string&) { return o.mono = true; }},
-    {"--no-mouse", "", "no mouse driver",
-     [](HostOptions& o, const std::string&, std::string&) { return o.no_mouse = true; }},
+    {"--mono", "", "a monochrome adapter: video mode 7, segment B000h", nullptr,
+     &HostOptions::mono},
+    {"--no-mouse", "", "no mouse driver", nullptr, &HostOptions::no_mouse},
     {"--memory", "KB", "conventional memory in KB, 64 to 640 (default 640)", ApplyMemory},
-    {"--drive", "DIR", "the host directory that is drive C: (default: the current)",
-     [](HostOptions& o, const std::string& v, std::string& e) {
-       o.drive = v;
-       return NeedsText(v, e);
-     }},
-    {"--trace", "", "each line as it runs (number, expanded text) to stderr",
-     [](HostOptions& o, const std::string&, std::string&) { return o.trace = true; }},
-    {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)",
-     [](HostOptions& o, const std::string&, std::string&) { return o.blink = true; }},
-    {"--help", "", "show this text",
-     [](HostOptions& o, const std::string&, std::string&) { return o.help = true; }},
-    {"--version", "", "show the program's name and version",
-     [](HostOptions& o, const std::string&, std::string&) { return o.version = true; }},
+    {"--drive", "DIR", "the host directory that is drive C: (default: the current)", ApplyDrive},
+    {"--trace", "", "each line as it runs (number, expanded text) to stderr", nullptr,
+     &HostOptions::trace},
+    {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)", nullptr,
+     &HostOptions::blink},
+    {"--help", "", "show this text", nullptr, &HostOptions::help},
+    {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
 
 const OptionSpec* FindOption(std::string_view name) {
@@ -90,28 +91,37 @@ const OptionSpec* FindOption(std::string_view name) {
 // A word that looks like an option ("-x", "--x"); a lone "-" is a word of the program.
 bool IsOptionWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-// Applies the option at argv[i], taking its value from the next word when it has none
-// after '='; `i` ends on the last word used.
-bool ApplyOption(int argc, char** argv, int& i, HostOptions& options, std::string& error) {
-  const std::string_view arg = argv[i];
+// The value of `spec` given as `arg` ("--memory=256"), or else the next word, which `i`
+// then moves to. False and `error` when a flag has a value or a value is missing.
+bool TakeValue(const OptionSpec& spec, std::string_view arg, int argc, char** argv, int& i,
+               std::string& value, std::string& error) {
   const size_t equals = arg.find('=');
   const std::string name(arg.substr(0, equals));
+  if (equals != arg.npos) {
+    value = std::string(arg.substr(equals + 1));
+    if (spec.value_name.empty()) error = name + " takes no value";
+  } else if (!spec.value_name.empty()) {
+    if (i + 1 < argc)
+      value = argv[++i];
+    else
+      error = name + " needs a value " + std::string(spec.value_name);
+  }
+  return error.empty();
+}
+
+// Applies the option at argv[i]; `i` ends on the last word used.
+bool ApplyOption(int argc, char** argv, int& i, HostOptions& options, std::string& error) {
+  const std::string_view arg = argv[i];
+  const std::string name(arg.substr(0, arg.find('=')));
   const OptionSpec* spec = FindOption(name);
   if (spec == nullptr) {
     error = "unknown option " + name + " (see --help)";
     return false;
   }
   std::string value;
-  if (equals != arg.npos) {
-    value = std::string(arg.substr(equals + 1));
-    if (spec->value_name.empty()) error = name + " takes no value";
-  } else if (!spec->value_name.empty()) {
-    if (i + 1 >= argc)
-      error = name + " needs a value " + std::string(spec->value_name);
-    else
-      value = argv[++i];
-  }
-  if (error.empty() && !spec->apply(options, value, error)) error = name + ": " + error;
+  if (!TakeValue(*spec, arg, argc, argv, i, value, error)) return false;
+  if (spec->flag != nullptr) options.*spec->flag = true;
+  if (spec->apply != nullptr && !spec->apply(options, value, error)) error = name + ": " + error;
   return error.empty();
 }
 

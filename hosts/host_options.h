@@ -39,11 +39,12 @@ struct HostOptions {
 };
 
 // Parses argv[1..]. Options come first; the first word that is not one, or everything
-// after "--", is the program's command line. A value follows its option as the next word
-// or after '=' ("--memory 256", "--memory=256"); a repeated option keeps its last value.
-// False and `error` set (one line naming the option) for a wrong option: an unknown one,
-// a missing or bad value (--memory outside 64..640, a --clock that is no valid moment, a
-// bad --keys token).
+// after "--", is the program's command line. A word starting with '-' (other than a lone
+// "-") is taken for an option, so a program word like that goes after "--". A value follows its
+// option as the next word or after '=' ("--memory 256", "--memory=256"); a repeated option keeps
+// its last value. False and `error` set (one line naming the option) for a wrong option: an unknown
+// one, a missing or bad value (--memory outside 64..640, a --clock that is no valid moment, a bad
+// --keys token).
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
 
 // Reads "YYYY-MM-DDTHH:MM:SS" strictly: a real date of the years DOS keeps (1980 to 2099)

@@ -1,12 +1,16 @@
 // The input of a headless run: the --keys tokens, read in order onto a virtual timeline
 // that starts at 0.
 //
-//   g  7  "text"        keys typed (\" and \\ inside the quotes)
-//   Enter Esc F1 ...     named keys;  key:HHHH  any 16-bit key code
+//   g  7  é  "text"      keys typed (\" and \\ inside the quotes; another backslash is
+//                        itself, so "C:\DOS" types what it shows)
+//   Enter Esc F1 ...     named keys;  key:HHHH  any 16-bit key code (1 to 4 hex digits)
 //   wait:2s wait:250ms wait:1.5s   what follows comes that much later
 //   mouse:DX,DY          the mouse moves by DX, DY driver units
-//   press release click  the left button (click: down, and up again 100 ms later)
+//   press release click  the left button (click: down, and up again 100 ms later; the
+//                        tokens after a click keep its place, only the release is later)
 //   dump:FILE            the screen written to FILE at this point
+//
+// Key names and the words before ':' are read without regard to case ("enter", "WAIT:1s").
 #pragma once
 
 #include <cstdint>

@@ -21,7 +21,9 @@ std::string DosProgramPath(const std::filesystem::path& executable,
 ClockStart LocalClockStart();
 
 // Fills `config` for a run of `words` on the PC that `options` ask for; `executable` is
-// the program's file on the host. False and `error` when --drive names no directory.
+// the program's file on the host. A --clock moment starts the clock under either host
+// (it matters most headless, where it makes runs repeatable). False and `error` when --drive names
+// no directory.
 bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
                        const std::filesystem::path& executable, pc::MachineConfig& config,
                        std::string& error);

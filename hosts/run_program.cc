@@ -102,7 +102,8 @@ struct RunEnd {
   std::string message;
 };
 
-RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& program, bool trace) {
+RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& program, bool trace,
+                 const std::string& name) {
   try {
     host.Attach(m);
     rt::RuntimeState rt;
@@ -114,8 +115,9 @@ RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& pr
   } catch (const HostStop& stop) {
     return {stop.status, stop.message};
   } catch (const std::exception& e) {
-    // Our own fault; the terminal still goes back before the message.
-    return {kExitInternalError, std::string("internal error: ") + e.what()};
+    // A fault of our own (no script can cause one); the terminal still goes back before
+    // the message, and the status is that of a run that could not go on.
+    return {kExitInternalError, name + ": internal error: " + e.what()};
   }
 }
 
@@ -125,7 +127,7 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   ActiveRunGuard guard(run);
   pc::Machine m(std::move(config), host);
   run.machine = &m;
-  const RunEnd end = Interpret(host, m, program, options.trace);
+  const RunEnd end = Interpret(host, m, program, options.trace, name);
   host.Finish(m);
   if (!end.message.empty()) std::cerr << end.message << '\n';
   std::string error;

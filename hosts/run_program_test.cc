@@ -154,5 +154,37 @@ TEST_F(RunProgramTest, ALoaderThatFailsExitsWithTwoAndItsMessage) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot read missing.script\n");
 }
 
+// A program whose one command reads past the end of the PC's memory.
+int RunFaultyProgram(std::vector<std::string> args) {
+  static const std::vector<uint8_t> image = [] {
+    std::vector<uint8_t> built;
+    std::string error;
+    rt::BuildScriptImage("Z\nQUIT\n", "faulty", built, error);
+    return built;
+  }();
+  rt::ProgramAssembly program;
+  program.name = "faultprog";
+  rt::InstallCore(program);
+  rt::InstallCopyExpander(program);
+  program.commands.slots['Z' - rt::kFirstCommandLetter] = [](rt::RuntimeState& rt) {
+    rt.pc->Read8(pc::kMemorySize + 16);
+  };
+  rt::AttachScript(program, image);
+  args.insert(args.begin(), "faultprog");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return RunProgram(static_cast<int>(args.size()), argv.data(), program);
+}
+
+TEST_F(RunProgramTest, AMemoryFaultFinishesTheHostBeforeTheProcessAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path pending = dir / "pending.txt";  // behind a key the program never takes
+  EXPECT_DEATH(RunFaultyProgram(
+                   {"--headless", "--drive", dir.string(), "--keys", "a dump:" + pending.string()}),
+               "faultprog: memory fault");
+  EXPECT_TRUE(fs::exists(pending));
+}
+
 }  // namespace
 }  // namespace hosts

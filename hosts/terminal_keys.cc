@@ -1,7 +1,6 @@
 #include "hosts/terminal_keys.h"
 
 #include <curses.h>
-#include <term.h>
 
 #include <array>
 

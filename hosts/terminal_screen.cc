@@ -2,7 +2,6 @@
 
 #include <curses.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared steps of the fixture runners (golden/run_case.sh, programs/run_case.sh): reading a
 # fixture's shell words, comparing what a run wrote with what the fixture expects, and
 # writing the expected files instead when UPDATE_GOLDEN=1.
@@ -13,6 +14,7 @@ updating() { [ -n "${UPDATE_GOLDEN:-}" ] && [ "${UPDATE_GOLDEN}" != 0 ]; }
 # read_words FILE: the shell words of FILE (one line, quoting as in the shell) into the
 # array `words`; none when FILE is absent.
 read_words() {
+  # shellcheck disable=SC2034  # the caller reads `words`
   words=()
   if [ -f "$1" ]; then
     eval "words=($(<"$1"))" || { echo "$1: cannot read its shell words" >&2; exit 2; }

@@ -26,18 +26,12 @@ bool IsIdentifier(const std::string& s) {
 
 std::string ImageSource(const std::vector<uint8_t>& image, const std::string& source,
                         const std::string& symbol) {
-  std::string out = "// Made by mkscript from " +
-                    std::filesystem::path(source).filename().string() +
-                    ": the script image (marker, lines, end line). Do not edit.\n"
-                    "#include <cstddef>\n\n"
-                    "extern const unsigned char " +
-                    symbol +
-                    "[];\n"
-                    "extern const std::size_t " +
-                    symbol +
-                    "_size;\n\n"
-                    "const unsigned char " +
-                    symbol + "[] = {";
+  std::string out = "// Made by mkscript from ";
+  out += std::filesystem::path(source).filename().string();
+  out += ": the script image (marker, lines, end line). Do not edit.\n#include <cstddef>\n\n";
+  out += "extern const unsigned char " + symbol + "[];\n";
+  out += "extern const std::size_t " + symbol + "_size;\n\n";
+  out += "const unsigned char " + symbol + "[] = {";
   for (std::size_t i = 0; i < image.size(); ++i) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X,", image[i]);

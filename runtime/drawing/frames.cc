@@ -134,25 +134,25 @@ void Recolour(RuntimeState& rt) {
   DrawFrame(rt, rt.draw_row, rt.current_width, rt.draw_height);
 }
 
+// A column near the top of the byte range is held below FFh so that a step never turns
+// into a centred one; such columns lie outside every window anyway.
+uint8_t StepColumn(uint8_t column, int offset) {
+  if (column == kCentredColumn) return kCentredColumn;
+  return static_cast<uint8_t>(std::min(column + offset, int{kLastColumnValue}));
+}
+
 // Steps of widths 2, 4, ... (3, 5, ... for an odd width) up to the full frame, one per
-// retrace on a colour adapter. A column near the top of the byte range is held below FFh so
-// that a step never turns into a centred one; such columns lie outside every window anyway.
+// retrace on a colour adapter.
 void Explode(RuntimeState& rt) {
   const int width = rt.current_width;
   const int height = rt.draw_height & 0xFF;
   const int row = rt.draw_row;
   const uint8_t column = Low(rt.var('C'));
-  if (width < 2 || height < 2) {
-    DrawFrame(rt, row, width, rt.draw_height);
-    return;
-  }
+  if (width < 2 || height < 2) return DrawFrame(rt, row, width, rt.draw_height);
   for (int k = width % 2 == 0 ? 2 : 3; k <= width; k += 2) {
     const ExplodingStep step = ExplodingStepAt(width, height, k);
     rt.current_width = step.width;
-    rt.var('C') = column == kCentredColumn
-                      ? kCentredColumn
-                      : std::min<uint16_t>(static_cast<uint16_t>(column + step.column_offset),
-                                           kLastColumnValue);
+    rt.var('C') = StepColumn(column, step.column_offset);
     DrawFrame(rt, row + step.row_offset, step.width, step.height);
     if (rt.screen_segment >= pc::kColourTextSegment) platform::WaitRetrace(*rt.pc);
   }

@@ -294,8 +294,25 @@ TEST(Frame, ExplodingFrameGrowsOneStepPerRetraceAndEndsAsAPlainOne) {
   EXPECT_EQ(ScreenBytes(t), ScreenBytes(plain));
   EXPECT_EQ(t.rt.current_width, 78);
   EXPECT_EQ(t.rt.current_height, 4);
-  // The first step is 2 wide and 2 high, in the middle of the frame's rows and columns.
-  const auto first = retraces.Screens().front();
+  // Each retrace shows one step: k wide, 2 rows high up to width 58, 3 rows from 60 to 76,
+  // 4 rows at 78, centred on the frame's rows and columns.
+  const auto screens = retraces.Screens();
+  ASSERT_EQ(screens.size(), 39u);
+  for (size_t i = 0; i < screens.size(); ++i) {
+    const int k = 2 + 2 * static_cast<int>(i);
+    const int height = k <= 58 ? 2 : k <= 76 ? 3 : 4;
+    const int top = 1 + (4 - height) / 2;
+    const int left = 1 + (78 - k) / 2;
+    const auto at = [](int row, int column) {
+      return static_cast<size_t>((row * 80 + column) * 2);
+    };
+    EXPECT_EQ(screens[i][at(top, left)], 0xC9) << "width " << k;
+    EXPECT_EQ(screens[i][at(top + height - 1, left + k - 1)], 0xBC) << "width " << k;
+    if (top > 1) {
+      EXPECT_EQ(screens[i][at(top - 1, left)], ' ') << "width " << k;
+    }
+  }
+  const auto& first = screens.front();
   EXPECT_EQ(first[(2 * 80 + 39) * 2], 0xC9);
   EXPECT_EQ(first[(3 * 80 + 40) * 2], 0xBC);
   EXPECT_EQ(first[(1 * 80 + 39) * 2], ' ');

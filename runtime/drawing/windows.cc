@@ -127,12 +127,8 @@ Rect ReadWindowRect(RuntimeState& rt) {
   return ClipToScreen({left, top, width, height});
 }
 
-void OpenWindow(RuntimeState& rt) {
-  rt.var('B') = 0;
-  const Rect r = ReadWindowRect(rt);
-  SetCurrentWindow(rt, r);
-  rt.current_width = r.width;
-  rt.current_height = r.height;
+// Saves the cells under `r` in a new SavedWindow block and makes it the newest one.
+void PushSavedWindow(RuntimeState& rt, const Rect& r) {
   const uint16_t segment = AllocateBlock(rt, BlockParagraphs(r.width, r.height));
   const auto block = BlockBytes(rt, segment, kHeadBytes + CellBytes(r.width, r.height));
   block[kLinkOffset] = Low(rt.window_chain);
@@ -143,6 +139,17 @@ void OpenWindow(RuntimeState& rt) {
   block[kHeightOffset] = r.height;
   SaveCells(rt, r, block.subspan(kHeadBytes));
   rt.window_chain = segment;
+}
+
+// The size also becomes the frames' current size, so that a frame with empty size fields
+// covers the window.
+void OpenWindow(RuntimeState& rt) {
+  rt.var('B') = 0;
+  const Rect r = ReadWindowRect(rt);
+  SetCurrentWindow(rt, r);
+  rt.current_width = r.width;
+  rt.current_height = r.height;
+  PushSavedWindow(rt, r);
 }
 
 // Frees the closed window's block and makes the enclosing window (or the screen) current.

@@ -4,6 +4,7 @@
 // translation of the banner codes, which the marquee applies to the cells it writes itself.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -61,10 +62,37 @@ struct Cell {
   uint8_t attribute;
 };
 
+// The half-cell codes of the banner fonts: what each shows in one colour and in two.
+// Codes E4h to FEh all show as the last entry.
+struct HalfCell {
+  uint8_t plain;     // with variable I
+  uint8_t shadowed;  // with ShadowAttrA, or ShadowAttrB where `attr_b`
+  bool attr_b;
+};
+inline constexpr uint8_t kFirstHalfCell = 0xE0;
+inline constexpr uint8_t kBlankGlyph = 0xFF;
+inline constexpr std::array<HalfCell, 5> kHalfCells = {{
+    {0x20, 0xDF, true},   // E0h
+    {0xDC, 0xDC, false},  // E1h
+    {0x20, 0xDC, true},   // E2h
+    {0xDF, 0xDF, false},  // E3h
+    {0x20, 0xFF, false},  // E4h..FEh
+}};
+
 // The translation that WriteText applies when TextMode is 0: the half-cell codes E0h..FEh
 // become two-colour cells (ShadowAttrA / ShadowAttrB) on a colour screen with ShadowFlag
 // set, plain cells in variable I otherwise; every other character is itself in variable I.
-Cell TranslateBannerCode(const RuntimeState& rt, uint8_t c);
+// Inline, as data: the marquee applies it to the cells it writes itself, and modules share
+// no code but through the ServiceVectors.
+inline Cell TranslateBannerCode(const RuntimeState& rt, uint8_t c) {
+  const uint8_t attr = static_cast<uint8_t>(rt.var('I'));
+  if (c < kFirstHalfCell || c == kBlankGlyph) return {c, attr};
+  const size_t index = std::min<size_t>(c - kFirstHalfCell, kHalfCells.size() - 1);
+  const HalfCell& half = kHalfCells[index];
+  const bool two_colour = rt.shadow_flag != 0 && rt.screen_segment != pc::kMonoTextSegment;
+  if (!two_colour) return {half.plain, attr};
+  return {half.shadowed, half.attr_b ? rt.shadow_attr_b : rt.shadow_attr_a};
+}
 
 // ShadowAttrA: variable I's foreground on variable J's background.
 constexpr uint8_t ShadowAttrAFor(uint8_t i, uint8_t j) {

@@ -14,25 +14,7 @@ namespace {
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kTypedMode = 'B';
 constexpr uint8_t kColourCodeMode = 'C';
-constexpr uint8_t kFirstHalfCell = 0xE0;
-constexpr uint8_t kBlankGlyph = 0xFF;
-
 constexpr uint8_t Low(size_t v) { return static_cast<uint8_t>(v); }
-
-// The half-cell codes of the banner fonts: what each shows in one colour and in two.
-// Codes E4h to FEh all show as the last entry.
-struct HalfCell {
-  uint8_t plain;     // with variable I
-  uint8_t shadowed;  // with ShadowAttrA, or ShadowAttrB where `attr_b`
-  bool attr_b;
-};
-constexpr std::array<HalfCell, 5> kHalfCells = {{
-    {0x20, 0xDF, true},   // E0h
-    {0xDC, 0xDC, false},  // E1h
-    {0x20, 0xDC, true},   // E2h
-    {0xDF, 0xDF, false},  // E3h
-    {0x20, 0xFF, false},  // E4h..FEh
-}};
 
 size_t TextLength(std::span<const uint8_t> text) {
   return static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin());
@@ -156,15 +138,6 @@ uint8_t MergeLineCharacter(LineCodes codes, uint8_t drawn, uint8_t existing) {
   if (found != codes.end())
     return Low(kFirstLineCharacter + static_cast<size_t>(found - codes.begin()));
   return code_drawn > code_existing ? drawn : existing;
-}
-
-Cell TranslateBannerCode(const RuntimeState& rt, uint8_t c) {
-  const uint8_t attr = Low(rt.var('I'));
-  if (c < kFirstHalfCell || c == kBlankGlyph) return {c, attr};
-  const HalfCell& half = kHalfCells[std::min<size_t>(c - kFirstHalfCell, kHalfCells.size() - 1)];
-  const bool two_colour = rt.shadow_flag != 0 && rt.screen_segment != pc::kMonoTextSegment;
-  if (!two_colour) return {half.plain, attr};
-  return {half.shadowed, half.attr_b ? rt.shadow_attr_b : rt.shadow_attr_a};
 }
 
 void WriteText(RuntimeState& rt) {

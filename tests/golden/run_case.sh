@@ -5,9 +5,12 @@
 # (ARGS from NAME.args, WORDS from NAME.words, one line of shell words each) and compares
 # the final screen with NAME.dump, the exit status with NAME.status (default 0) and, when
 # NAME.stderr exists, standard error with it. UPDATE_GOLDEN=1 writes them instead.
+# Only the final screen counts: a dump: token in ARGS would write into the fixture's folder,
+# so cases that look at several screens are program cases (tests/programs/run_case.sh).
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: run_case.sh SCRIPTRT CASEBASE" >&2; exit 2; }
 scriptrt=$(realpath "$1") || exit 2
+# shellcheck source=tests/case_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../case_lib.sh"
 name=$(basename "$2")
 cd "$(dirname "$2")" || exit 2

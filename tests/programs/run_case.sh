@@ -9,6 +9,7 @@
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: run_case.sh PROGRAM CASEBASE" >&2; exit 2; }
 program=$(realpath "$1") || exit 2
+# shellcheck source=tests/case_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../case_lib.sh"
 name=$(basename "$2")
 CASE_DIR=$(cd "$(dirname "$2")" && pwd) || exit 2

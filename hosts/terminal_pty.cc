@@ -1,0 +1,171 @@
+#include "hosts/terminal_pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+extern char** environ;
+
+namespace hosts::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+PseudoTerminal::PseudoTerminal(int rows, int columns) : vt_(rows, columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) return;
+  reader_ = std::thread([this] { Collect(); });
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (reader_.joinable()) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(stop_pipe_[1], &byte, 1);
+    reader_.join();
+  }
+  for (const int fd : {master_, slave_, stop_pipe_[0], stop_pipe_[1]}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void PseudoTerminal::Collect() {
+  for (;;) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents != 0) return;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (n > 0) {
+      pending_.append(buffer, static_cast<size_t>(n));
+    } else {
+      closed_ = true;  // nobody holds the program side any more
+    }
+    arrived_.notify_all();
+    if (n <= 0) return;
+  }
+}
+
+std::FILE* PseudoTerminal::OpenProgramSide() { return fdopen(dup(slave_), "r+"); }
+
+pid_t PseudoTerminal::Spawn(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env,
+                            const std::string& stdout_file) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  environment.insert(environment.end(), env.begin(), env.end());
+  std::vector<char*> arg_pointers = Pointers(args);
+  std::vector<char*> env_pointers = Pointers(environment);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (!stdout_file.empty()) {
+      const int out = open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+    }
+    execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
+    _exit(127);
+  }
+  child_ = pid;
+  return pid;
+}
+
+std::optional<int> PseudoTerminal::WaitExit(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    const pid_t done = waitpid(child_, &status, WNOHANG);
+    if (done == child_) {
+      child_ = -1;
+      Pump(std::chrono::milliseconds(30));
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    Pump(std::chrono::milliseconds(10), std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+std::string PseudoTerminal::TakeArrived() {
+  std::string chunk;
+  chunk.swap(pending_);
+  return chunk;
+}
+
+std::string PseudoTerminal::Pump(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  std::string fed;
+  for (;;) {
+    std::string chunk;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      arrived_.wait_for(lock, quiet, [this] { return !pending_.empty() || closed_; });
+      chunk = TakeArrived();
+    }
+    if (chunk.empty()) return fed;
+    vt_.Feed(chunk);
+    fed += chunk;
+    output_ += chunk;
+    const std::string replies = vt_.TakeReplies();
+    if (!replies.empty()) Type(replies);
+    if (Clock::now() >= deadline) return fed;
+  }
+}
+
+bool PseudoTerminal::PumpUntil(const std::function<bool(const VirtualTerminal&)>& done,
+                               std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done(vt_)) {
+    if (Clock::now() >= deadline) return false;
+    Pump(std::chrono::milliseconds(20), std::chrono::milliseconds(200));
+  }
+  return true;
+}
+
+void PseudoTerminal::Type(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void PseudoTerminal::Resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  vt_.Resize(rows, columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+}  // namespace hosts::testing

@@ -1,0 +1,73 @@
+// For the tests: a pseudo-terminal whose far end is a VirtualTerminal. A thread collects
+// what the program side writes, so a program (or a screen in the test's own process) never
+// blocks on a full terminal; Pump hands it to the virtual terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/terminal_vterm.h"
+
+namespace hosts::testing {
+
+class PseudoTerminal {
+ public:
+  PseudoTerminal(int rows, int columns);
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  // The program side as a stream, for a screen opened in the test's own process.
+  std::FILE* OpenProgramSide();
+  int program_fd() const { return slave_; }
+  // Runs `argv` with the program side as its controlling terminal and standard input,
+  // output and error (unless `stdout_file` names a file for standard output). `env` entries
+  // (NAME=value) are added to the environment. Returns the process id.
+  pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              const std::string& stdout_file = "");
+  // Waits for the child; its exit status, 128 + n for a signal, nothing on a time-out.
+  std::optional<int> WaitExit(std::chrono::milliseconds limit);
+
+  // Feeds what has arrived to the virtual terminal once `quiet` passed without more (or
+  // `limit` in all); answers its queries. Returns the bytes fed.
+  std::string Pump(std::chrono::milliseconds quiet = std::chrono::milliseconds(60),
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // Pumps until `done` holds for the virtual terminal; false after `limit`.
+  bool PumpUntil(const std::function<bool(const VirtualTerminal&)>& done,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // Bytes typed at the terminal.
+  void Type(const std::string& bytes);
+  // A new size, as a window manager gives it (the program gets SIGWINCH).
+  void Resize(int rows, int columns);
+
+  VirtualTerminal& vt() { return vt_; }
+  const std::string& output() const { return output_; }  // everything fed so far
+  pid_t child() const { return child_; }
+
+ private:
+  void Collect();
+  std::string TakeArrived();
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  VirtualTerminal vt_;
+  std::string output_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string pending_;
+  bool closed_ = false;
+  int stop_pipe_[2] = {-1, -1};
+  std::thread reader_;
+};
+
+}  // namespace hosts::testing

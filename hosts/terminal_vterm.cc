@@ -1,0 +1,185 @@
+#include "hosts/terminal_vterm.h"
+
+#include <utility>
+
+#include "pc/cp437.h"
+
+namespace hosts::testing {
+
+namespace {
+
+TerminalColour ColourOf(const VTermColor& colour, bool foreground) {
+  TerminalColour out;
+  out.is_default = foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour)
+                              : VTERM_COLOR_IS_DEFAULT_BG(&colour);
+  out.indexed = VTERM_COLOR_IS_INDEXED(&colour);
+  if (out.indexed) {
+    out.index = colour.indexed.idx;
+  } else {
+    out.rgb = (static_cast<uint32_t>(colour.rgb.red) << 16) |
+              (static_cast<uint32_t>(colour.rgb.green) << 8) | colour.rgb.blue;
+  }
+  return out;
+}
+
+std::string Describe(const char* leader, const long args[], int count, const char* intermediate,
+                     char command) {
+  std::string text = "CSI ";
+  if (leader != nullptr) text += leader;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ';';
+    if (!CSI_ARG_IS_MISSING(args[i])) text += std::to_string(CSI_ARG(args[i]));
+  }
+  if (intermediate != nullptr) text += intermediate;
+  text += command;
+  return text;
+}
+
+}  // namespace
+
+VirtualTerminal::VirtualTerminal(int rows, int columns)
+    : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)),
+      parser_(vterm_new(rows, columns)) {
+  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(parser_, 1);
+  vterm_output_set_callback(vt_, OnOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  static const VTermScreenCallbacks kScreenCallbacks = {
+      nullptr, nullptr, nullptr, OnTermProp, OnBell, nullptr, nullptr, nullptr};
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  static const VTermParserCallbacks kFallbacks = {
+      nullptr, nullptr, OnUnrecognisedEscape, OnUnrecognisedCsi, nullptr, nullptr, nullptr};
+  vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
+  vterm_screen_reset(screen_, 1);
+  static const VTermParserCallbacks kParser = {nullptr, OnControl, nullptr, nullptr,
+                                               nullptr, nullptr,   nullptr};
+  vterm_parser_set_callbacks(parser_, &kParser, this);
+}
+
+VirtualTerminal::~VirtualTerminal() {
+  vterm_free(vt_);
+  vterm_free(parser_);
+}
+
+void VirtualTerminal::Feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_input_write(parser_, bytes.data(), bytes.size());
+}
+
+void VirtualTerminal::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  vterm_set_size(parser_, rows, columns);
+}
+
+std::string VirtualTerminal::TakeReplies() { return std::exchange(replies_, {}); }
+
+std::string VirtualTerminal::TypeKey(VTermKey key, VTermModifier modifiers) {
+  std::string earlier = TakeReplies();
+  vterm_keyboard_key(vt_, key, modifiers);
+  return std::exchange(replies_, std::move(earlier));
+}
+
+std::string VirtualTerminal::TypeCharacter(char32_t c, bool ctrl) {
+  std::string earlier = TakeReplies();
+  vterm_keyboard_unichar(vt_, c, ctrl ? VTERM_MOD_CTRL : VTERM_MOD_NONE);
+  return std::exchange(replies_, std::move(earlier));
+}
+
+std::string VirtualTerminal::MoveMouse(int row, int column) {
+  std::string earlier = TakeReplies();
+  vterm_mouse_move(vt_, row, column, VTERM_MOD_NONE);
+  return std::exchange(replies_, std::move(earlier));
+}
+
+std::string VirtualTerminal::PressMouse(bool down, int row, int column) {
+  std::string earlier = TakeReplies();
+  vterm_mouse_move(vt_, row, column, VTERM_MOD_NONE);
+  replies_.clear();
+  vterm_mouse_button(vt_, 1, down, VTERM_MOD_NONE);
+  return std::exchange(replies_, std::move(earlier));
+}
+
+TerminalCell VirtualTerminal::Cell(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+  TerminalCell out;
+  out.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  out.foreground = ColourOf(cell.fg, true);
+  out.background = ColourOf(cell.bg, false);
+  out.bold = cell.attrs.bold != 0;
+  out.underline = cell.attrs.underline != 0;
+  out.blink = cell.attrs.blink != 0;
+  out.reverse = cell.attrs.reverse != 0;
+  return out;
+}
+
+std::string VirtualTerminal::RowText(int row) const {
+  std::string text;
+  for (int column = 0; column < columns_; ++column) pc::AppendUtf8(text, Cell(row, column).glyph);
+  return text;
+}
+
+int VirtualTerminal::cursor_row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row;
+}
+
+int VirtualTerminal::cursor_column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col;
+}
+
+int VirtualTerminal::OnTermProp(VTermProp prop, VTermValue* value, void* self) {
+  auto* terminal = static_cast<VirtualTerminal*>(self);
+  switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE:
+      terminal->cursor_visible_ = value->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      terminal->cursor_shape_ = value->number;
+      break;
+    case VTERM_PROP_MOUSE:
+      terminal->mouse_mode_ = value->number;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      terminal->alternate_screen_ = value->boolean != 0;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int VirtualTerminal::OnBell(void* self) {
+  ++static_cast<VirtualTerminal*>(self)->bells_;
+  return 1;
+}
+
+int VirtualTerminal::OnControl(unsigned char control, void* self) {
+  ++static_cast<VirtualTerminal*>(self)->controls_[control];
+  return 1;
+}
+
+int VirtualTerminal::OnUnrecognisedCsi(const char* leader, const long args[], int count,
+                                       const char* intermediate, char command, void* self) {
+  static_cast<VirtualTerminal*>(self)->unrecognised_.push_back(
+      Describe(leader, args, count, intermediate, command));
+  return 1;
+}
+
+int VirtualTerminal::OnUnrecognisedEscape(const char* bytes, size_t length, void* self) {
+  static_cast<VirtualTerminal*>(self)->unrecognised_.push_back("ESC " +
+                                                               std::string(bytes, length));
+  return 1;
+}
+
+void VirtualTerminal::OnOutput(const char* bytes, size_t length, void* self) {
+  static_cast<VirtualTerminal*>(self)->replies_.append(bytes, length);
+}
+
+}  // namespace hosts::testing
