@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The project's one entry script.
-#   ./dev.sh run [words...]  install what is missing, build (Release, build/), run studymenu
+#   ./dev.sh run [words...]  install what is missing, build (build/), run studymenu
 #                            in the terminal from the folder of its study files
 #   ./dev.sh test            install what is missing, build build/ (RelWithDebInfo) and
 #                            build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer),

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,7 +86,9 @@ bool TerminalScreen::Start(std::string* error) {
     return false;
   }
   TakeModes();
+  doupdate();  // curses' own start goes out first; the host's sequences follow it
   DisableAlternateScreen();
+  if (own_any_motion_) Send(kAnyMotionOn);
   ArmRestore();
   return true;
 }
@@ -129,21 +132,34 @@ void TerminalScreen::TakeMouse() {
   mouse_on_ = true;
   const char* xm = Capability("XM");
   own_any_motion_ = xm == nullptr || std::strstr(xm, "1003") == nullptr;
-  if (own_any_motion_) putp(kAnyMotionOn);
 }
 
 // curses switches to the alternate screen when it starts and back when it ends, which
-// would take the program's last screen away. The switch is already queued by newterm, so
-// it is undone in the same first write, and both capabilities are emptied in curses' own
-// copy so that neither endwin nor a resume switches again.
+// would take the program's last screen away. The switch has gone out with curses' start;
+// it is undone at once, and both capabilities are emptied in curses' own copy so that
+// neither endwin nor a resume switches again. The next update clears the normal screen.
 void TerminalScreen::DisableAlternateScreen() {
   char* enter = Capability("smcup");
   char* leave = Capability("rmcup");
   if (leave != nullptr) {
-    putp(leave);
+    Send(WithoutPadding(leave));
     leave[0] = '\0';
   }
   if (enter != nullptr) enter[0] = '\0';
+  clearok(curscr, TRUE);
+}
+
+// The host's own sequences are written straight to the terminal, always right after
+// curses has sent all it had (putp would write to standard output, not to the terminal).
+void TerminalScreen::Send(const std::string& bytes) {
+  std::fflush(tty_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
 }
 
 // The bytes that undo what this screen set, for a restore that cannot use curses. The
@@ -264,13 +280,13 @@ void TerminalScreen::DrawNotice() {
 void TerminalScreen::PlaceCursor(const CursorState& cursor, uint8_t mode) {
   const CursorLook look = LookOfCursor(cursor, mode);
   if (!look.visible) SetCursorVisible(false);
-  if (look.visible) {
-    wmove(stdscr, look.row, look.column);
-    SetCursorShape(look.shape);
-  }
+  if (look.visible) wmove(stdscr, look.row, look.column);
   wnoutrefresh(stdscr);
   doupdate();
-  if (look.visible) SetCursorVisible(true);
+  if (look.visible) {
+    SetCursorShape(look.shape);
+    SetCursorVisible(true);
+  }
 }
 
 void TerminalScreen::SetCursorVisible(bool visible) {
@@ -287,7 +303,8 @@ void TerminalScreen::SetCursorShape(CursorShape shape) {
   if (shape_ == shape) return;
   shape_ = shape;
   if (const char* ss = Capability("Ss")) {
-    putp(tiparm(ss, shape == CursorShape::kBlock ? kBlinkingBlock : kBlinkingUnderline));
+    Send(WithoutPadding(
+        tiparm(ss, shape == CursorShape::kBlock ? kBlinkingBlock : kBlinkingUnderline)));
   } else if (cursor_visible_) {
     curs_set(shape == CursorShape::kBlock ? 2 : 1);
   }
@@ -306,9 +323,8 @@ void TerminalScreen::Resize() {
 
 void TerminalScreen::Suspend() {
   if (closed_) return;
-  LeaveModes();
   endwin();
-  std::fflush(tty_);
+  Send(LeaveModes());
 }
 
 void TerminalScreen::Resume() {
@@ -317,7 +333,7 @@ void TerminalScreen::Resume() {
   // mouse reports.
   clearok(curscr, TRUE);
   doupdate();
-  if (own_any_motion_) putp(kAnyMotionOn);
+  if (own_any_motion_) Send(kAnyMotionOn);
   cursor_visible_ = false;
   curs_set(0);
   shape_.reset();
@@ -331,21 +347,21 @@ void TerminalScreen::Beep() {
 }
 
 // What curses does not undo itself: the motion reports and the cursor shape.
-void TerminalScreen::LeaveModes() {
-  if (own_any_motion_) putp(kAnyMotionOff);
-  if (const char* se = Capability("Se")) putp(se);
+std::string TerminalScreen::LeaveModes() {
+  std::string bytes;
+  if (own_any_motion_) bytes += kAnyMotionOff;
+  if (const char* se = Capability("Se")) bytes += WithoutPadding(se);
   shape_.reset();
+  return bytes;
 }
 
 void TerminalScreen::Close(const CursorState& cursor) {
   if (closed_) return;
   closed_ = true;
-  LeaveModes();
   endwin();
   const int row = std::clamp(cursor.row, 0, std::max(LINES - 1, 0));
   const int column = std::clamp(cursor.column, 0, std::max(COLS - 1, 0));
-  putp(tiparm(Capability("cup"), row, column));
-  std::fflush(tty_);
+  Send(LeaveModes() + WithoutPadding(tiparm(Capability("cup"), row, column)));
   delscreen(screen_);
   DisarmEmergencyRestore();
 }

@@ -62,7 +62,8 @@ class TerminalScreen {
   void TakeMouse();
   void DisableAlternateScreen();
   void ArmRestore();
-  void LeaveModes();
+  std::string LeaveModes();
+  void Send(const std::string& bytes);
   void DrawCell(int row, int column, uint8_t character, uint8_t attribute, uint8_t mode);
   int PairFor(const CellLook& look);
   unsigned AttributesFor(const CellLook& look) const;

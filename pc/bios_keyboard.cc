@@ -29,11 +29,18 @@ uint16_t Advance(uint16_t p) {
 
 // Function 00h: the BIOS waits for a key. The PC idles between looks, so the host sleeps
 // until input comes.
+// Only an empty buffer is something to wait on: a program that found a key will take it,
+// and the keys behind it must not wait for new input.
+void NoteKeyboardLook(Machine::Impl& s, bool found) {
+  s.unseen_input &= ~kWatchKeyboard;
+  if (!found) s.watched |= kWatchKeyboard;
+}
+
 void ReadKeyService(Machine::Impl& s, Regs& r) {
   for (;;) {
-    s.watched |= kWatchKeyboard;
-    s.unseen_input &= ~kWatchKeyboard;
-    if (const std::optional<uint16_t> key = FirstKey(s)) {
+    const std::optional<uint16_t> key = FirstKey(s);
+    NoteKeyboardLook(s, key.has_value());
+    if (key) {
       DropFirstKey(s);
       r.ax = *key;
       return;
@@ -43,9 +50,8 @@ void ReadKeyService(Machine::Impl& s, Regs& r) {
 }
 
 void PeekKeyService(Machine::Impl& s, Regs& r) {
-  s.watched |= kWatchKeyboard;
-  s.unseen_input &= ~kWatchKeyboard;
   const std::optional<uint16_t> key = FirstKey(s);
+  NoteKeyboardLook(s, key.has_value());
   r.zero = !key;
   if (key) r.ax = *key;
 }

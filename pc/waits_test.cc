@@ -34,6 +34,20 @@ TEST(Waits, AKeyWaitWithoutTimeCostsOneHostWait) {
   EXPECT_EQ(host.waits, 1);
 }
 
+TEST(Waits, KeysTypedAheadAreTakenOneAfterAnotherWithoutWaiting) {
+  ManualHost host;
+  auto m = MakeTestMachine(host);
+  for (uint16_t key : {uint16_t{0x1E61}, uint16_t{0x3062}, uint16_t{0x2E63}}) m->PushKey(key);
+  // As a key wait does it: idle, look, take; three times, then the buffer is empty.
+  for (uint16_t expected : {uint16_t{0x1E61}, uint16_t{0x3062}, uint16_t{0x2E63}}) {
+    m->Idle();
+    ASSERT_TRUE(KeyWaiting(*m));
+    EXPECT_EQ(Call(*m, kIntKeyboard, Ax(0x0000)).ax, expected);
+  }
+  EXPECT_EQ(host.now, 0);
+  EXPECT_FALSE(KeyWaiting(*m));
+}
+
 TEST(Waits, APollingKeyWaitWithTheMouseAlsoWaitsOnlyForInput) {
   ManualHost host;
   auto m = MakeTestMachine(host);
