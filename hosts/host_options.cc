@@ -11,7 +11,7 @@ namespace {
 using Apply = bool (*)(HostOptions& o, const std::string& value, std::string& error);
 
 // An option: a flag sets its field; an option with a value reads it with `apply`.
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;
   std::string_view value_name;  // empty: a flag
   std::string_view help;
@@ -61,7 +61,7 @@ bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"--headless", "", "a virtual screen and a virtual clock, no terminal", nullptr,
      &HostOptions::headless},
     {"--keys", "SCRIPT", "the input of a headless run (tokens below)", ApplyKeys},
@@ -81,9 +81,9 @@ constexpr OptionSpec kOptions[] = {
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const OptionEntry* FindOption(std::string_view name) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
@@ -91,20 +91,20 @@ const OptionSpec* FindOption(std::string_view name) {
 // A word that looks like an option ("-x", "--x"); a lone "-" is a word of the program.
 bool IsOptionWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-// The value of `spec` given as `arg` ("--memory=256"), or else the next word, which `i`
+// The value of `entry` given as `arg` ("--memory=256"), or else the next word, which `i`
 // then moves to. False and `error` when a flag has a value or a value is missing.
-bool TakeValue(const OptionSpec& spec, std::string_view arg, int argc, char** argv, int& i,
+bool TakeValue(const OptionEntry& entry, std::string_view arg, int argc, char** argv, int& i,
                std::string& value, std::string& error) {
   const size_t equals = arg.find('=');
   const std::string name(arg.substr(0, equals));
   if (equals != arg.npos) {
     value = std::string(arg.substr(equals + 1));
-    if (spec.value_name.empty()) error = name + " takes no value";
-  } else if (!spec.value_name.empty()) {
+    if (entry.value_name.empty()) error = name + " takes no value";
+  } else if (!entry.value_name.empty()) {
     if (i + 1 < argc)
       value = argv[++i];
     else
-      error = name + " needs a value " + std::string(spec.value_name);
+      error = name + " needs a value " + std::string(entry.value_name);
   }
   return error.empty();
 }
@@ -113,15 +113,15 @@ bool TakeValue(const OptionSpec& spec, std::string_view arg, int argc, char** ar
 bool ApplyOption(int argc, char** argv, int& i, HostOptions& options, std::string& error) {
   const std::string_view arg = argv[i];
   const std::string name(arg.substr(0, arg.find('=')));
-  const OptionSpec* spec = FindOption(name);
-  if (spec == nullptr) {
+  const OptionEntry* entry = FindOption(name);
+  if (entry == nullptr) {
     error = "unknown option " + name + " (see --help)";
     return false;
   }
   std::string value;
-  if (!TakeValue(*spec, arg, argc, argv, i, value, error)) return false;
-  if (spec->flag != nullptr) options.*spec->flag = true;
-  if (spec->apply != nullptr && !spec->apply(options, value, error)) error = name + ": " + error;
+  if (!TakeValue(*entry, arg, argc, argv, i, value, error)) return false;
+  if (entry->flag != nullptr) options.*entry->flag = true;
+  if (entry->apply != nullptr && !entry->apply(options, value, error)) error = name + ": " + error;
   return error.empty();
 }
 
@@ -169,13 +169,13 @@ constexpr std::string_view kKeysHelp =
 
 // "  --memory KB     conventional memory ..."; an option too long for the column has its
 // text on the next line, so that every line fits 80 columns.
-std::string OptionLine(const OptionSpec& spec) {
+std::string OptionLine(const OptionEntry& entry) {
   constexpr size_t kHelpColumn = 18;
-  std::string head = "  " + std::string(spec.name);
-  if (!spec.value_name.empty()) head += " " + std::string(spec.value_name);
+  std::string head = "  " + std::string(entry.name);
+  if (!entry.value_name.empty()) head += " " + std::string(entry.value_name);
   head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
                                     : "\n" + std::string(kHelpColumn, ' ');
-  return head + std::string(spec.help) + "\n";
+  return head + std::string(entry.help) + "\n";
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ std::string HostOptionsHelp(const std::string& program, const std::string& words
   text +=
       "The host options come first; the first word that is not one, or everything\n"
       "after --, is the program's own command line.\n\nhost options:\n";
-  for (const OptionSpec& spec : kOptions) text += OptionLine(spec);
+  for (const OptionEntry& entry : kOptions) text += OptionLine(entry);
   return text + "\n" + std::string(kKeysHelp);
 }
 

@@ -1,7 +1,6 @@
 #include "hosts/run_program.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,7 +57,9 @@ Outcome RunTestProgram(std::vector<std::string> args) {
 class RunProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / "run_program_test";
+    // CTest runs each test in a process of its own, in parallel: one folder each.
+    dir = fs::path(::testing::TempDir()) /
+          ("run_program_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -142,7 +142,6 @@ void TerminalHost::Close() {
   signals_.reset();
   if (previous_locale_) std::setlocale(LC_CTYPE, previous_locale_->c_str());
   previous_locale_.reset();
-  pc::SetViolationHandler(nullptr);
 }
 
 int64_t TerminalHost::NowMicros() {

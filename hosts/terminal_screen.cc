@@ -88,6 +88,7 @@ bool TerminalScreen::Start(std::string* error) {
   TakeModes();
   doupdate();  // curses' own start goes out first; the host's sequences follow it
   DisableAlternateScreen();
+  curs_set(0);
   if (own_any_motion_) Send(kAnyMotionOn);
   ArmRestore();
   return true;
@@ -106,7 +107,6 @@ void TerminalScreen::TakeModes() {
   // Whole frames go out even while keys arrive, so each key's effect is seen.
   typeahead(-1);
   set_escdelay(kEscapeDelayMs);
-  curs_set(0);
   TakeColours();
   if (config_.mouse) TakeMouse();
 }
@@ -114,12 +114,16 @@ void TerminalScreen::TakeModes() {
 void TerminalScreen::TakeColours() {
   if (!has_colors() || start_color() != OK) return;
   depth_ = DepthForColours(COLORS);
-  if (depth_ != ColourDepth::kEight && depth_ != ColourDepth::kSixteen) return;
   const int colours = depth_ == ColourDepth::kEight ? 8 : 16;
-  // Too few pairs for every combination: pair 0 stands for grey on black.
-  if (COLOR_PAIRS <= colours * colours) {
+  const bool few = depth_ == ColourDepth::kEight || depth_ == ColourDepth::kSixteen;
+  if (few && COLOR_PAIRS <= colours * colours) {
+    // Too few pairs for every combination: pair 0 stands for grey on black.
     assume_default_colors(TerminalColour(7, depth_), TerminalColour(0, depth_));
     pair_zero_shared_ = true;
+  } else {
+    // Pair 0, which curses returns to after every update and uses beyond the page, keeps
+    // the terminal's own colours.
+    use_default_colors();
   }
 }
 

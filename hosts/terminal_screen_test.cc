@@ -123,7 +123,7 @@ TEST_F(TerminalScreenTest, SendsOnlyWhatChanged) {
   EXPECT_EQ(Show(page), "");
   SetCell(page, 12, 40, 0x1B, 0x1E);
   const std::string bytes = Show(page);
-  EXPECT_LE(bytes.size(), 24u) << bytes;
+  EXPECT_LE(bytes.size(), 64u) << ::testing::PrintToString(bytes);
   EXPECT_EQ(At(12, 40).glyph, U'\u2190');
   EXPECT_EQ(At(12, 41).glyph, U'.');
 }

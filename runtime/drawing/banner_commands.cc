@@ -18,10 +18,10 @@ uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
 bool IsMonochrome(const RuntimeState& rt) { return rt.screen_segment == pc::kMonoTextSegment; }
 
 // Font set-up of both commands: ShadowFlag, the shadow attributes and BannerFont (reduced
-// to the base font). Nothing when the program lacks the base font. ShadowFlag is set only
-// for a two-colour font that is present: a banner that draws nothing (font number 7 in a
-// program without base font 2, as well as 2, 5, 10, 12 and 14) leaves ShadowFlag 0, so no
-// two-colour drawing outlives a command that drew nothing.
+// to the base font). Nothing to draw with when the program lacks the base font; ShadowFlag
+// and the attributes keep what the set-up gave them all the same, so font number 7 in a
+// program without base font 2 still turns two-colour drawing on for later text, while 2,
+// 5, 10, 12 and 14 turn it off.
 std::optional<BannerFont> SetUpFont(RuntimeState& rt, uint16_t font_number) {
   const FontStyle style = StyleOfFontNumber(font_number);
   rt.shadow_flag = 0;
@@ -31,11 +31,11 @@ std::optional<BannerFont> SetUpFont(RuntimeState& rt, uint16_t font_number) {
     rt.shadow_attr_a = ShadowAttrAFor(i, j);
     rt.shadow_attr_b = ShadowAttrBFor(i, j);
   }
+  rt.shadow_flag = (style.two_colour && !IsMonochrome(rt)) ? 1 : 0;
   rt.banner_font = style.base_font;
   const size_t index = static_cast<size_t>(style.base_font - 1);
   const bool present = (rt.options.font_mask >> index) & 1;
   if (!present || rt.services.fonts[index].empty()) return std::nullopt;
-  rt.shadow_flag = (style.two_colour && !IsMonochrome(rt)) ? 1 : 0;
   return BannerFont{rt.services.fonts[index], MetricsOf(style.base_font).spacing, style.line_set};
 }
 

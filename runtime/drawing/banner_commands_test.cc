@@ -101,14 +101,15 @@ TEST_F(BannerTest, WelcomeLandsCentredInTheTitleWindowAndLeavesItsLowerRows) {
   EXPECT_EQ(t.rt.banner_font, 4);
 }
 
-TEST_F(BannerTest, FontsTheProgramLacksDrawNothingButClearShadowFlag) {
+TEST_F(BannerTest, FontsTheProgramLacksDrawNothingButStillSetShadowFlag) {
   for (const int number : {2, 5, 7, 10, 12, 14}) {
     FillWithColumnDigits();
     const std::vector<uint8_t> before = Page();
-    t.rt.shadow_flag = 1;
+    t.rt.shadow_flag = number == 7 ? 0 : 1;
     t.Run("40,0," + std::to_string(number) + ",WELCOME");
     EXPECT_EQ(Page(), before) << number;
-    EXPECT_EQ(t.rt.shadow_flag, 0) << number;
+    // Two-colour font 7 turns ShadowFlag on (colour screen) though it draws nothing.
+    EXPECT_EQ(t.rt.shadow_flag, number == 7 ? 1 : 0) << number;
     EXPECT_EQ(t.rt.banner_font, number == 2 || number == 7 ? 2 : 5) << number;
   }
 }

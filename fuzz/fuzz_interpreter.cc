@@ -1,0 +1,138 @@
+// The whole interpreter on an arbitrary script image and key timeline, headless on the
+// virtual clock with every module linked. Input sections (fuzz_support.h): options
+// (memory size, adapter, mouse, command-line words, whether the end line is added), the
+// script's stored lines (each ended by NUL, as in the image), the key timeline in the
+// --keys syntax (dump tokens are dropped; a timeline that does not parse gives no input).
+// A run ends with the program, with the headless host's stop, or at the bounds on lines
+// executed and on waits. The emulated PC aborts on any access outside its memory or any
+// screen write outside the text page; afterwards DOS's memory chain must be whole and the
+// return stack within its limit.
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "hosts/headless_host.h"
+#include "hosts/key_timeline.h"
+#include "pc/testing/memory_drive.h"
+#include "runtime/core/interpreter.h"
+
+namespace {
+
+using fuzz::Bytes;
+
+constexpr uint32_t kLineLimit = 20000;
+constexpr int kWaitLimit = 20000;
+constexpr uint8_t kEndLine[] = {'Q', 'U', 'I', 'T', 0};
+
+struct LineLimit {};
+struct WaitLimit {};
+
+// The headless host with a bound on the program's waits, so that a script that animates
+// or pauses in a loop ends in bounded time.
+class BoundedHost : public hosts::HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  void Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) override {
+    if (++waits_ > kWaitLimit) throw WaitLimit{};
+    HeadlessHost::Wait(m, deadline, wake_on_input);
+  }
+
+ private:
+  int waits_ = 0;
+};
+
+std::string Numbered(int lines) {
+  std::string text;
+  for (int i = 1; i <= lines; ++i) text += "Line " + std::to_string(i) + " of the text\r\n";
+  return text;
+}
+
+std::unique_ptr<pc::Drive> Drive() {
+  auto drive = std::make_unique<pc::testing::MemoryDrive>();
+  drive->AddFile("A.TXT", Numbered(40));
+  drive->AddFile("EMPTY.TXT", "");
+  drive->AddFile("SUB/B.TXT", "one\rtwo\nthree\r\n\tfour\x1A");
+  for (const char* tag : {"1", "2", "7", "A"}) {
+    drive->AddFile(std::string("ORVELIN.QZ") + tag, "Study " + std::string(tag) + "\r\n" +
+                                                         Numbered(30));
+  }
+  drive->AddDirectory("EMPTYDIR");
+  return drive;
+}
+
+const std::vector<std::string>& Words(uint8_t choice) {
+  static const std::vector<std::vector<std::string>> kWords = {
+      {}, {"m"}, {"7"}, {"start", "two words", "%1"}};
+  return kWords[choice % kWords.size()];
+}
+
+pc::MachineConfig Config(uint8_t memory, uint8_t flags) {
+  pc::MachineConfig config;
+  config.memory_kb = fuzz::MemoryKbFor(memory);
+  config.mono = (flags & 1) != 0;
+  config.mouse = (flags & 2) == 0;
+  config.drive = Drive();
+  config.program_path = "C:\\STUDY\\MENU.EXE";
+  config.environment = {"PATH=C:\\DOS", "PROMPT=$P$G", "COMSPEC=C:\\COMMAND.COM", "STUDY=7"};
+  config.words = Words(static_cast<uint8_t>(flags >> 3));
+  return config;
+}
+
+hosts::KeyTimeline Timeline(Bytes keys) {
+  hosts::KeyTimeline timeline;
+  std::string error;
+  const std::string_view text(reinterpret_cast<const char*>(keys.data()), keys.size());
+  if (!hosts::ParseKeyTimeline(text, timeline, error)) return {};
+  std::erase_if(timeline.events, [](const hosts::TimelineEvent& e) {
+    return e.action == hosts::TimelineAction::kDump;
+  });
+  return timeline;
+}
+
+void Run(hosts::ScreenHost& host, pc::Machine& m, rt::RuntimeState& rt) {
+  uint32_t lines = 0;
+  rt.trace = [&lines](const rt::RuntimeState&, uint32_t) {
+    if (++lines > kLineLimit) throw LineLimit{};
+  };
+  try {
+    host.Attach(m);
+    rt::RunInterpreter(rt);
+  } catch (const pc::ProgramEnded&) {
+  } catch (const hosts::HostStop&) {
+  } catch (const LineLimit&) {
+  } catch (const WaitLimit&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<Bytes> s = fuzz::SplitSections({data, size}, 3);
+  const uint8_t memory = s[0].size() > 0 ? s[0][0] : 0;
+  const uint8_t flags = s[0].size() > 1 ? s[0][1] : 0;
+  std::vector<uint8_t> lines(s[1].begin(), s[1].end());
+  if ((flags & 4) == 0) {
+    if (!lines.empty() && lines.back() != 0) lines.push_back(0);
+    lines.insert(lines.end(), std::begin(kEndLine), std::end(kEndLine));
+  }
+  std::ostringstream errors;
+  BoundedHost host(Timeline(s[2]), errors);
+  pc::Machine m(Config(memory, flags), host);
+  size_t image_size = 0;
+  const std::unique_ptr<uint8_t[]> image = fuzz::MakeImage(lines, image_size);
+  rt::ProgramAssembly program;
+  fuzz::InstallEveryModule(program);
+  rt::AttachScript(program, {image.get(), image_size});
+  rt::RuntimeState rt;
+  rt::InitRuntimeState(rt, program, m);
+  Run(host, m, rt);
+  if (rt.return_stack.size() > static_cast<size_t>(rt::kReturnStackLimit)) {
+    fuzz::Fail("the return stack grew past its limit");
+  }
+  if (!fuzz::ArenaIntact(m)) fuzz::Fail("DOS's memory chain is broken");
+  return 0;
+}

@@ -1,0 +1,184 @@
+// fuzz_seed_maker: turns the project's own scripts, study files and screen dumps into seed
+// inputs of the fuzz targets, in the layouts their files describe (make_corpus.sh runs it).
+//   lines OUTDIR SOURCE...                 every stored line (arguments)
+//   expander OUTDIR SOURCE...              every line with a '%' form, words, environment
+//   interpreter OUTFILE OPTIONS SOURCE [KEYS]  a whole script and its keys; OPTIONS two
+//                                          hex bytes (memory choice, flags)
+//   viewer OUTFILE HEADER FILE             HEADER 32 hex digits, then FILE's bytes
+//   renderer OUTFILE HEADER DUMP...        HEADER 16 hex digits, then each dump's page
+// Files are named by a hash of their contents, so running it again changes nothing.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/cp437.h"
+#include "tools/script_source.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr char kSeparator[] = "\n==\n";
+constexpr size_t kMarkerSize = 6;
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+// What the expander seeds carry as command tail and environment block.
+constexpr char kTail[] = " 7 M two\r";
+constexpr char kEnvironment[] =
+    "PATH=C:\\DOS\0PROMPT=$P$G\0COMSPEC=C:\\COMMAND.COM\0\0\x01\0C:\\STUDY\\MENU.EXE";
+
+[[noreturn]] void Die(const std::string& message) {
+  std::cerr << "fuzz_seed_maker: " << message << '\n';
+  std::exit(2);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Die("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Append(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+
+std::string Name(const Bytes& bytes) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  char name[17];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+void Write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Die("cannot write " + path.string());
+}
+
+void WriteNamed(const std::string& dir, const Bytes& bytes) {
+  Write(std::filesystem::path(dir) / Name(bytes), bytes);
+}
+
+Bytes FromHex(const std::string& hex) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+// The stored lines of a script source, each ended by its NUL.
+std::vector<Bytes> StoredLines(const std::string& source) {
+  Bytes image;
+  std::string error;
+  if (!rt::LoadScriptSource(source, image, error)) Die(error);
+  std::vector<Bytes> lines(1);
+  for (size_t i = kMarkerSize; i < image.size(); ++i) {
+    lines.back().push_back(image[i]);
+    if (image[i] == 0) lines.emplace_back();
+  }
+  lines.pop_back();
+  return lines;
+}
+
+void Lines(const std::string& dir, int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    for (Bytes line : StoredLines(argv[i])) {
+      line.pop_back();
+      WriteNamed(dir, line);
+    }
+  }
+}
+
+void Expander(const std::string& dir, int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    for (Bytes line : StoredLines(argv[i])) {
+      line.pop_back();
+      if (std::find(line.begin(), line.end(), '%') == line.end()) continue;
+      Bytes seed = {0, 7, 3};
+      Append(seed, kSeparator);
+      seed.insert(seed.end(), line.begin(), line.end());
+      Append(seed, kSeparator);
+      Append(seed, kTail);
+      Append(seed, kSeparator);
+      Append(seed, std::string(kEnvironment, sizeof kEnvironment));
+      WriteNamed(dir, seed);
+    }
+  }
+}
+
+void Interpreter(const std::string& out, const std::string& options, const std::string& source,
+                 const std::string& keys) {
+  Bytes seed = FromHex(options);
+  Append(seed, kSeparator);
+  for (const Bytes& line : StoredLines(source)) seed.insert(seed.end(), line.begin(), line.end());
+  Append(seed, kSeparator);
+  Append(seed, keys);
+  Write(out, seed);
+}
+
+void Viewer(const std::string& out, const std::string& header, const std::string& file) {
+  Bytes seed = FromHex(header);
+  Append(seed, ReadFile(file));
+  Write(out, seed);
+}
+
+// The page of a screen dump: the characters back to code page 437, the attributes from hex.
+Bytes Page(const std::string& dump) {
+  std::istringstream in(ReadFile(dump));
+  std::string line;
+  std::getline(in, line);
+  Bytes page(kRows * kColumns * 2);
+  for (int row = 0; row < kRows && std::getline(in, line); ++row) {
+    size_t pos = 0;
+    for (int column = 0; column < kColumns && pos < line.size(); ++column) {
+      const auto c = pc::DecodeUtf8(line, pos);
+      const auto byte = c ? pc::UnicodeToCp437(*c) : std::nullopt;
+      page[static_cast<size_t>(row * kColumns + column) * 2] = byte.value_or(' ');
+    }
+  }
+  std::getline(in, line);
+  for (int row = 0; row < kRows && std::getline(in, line); ++row) {
+    const Bytes attributes = FromHex(line);
+    for (int column = 0; column < kColumns && column < static_cast<int>(attributes.size()); ++column) {
+      page[static_cast<size_t>(row * kColumns + column) * 2 + 1] = attributes[column];
+    }
+  }
+  return page;
+}
+
+void Renderer(const std::string& out, const std::string& header, int argc, char** argv) {
+  Bytes seed = FromHex(header);
+  for (int i = 0; i < argc; ++i) {
+    const Bytes page = Page(argv[i]);
+    seed.insert(seed.end(), page.begin(), page.end());
+  }
+  Write(out, seed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) Die("usage: see seed_maker.cc");
+  const std::string mode = argv[1];
+  if (mode == "lines") {
+    Lines(argv[2], argc - 3, argv + 3);
+  } else if (mode == "expander") {
+    Expander(argv[2], argc - 3, argv + 3);
+  } else if (mode == "interpreter" && argc >= 5) {
+    Interpreter(argv[2], argv[3], argv[4], argc > 5 ? argv[5] : "");
+  } else if (mode == "viewer" && argc == 5) {
+    Viewer(argv[2], argv[3], argv[4]);
+  } else if (mode == "renderer" && argc >= 5) {
+    Renderer(argv[2], argv[3], argc - 4, argv + 4);
+  } else {
+    Die("unknown mode or missing arguments: " + mode);
+  }
+  return 0;
+}

@@ -1,0 +1,267 @@
+// The programs in a terminal: each test runs a program on a pseudo-terminal of 80 x 25
+// whose far end is libvterm, and looks at what a person would see.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "hosts/screen_dump.h"
+#include "hosts/terminal_palette.h"
+#include "hosts/terminal_pty.h"
+#include "hosts/terminal_renderer.h"
+#include "pc/cp437.h"
+
+namespace hosts {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PseudoTerminal;
+using testing::VirtualTerminal;
+
+// No UTF-8 locale named: the host must find one for its output itself.
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LC_ALL=C", "LANG=C"};
+
+bool Contains(const VirtualTerminal& vt, int row, const std::string& text) {
+  return vt.RowText(row).find(text) != std::string::npos;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TerminalPtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("terminal_pty_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void Start(std::vector<std::string> argv, int rows = 25, int columns = 80,
+             const std::string& stdout_file = "") {
+    pty = std::make_unique<PseudoTerminal>(rows, columns);
+    tcgetattr(pty->program_fd(), &shell_modes);
+    pty->Spawn(argv, kEnvironment, stdout_file);
+  }
+  void StartDiskintro(int rows = 25, int columns = 80) {
+    Start({DISKINTRO_PATH, "--drive", dir.string()}, rows, columns);
+  }
+  // A script for scriptrt in the test's folder, run with that folder as drive C:.
+  void StartScript(const std::string& script, const std::string& stdout_file = "") {
+    std::ofstream(dir / "test.script", std::ios::binary) << script;
+    Start({SCRIPTRT_PATH, "--drive", dir.string(), (dir / "test.script").string()}, 25, 80,
+          stdout_file);
+  }
+  bool FirstScreenShown() {
+    return pty->PumpUntil([](const VirtualTerminal& vt) {
+      return Contains(vt, 16, "OR press any key") && Contains(vt, 18, "\u2588\u2588");
+    });
+  }
+  void ExpectTerminalPutBack() {
+    termios modes{};
+    tcgetattr(pty->program_fd(), &modes);
+    EXPECT_EQ(modes.c_lflag, shell_modes.c_lflag);
+    EXPECT_EQ(modes.c_iflag, shell_modes.c_iflag);
+    EXPECT_EQ(modes.c_oflag, shell_modes.c_oflag);
+    EXPECT_TRUE(pty->vt().cursor_visible());
+    EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
+    EXPECT_FALSE(pty->vt().alternate_screen());
+  }
+
+  std::filesystem::path dir;
+  std::unique_ptr<PseudoTerminal> pty;
+  termios shell_modes{};
+};
+
+// The terminal shows what the PC shows: the headless run's dump of the same screen, cell
+// for cell, in the 256-colour palette's nearest colours.
+TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
+  const std::filesystem::path dump = dir / "first.dump";
+  const std::string command = std::string(DISKINTRO_PATH) + " --headless --keys 'wait:1s dump:" +
+                              dump.string() + "' >/dev/null 2>&1";
+  std::system(command.c_str());
+  ScreenDump expected;
+  std::string error;
+  ASSERT_TRUE(ParseDump(ReadFile(dump), expected, error)) << error;
+
+  StartDiskintro();
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
+      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const testing::TerminalCell cell = pty->vt().Cell(row, column);
+      ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
+      ASSERT_EQ(cell.foreground.index, TerminalColour(look.foreground, ColourDepth::k256));
+      ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256));
+    }
+  }
+  EXPECT_FALSE(pty->vt().cursor_visible());
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+}
+
+// A key ends the first screen, a click (Enter) the second; the program's exit code is
+// Enter's scan code, the last screen stays and the prompt would follow at row 3.
+TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
+  StartDiskintro();
+  ASSERT_TRUE(FirstScreenShown());
+  pty->Type(pty->vt().TypeCharacter(U'x'));
+  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) {
+    return vt.Cell(7, 0).glyph == U'\u255E' && vt.Cell(20, 79).glyph == U'\u255B';
+  }));
+  pty->Type(pty->vt().PressMouse(true, 12, 40));
+  pty->Pump(100ms);
+  pty->Type(pty->vt().PressMouse(false, 12, 40));
+  EXPECT_EQ(pty->WaitExit(5s), 28);
+  EXPECT_TRUE(Contains(pty->vt(), 1, "Lanternwick"));
+  EXPECT_EQ(pty->vt().cursor_row(), 3);
+  EXPECT_EQ(pty->vt().cursor_column(), 0);
+  ExpectTerminalPutBack();
+}
+
+TEST_F(TerminalPtyTest, TooSmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  StartDiskintro(20, 70);
+  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) {
+    return Contains(vt, 1, "needs 80 x 25, has 70 x 20");
+  })) << pty->vt().RowText(1);
+  pty->Resize(30, 100);
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(0);
+  EXPECT_EQ(pty->vt().Cell(6, 0).glyph, U'\u2588');
+  EXPECT_EQ(pty->vt().Cell(6, 80).glyph, U' ');
+  EXPECT_FALSE(Contains(pty->vt(), 1, "needs"));
+}
+
+// A signal from outside during a wait: the terminal goes back, the screen stays, the
+// status is 128 + n.
+TEST_F(TerminalPtyTest, TerminationSignalsRestoreTheTerminalAndExitWith128PlusN) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    StartDiskintro();
+    ASSERT_TRUE(FirstScreenShown());
+    kill(pty->child(), signal_number);
+    EXPECT_EQ(pty->WaitExit(5s), 128 + signal_number);
+    ExpectTerminalPutBack();
+    EXPECT_TRUE(Contains(pty->vt(), 14, "To run any program"));
+  }
+}
+
+// A program busy between waits cannot act on the first signal; a second one ends it
+// from the handler, still putting the terminal back.
+TEST_F(TerminalPtyTest, SecondSignalEndsABusyProgramWithTheTerminalPutBack) {
+  StartScript("=A0,30\nNA5,5,busy\n:a\nBAa\nQUIT\n");
+  ASSERT_TRUE(pty->PumpUntil(
+      [](const VirtualTerminal& vt) { return Contains(vt, 5, "busy"); }));
+  kill(pty->child(), SIGTERM);
+  std::this_thread::sleep_for(100ms);
+  kill(pty->child(), SIGTERM);
+  EXPECT_EQ(pty->WaitExit(5s), 143);
+  ExpectTerminalPutBack();
+}
+
+TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
+  StartDiskintro();
+  ASSERT_TRUE(FirstScreenShown());
+  kill(pty->child(), SIGTSTP);
+  ASSERT_TRUE(pty->PumpUntil([&](const VirtualTerminal&) {
+    termios modes{};
+    tcgetattr(pty->program_fd(), &modes);
+    return (modes.c_lflag & ICANON) != 0;
+  }, 3s));
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  pty->vt().Feed("\033[H\033[2J");  // the shell's own screen meanwhile
+  kill(pty->child(), SIGCONT);
+  ASSERT_TRUE(FirstScreenShown());
+  termios modes{};
+  tcgetattr(pty->program_fd(), &modes);
+  EXPECT_EQ(modes.c_lflag & ICANON, 0u);
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+  pty->Type("q");
+  ASSERT_TRUE(pty->PumpUntil(
+      [](const VirtualTerminal& vt) { return vt.Cell(7, 0).glyph == U'\u255E'; }));
+}
+
+// A file of every byte and of escape sequences, in the file viewer: every byte shows as
+// its glyph (ESC as ←), and nothing of the file reaches the terminal as a control.
+TEST_F(TerminalPtyTest, ViewerShowsEveryByteAsItsGlyphAndNoContentControl) {
+  std::string text;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != 0x0D) text.push_back(static_cast<char>(byte));
+    if (byte % 64 == 63) text += "\r";
+  }
+  text += "\033[2J\033[31m\033]0;title\007\033[?1049h\033c\r";
+  std::ofstream(dir / "ALL.BIN", std::ios::binary) << text;
+  StartScript("=A0,7\ngAALL.BIN\nQUIT\n");
+  ASSERT_TRUE(pty->PumpUntil(
+      [](const VirtualTerminal& vt) { return vt.Cell(4, 0).glyph == U'\u2190'; }));
+  std::string expected_rows[5];
+  size_t row = 0;
+  for (const char c : text) {
+    if (c == '\r') {
+      ++row;
+      continue;
+    }
+    const CellLook look = LookOfCell(static_cast<uint8_t>(c), 0x07, 3, {});
+    std::string glyph;
+    pc::AppendUtf8(glyph, look.glyph);
+    expected_rows[row] += glyph;
+  }
+  for (size_t r = 0; r < 5; ++r) {
+    EXPECT_EQ(pty->vt().RowText(static_cast<int>(r)).substr(0, expected_rows[r].size()),
+              expected_rows[r])
+        << "row " << r;
+  }
+  EXPECT_FALSE(pty->vt().alternate_screen());
+  for (const auto& [control, count] : pty->vt().controls()) {
+    EXPECT_TRUE(control == '\r' || control == '\n' || control == '\b' || control == '\t')
+        << "control " << int{control} << " x" << count;
+  }
+  pty->Type(pty->vt().TypeKey(VTERM_KEY_ESCAPE));
+  EXPECT_EQ(pty->WaitExit(5s), 0);
+}
+
+// DOS standard output goes to a redirected standard output, and to the screen otherwise
+// (with the bell as a bell).
+TEST_F(TerminalPtyTest, DosStandardOutputFollowsTheRedirection) {
+  const std::filesystem::path out = dir / "stdout.txt";
+  StartScript("@Hello from DOS\nQUIT\n", out.string());
+  EXPECT_EQ(pty->WaitExit(5s), 0);
+  EXPECT_EQ(ReadFile(out), "Hello from DOS\r\n");
+  for (int row = 0; row < kScreenRows; ++row) {
+    EXPECT_FALSE(Contains(pty->vt(), row, "Hello")) << row;
+  }
+
+  StartScript("@Hello\007 on screen\nQUIT\n");
+  EXPECT_EQ(pty->WaitExit(5s), 0);
+  EXPECT_TRUE(Contains(pty->vt(), 0, "Hello on screen"));
+  EXPECT_GE(pty->vt().bells(), 1);
+}
+
+// The ways out that no script takes still put the terminal back.
+TEST_F(TerminalPtyTest, CrashesPutTheTerminalBack) {
+  struct Case {
+    const char* way;
+    int status;
+  };
+  for (const Case c : {Case{"violation", 128 + SIGABRT}, Case{"terminate", 128 + SIGABRT},
+                       Case{"segv", 128 + SIGSEGV}, Case{"end", 0}}) {
+    SCOPED_TRACE(c.way);
+    Start({DRIVER_PATH, c.way});
+    ASSERT_TRUE(pty->PumpUntil(
+        [](const VirtualTerminal& vt) { return vt.Cell(24, 79).glyph == U'\u25B2'; }));
+    EXPECT_EQ(pty->WaitExit(5s), c.status);
+    ExpectTerminalPutBack();
+  }
+}
+
+}  // namespace
+}  // namespace hosts
