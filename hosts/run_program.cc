@@ -11,7 +11,6 @@
 #include "hosts/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
-#include "hosts/program_usage.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/trace_line.h"
@@ -72,8 +71,7 @@ std::filesystem::path Executable(const char* argv0) {
   return exe;
 }
 
-void PrintHelp(const std::string& name) {
-  const ProgramUsage usage = UsageOf(name);
+void PrintHelp(const std::string& name, const ProgramUsage& usage) {
   std::cout << HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
                                std::string(usage.words_help));
 }
@@ -139,13 +137,14 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
 
 // Options and the loader; nothing when the run ends before it starts, with its status.
 std::optional<int> Prepare(int argc, char** argv, std::string& name, const ProgramLoader& loader,
-                           HostOptions& options, rt::ProgramAssembly& program) {
+                           const ProgramUsage& usage, HostOptions& options,
+                           rt::ProgramAssembly& program) {
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
     std::cerr << name << ": " << error << '\n';
     return kExitWrongOption;
   }
-  if (options.help) PrintHelp(name);
+  if (options.help) PrintHelp(name, usage);
   if (options.version && !options.help) std::cout << name << " " << TEXTSTAGE_VERSION << '\n';
   if (options.help || options.version) return 0;
   if (!loader(options.words, program, error)) {
@@ -156,10 +155,12 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
   return std::nullopt;
 }
 
-int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader) {
+int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader,
+            const ProgramUsage& usage) {
   HostOptions options;
   rt::ProgramAssembly program;
-  if (const std::optional<int> status = Prepare(argc, argv, name, loader, options, program)) {
+  if (const std::optional<int> status =
+          Prepare(argc, argv, name, loader, usage, options, program)) {
     return *status;
   }
   pc::MachineConfig config;
@@ -175,11 +176,12 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramLoader& loader) {
-  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader);
+int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage) {
+  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage);
 }
 
-int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program) {
+int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
+               const ProgramUsage& usage) {
   const std::string name = program.name != nullptr && *program.name != '\0'
                                ? program.name
                                : BaseName(argc > 0 ? argv[0] : nullptr);
@@ -187,7 +189,8 @@ int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program) {
                  [&program](std::vector<std::string>&, rt::ProgramAssembly& out, std::string&) {
                    out = program;
                    return true;
-                 });
+                 },
+                 usage);
 }
 
 }  // namespace hosts

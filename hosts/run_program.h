@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/runtime_state.h"
@@ -17,12 +18,20 @@ namespace hosts {
 using ProgramLoader = std::function<bool(std::vector<std::string>& words,
                                          rt::ProgramAssembly& program, std::string& error)>;
 
+// What a program is and which words it takes, for --help.
+struct ProgramUsage {
+  std::string_view summary = "a script-driven presentation for the PC text screen";
+  std::string_view synopsis = "[WORDS...]";  // its own command line in short
+  std::string_view words_help = "The WORDS are the program's command line.";
+};
+
 // Runs a program; returns the process exit status: the program's result code, 125 when
 // the headless host stopped the run, 2 for a wrong host option, 1 when a terminal is
 // needed and there is none.
-int RunProgram(int argc, char** argv, const ProgramLoader& loader);
+int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {});
 
 // The same for a program fixed at build time.
-int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program);
+int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
+               const ProgramUsage& usage = {});
 
 }  // namespace hosts

@@ -29,4 +29,10 @@ rt::ProgramAssembly AssembleDiskintro() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return hosts::RunProgram(argc, argv, AssembleDiskintro()); }
+constexpr hosts::ProgramUsage kUsage = {
+    "the introduction screen of the distribution disk", "",
+    "It takes no words: its command line is ignored."};
+
+int main(int argc, char** argv) {
+  return hosts::RunProgram(argc, argv, AssembleDiskintro(), kUsage);
+}

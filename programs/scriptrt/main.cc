@@ -54,5 +54,7 @@ int main(int argc, char** argv) {
       argc, argv,
       [&image](std::vector<std::string>& words, rt::ProgramAssembly& program, std::string& error) {
         return LoadProgram(image, words, program, error);
-      });
+      },
+      {"runs a script source file with every module of the runtime", "FILE [WORDS...]",
+       "FILE is the script source; the WORDS are the script's command line."});
 }

@@ -43,4 +43,11 @@ rt::ProgramAssembly AssembleStudymenu() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return hosts::RunProgram(argc, argv, AssembleStudymenu()); }
+constexpr hosts::ProgramUsage kUsage = {
+    "a menu of ten text studies, with a title sequence", "[LABEL]",
+    "LABEL is where to start: M the menu, 1 to 10 that study, 0 the closing screen;\n"
+    "without one (or with one that names no label) the title sequence plays."};
+
+int main(int argc, char** argv) {
+  return hosts::RunProgram(argc, argv, AssembleStudymenu(), kUsage);
+}
