@@ -183,7 +183,9 @@ std::string OptionLine(const OptionEntry& entry) {
 std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis,
                             const std::string& summary, const std::string& words_help) {
   std::string text = program + (summary.empty() ? "" : ": " + summary) + "\n";
-  text += "usage: " + program + " [host options] [--] " + words_synopsis + "\n";
+  text += "usage: " + program + " [host options]";
+  if (!words_synopsis.empty()) text += " [--] " + words_synopsis;
+  text += "\n";
   if (!words_help.empty()) text += words_help + "\n";
   text +=
       "The host options come first; the first word that is not one, or everything\n"
