@@ -52,7 +52,11 @@ size_t PtyTerminal::Drain() {
 size_t PtyTerminal::DrainUntilQuiet() {
   size_t total = Drain();
   pollfd fd{master_, POLLIN, 0};
-  while (poll(&fd, 1, kQuietMs) > 0) total += Drain();
+  while (poll(&fd, 1, kQuietMs) > 0) {
+    const size_t n = Drain();
+    if (n == 0) break;  // the other end hung up
+    total += n;
+  }
   return total;
 }
 

@@ -257,7 +257,8 @@ TEST_F(TerminalPtyTest, CrashesPutTheTerminalBack) {
     SCOPED_TRACE(c.way);
     Start({DRIVER_PATH, c.way});
     ASSERT_TRUE(pty->PumpUntil(
-        [](const VirtualTerminal& vt) { return vt.Cell(24, 79).glyph == U'\u25B2'; }));
+        [](const VirtualTerminal& vt) { return vt.Cell(24, 79).glyph == U'\u25B2'; }, 3s))
+        << ::testing::PrintToString(pty->output());
     EXPECT_EQ(pty->WaitExit(5s), c.status);
     ExpectTerminalPutBack();
   }
