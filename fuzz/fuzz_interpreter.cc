@@ -1,6 +1,7 @@
 // The whole interpreter on an arbitrary script image and key timeline, headless on the
 // virtual clock with every module linked. Input sections (fuzz_support.h): options
-// (memory size, adapter, mouse, command-line words, whether the end line is added), the
+// (memory size; flags: 1 monochrome, 2 no mouse, 4 no end line added, 8 and 16 the
+// command-line words, 32 a clock ten seconds before midnight), the
 // script's stored lines (each ended by NUL, as in the image), the key timeline in the
 // --keys syntax (dump tokens are dropped; a timeline that does not parse gives no input).
 // A run ends with the program, with the headless host's stop, or at the bounds on lines
@@ -26,6 +27,8 @@ using fuzz::Bytes;
 
 constexpr uint32_t kLineLimit = 20000;
 constexpr int kWaitLimit = 20000;
+constexpr int64_t kTenOClock = int64_t{10} * 3600 * 1000000;
+constexpr int64_t kNearMidnight = (int64_t{24} * 3600 - 10) * 1000000;
 constexpr uint8_t kEndLine[] = {'Q', 'U', 'I', 'T', 0};
 
 struct LineLimit {};
@@ -51,16 +54,29 @@ std::string Numbered(int lines) {
   return text;
 }
 
+std::string AllBytes() {
+  std::string text;
+  for (int b = 0; b < 256; ++b) text.push_back(static_cast<char>(b));
+  return text;
+}
+
+// Small stand-ins for the files the project's scripts and fixtures name.
 std::unique_ptr<pc::Drive> Drive() {
   auto drive = std::make_unique<pc::testing::MemoryDrive>();
   drive->AddFile("A.TXT", Numbered(40));
+  drive->AddFile("STUDY30.TXT", Numbered(30));
+  drive->AddFile("CRLF.TXT", "one\r\ntwo\r\nthree\r\n");
+  drive->AddFile("LF.TXT", "one\ntwo\nthree\n");
+  drive->AddFile("CR.TXT", "one\rtwo\rthree\r");
+  drive->AddFile("WIDE.TXT", std::string(300, 'w') + "\r\n" + std::string(90, 'v'));
+  drive->AddFile("BINARY.DAT", AllBytes() + AllBytes());
   drive->AddFile("EMPTY.TXT", "");
   drive->AddFile("SUB/B.TXT", "one\rtwo\nthree\r\n\tfour\x1A");
   for (const char* tag : {"1", "2", "7", "A"}) {
-    drive->AddFile(std::string("ORVELIN.QZ") + tag, "Study " + std::string(tag) + "\r\n" +
-                                                         Numbered(30));
+    drive->AddFile(std::string("ORVELIN.QZ") + tag,
+                   "Study " + std::string(tag) + "\r\n" + Numbered(30));
   }
-  drive->AddDirectory("EMPTYDIR");
+  drive->AddDirectory("NOTES");
   return drive;
 }
 
@@ -79,6 +95,8 @@ pc::MachineConfig Config(uint8_t memory, uint8_t flags) {
   config.program_path = "C:\\STUDY\\MENU.EXE";
   config.environment = {"PATH=C:\\DOS", "PROMPT=$P$G", "COMSPEC=C:\\COMMAND.COM", "STUDY=7"};
   config.words = Words(static_cast<uint8_t>(flags >> 3));
+  // Ten in the morning, or ten seconds before midnight, where time-outs wrap.
+  config.start_time_us = (flags & 0x20) != 0 ? kNearMidnight : kTenOClock;
   return config;
 }
 

@@ -2,10 +2,10 @@
 // inputs of the fuzz targets, in the layouts their files describe (make_corpus.sh runs it).
 //   lines OUTDIR SOURCE...                 every stored line (arguments)
 //   expander OUTDIR SOURCE...              every line with a '%' form, words, environment
-//   interpreter OUTFILE OPTIONS SOURCE [KEYS]  a whole script and its keys; OPTIONS two
+//   interpreter OUTDIR OPTIONS SOURCE [KEYS]  a whole script and its keys; OPTIONS two
 //                                          hex bytes (memory choice, flags)
-//   viewer OUTFILE HEADER FILE             HEADER 32 hex digits, then FILE's bytes
-//   renderer OUTFILE HEADER DUMP...        HEADER 16 hex digits, then each dump's page
+//   viewer OUTDIR HEADER FILE              HEADER 32 hex digits, then FILE's bytes
+//   renderer OUTDIR HEADER DUMP...         HEADER 16 hex digits, then each dump's page
 // Files are named by a hash of their contents, so running it again changes nothing.
 #include <algorithm>
 #include <cstdint>
@@ -73,11 +73,15 @@ Bytes FromHex(const std::string& hex) {
   return out;
 }
 
-// The stored lines of a script source, each ended by its NUL.
+// The stored lines of a script source, each ended by its NUL; none (and a warning) for a
+// source that does not load, as some fixtures are meant not to.
 std::vector<Bytes> StoredLines(const std::string& source) {
   Bytes image;
   std::string error;
-  if (!rt::LoadScriptSource(source, image, error)) Die(error);
+  if (!rt::LoadScriptSource(source, image, error)) {
+    std::cerr << "fuzz_seed_maker: skipped: " << error << '\n';
+    return {};
+  }
   std::vector<Bytes> lines(1);
   for (size_t i = kMarkerSize; i < image.size(); ++i) {
     lines.back().push_back(image[i]);
@@ -115,18 +119,20 @@ void Expander(const std::string& dir, int argc, char** argv) {
 
 void Interpreter(const std::string& out, const std::string& options, const std::string& source,
                  const std::string& keys) {
+  const std::vector<Bytes> lines = StoredLines(source);
+  if (lines.empty()) return;
   Bytes seed = FromHex(options);
   Append(seed, kSeparator);
-  for (const Bytes& line : StoredLines(source)) seed.insert(seed.end(), line.begin(), line.end());
+  for (const Bytes& line : lines) seed.insert(seed.end(), line.begin(), line.end());
   Append(seed, kSeparator);
   Append(seed, keys);
-  Write(out, seed);
+  WriteNamed(out, seed);
 }
 
 void Viewer(const std::string& out, const std::string& header, const std::string& file) {
   Bytes seed = FromHex(header);
   Append(seed, ReadFile(file));
-  Write(out, seed);
+  WriteNamed(out, seed);
 }
 
 // The page of a screen dump: the characters back to code page 437, the attributes from hex.
@@ -159,7 +165,7 @@ void Renderer(const std::string& out, const std::string& header, int argc, char*
     const Bytes page = Page(argv[i]);
     seed.insert(seed.end(), page.begin(), page.end());
   }
-  Write(out, seed);
+  WriteNamed(out, seed);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ class TerminalHost final : public ScreenHost {
  private:
   TerminalHost() = default;
   bool Open(const TerminalConfig& config, std::string* error);
+  int64_t Clock() const;
   void Present(pc::Machine& m);
   Activity Poll(int64_t deadline);
   void ActOnSignals(pc::Machine& m);
@@ -98,6 +99,8 @@ class TerminalHost final : public ScreenHost {
   bool stdout_redirected_ = false;
   std::string stdout_buffer_;
   int64_t last_present_ = -kRetraceMicros;
+  pc::Machine* attached_ = nullptr;  // between Attach and Finish
+  bool presenting_ = false;
   bool finished_ = false;
 };
 
@@ -144,10 +147,20 @@ void TerminalHost::Close() {
   previous_locale_.reset();
 }
 
-int64_t TerminalHost::NowMicros() {
+int64_t TerminalHost::Clock() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start_)
       .count();
+}
+
+// A program that works without waiting still reads the clock (the loop keeps its time
+// variables current), so its screen goes out from here, once a retrace at most.
+int64_t TerminalHost::NowMicros() {
+  const int64_t now = Clock();
+  if (attached_ != nullptr && !presenting_ && now - last_present_ >= kRetraceMicros) {
+    Present(*attached_);
+  }
+  return now;
 }
 
 // Before a wait that blocks, the screen always goes out; a mere look at the input sends it
@@ -156,8 +169,8 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
   if (finished_) return;
   ActOnSignals(m);
   bool button_given = false;
-  const bool blocking = deadline > NowMicros();
-  if (blocking || NowMicros() - last_present_ >= kRetraceMicros) Present(m);
+  const bool blocking = deadline > Clock();
+  if (blocking || Clock() - last_present_ >= kRetraceMicros) Present(m);
   if (blocking) FlushStdout();
   if (DeliverEvents(input_->queue(), m, button_given) && wake_on_input) return;
   for (;;) {
@@ -166,7 +179,7 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
     if (activity.input) input_->ReadAvailable();
     if (activity.hangup) Stop(m, 128 + SIGHUP);
     if (DeliverEvents(input_->queue(), m, button_given) && wake_on_input) return;
-    if (NowMicros() >= deadline) return;
+    if (Clock() >= deadline) return;
   }
 }
 
@@ -175,7 +188,7 @@ Activity TerminalHost::Poll(int64_t deadline) {
   timespec timeout{};
   timespec* limit = nullptr;
   if (deadline != pc::kNoDeadline) {
-    const int64_t left = std::max<int64_t>(0, deadline - NowMicros());
+    const int64_t left = std::max<int64_t>(0, deadline - Clock());
     timeout.tv_sec = static_cast<time_t>(left / kMicrosPerSecond);
     timeout.tv_nsec = static_cast<long>(left % kMicrosPerSecond * 1000);
     limit = &timeout;
@@ -189,8 +202,10 @@ Activity TerminalHost::Poll(int64_t deadline) {
 }
 
 void TerminalHost::Present(pc::Machine& m) {
+  presenting_ = true;
   screen_->Present(TakeSnapshot(m));
-  last_present_ = NowMicros();
+  presenting_ = false;
+  last_present_ = Clock();
 }
 
 void TerminalHost::ActOnSignals(pc::Machine& m) {
@@ -243,11 +258,15 @@ void TerminalHost::Beep() {
   if (screen_) screen_->Beep();
 }
 
-void TerminalHost::Attach(pc::Machine& m) { Present(m); }
+void TerminalHost::Attach(pc::Machine& m) {
+  attached_ = &m;
+  Present(m);
+}
 
 void TerminalHost::Finish(pc::Machine& m) {
   if (finished_) return;
   finished_ = true;
+  attached_ = nullptr;
   const ScreenSnapshot last = TakeSnapshot(m);
   screen_->Present(last);
   FlushStdout();

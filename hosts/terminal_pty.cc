@@ -74,31 +74,59 @@ void PseudoTerminal::Collect() {
 std::FILE* PseudoTerminal::OpenProgramSide() { return fdopen(dup(slave_), "r+"); }
 
 pid_t PseudoTerminal::Spawn(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& env,
-                            const std::string& stdout_file) {
+                            const std::vector<std::string>& env, const std::string& stdout_file,
+                            bool as_job) {
   std::vector<std::string> args = argv;
   std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& added : env) replaced = replaced || added.rfind(name, 0) == 0;
+    if (!replaced) environment.push_back(entry);
+  }
   environment.insert(environment.end(), env.begin(), env.end());
   std::vector<char*> arg_pointers = Pointers(args);
   std::vector<char*> env_pointers = Pointers(environment);
+  const int out = stdout_file.empty()
+                      ? -1
+                      : open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
+    if (as_job) RunAsJob();
     dup2(slave_, 0);
-    dup2(slave_, 1);
+    dup2(out >= 0 ? out : slave_, 1);
     dup2(slave_, 2);
-    if (!stdout_file.empty()) {
-      const int out = open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-    }
     execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
     _exit(127);
   }
+  if (out >= 0) close(out);
   child_ = pid;
   return pid;
 }
+
+// In the forked session leader: the rest of the child becomes a job in a process group of
+// its own in the foreground, while the leader waits for it as a shell with job control
+// does, so that the job can be stopped. Only async-signal-safe calls: the test runs
+// threads.
+void PseudoTerminal::RunAsJob() {
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    while (tcgetpgrp(slave_) != getpid()) usleep(1000);
+    return;
+  }
+  setpgid(job, job);
+  tcsetpgrp(slave_, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0) {
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+void PseudoTerminal::Signal(int signal_number) { kill(-tcgetpgrp(master_), signal_number); }
 
 std::optional<int> PseudoTerminal::WaitExit(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;

@@ -31,9 +31,13 @@ class PseudoTerminal {
   int program_fd() const { return slave_; }
   // Runs `argv` with the program side as its controlling terminal and standard input,
   // output and error (unless `stdout_file` names a file for standard output). `env` entries
-  // (NAME=value) are added to the environment. Returns the process id.
+  // (NAME=value) replace or extend the environment. With `as_job` a session leader waits
+  // for the program, which runs in a process group of its own, as under a shell with job
+  // control (so that it can be stopped). Returns the process id of the child.
   pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-              const std::string& stdout_file = "");
+              const std::string& stdout_file = "", bool as_job = false);
+  // Sends a signal to the terminal's foreground process group: the program.
+  void Signal(int signal_number);
   // Waits for the child; its exit status, 128 + n for a signal, nothing on a time-out.
   std::optional<int> WaitExit(std::chrono::milliseconds limit);
 
@@ -55,6 +59,7 @@ class PseudoTerminal {
 
  private:
   void Collect();
+  void RunAsJob();
   std::string TakeArrived();
 
   int master_ = -1;

@@ -48,13 +48,28 @@ class TerminalPtyTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   void Start(std::vector<std::string> argv, int rows = 25, int columns = 80,
-             const std::string& stdout_file = "") {
+             const std::string& stdout_file = "", bool as_job = false) {
     pty = std::make_unique<PseudoTerminal>(rows, columns);
     tcgetattr(pty->program_fd(), &shell_modes);
-    pty->Spawn(argv, kEnvironment, stdout_file);
+    pty->Spawn(argv, kEnvironment, stdout_file, as_job);
   }
-  void StartDiskintro(int rows = 25, int columns = 80) {
-    Start({DISKINTRO_PATH, "--drive", dir.string()}, rows, columns);
+  void StartDiskintro(int rows = 25, int columns = 80, bool as_job = false) {
+    Start({DISKINTRO_PATH, "--drive", dir.string()}, rows, columns, "", as_job);
+  }
+  // Keys typed while a screen is drawn are discarded by the program, so the key is typed
+  // again until the second screen shows.
+  bool PressKeyForSecondScreen() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      pty->Type(pty->vt().TypeCharacter(U'x'));
+      if (pty->PumpUntil(
+              [](const VirtualTerminal& vt) {
+                return vt.Cell(7, 0).glyph == U'\u255E' && vt.Cell(20, 77).glyph == U'\u255B';
+              },
+              300ms)) {
+        return true;
+      }
+    }
+    return false;
   }
   // A script for scriptrt in the test's folder, run with that folder as drive C:.
   void StartScript(const std::string& script, const std::string& stdout_file = "") {
@@ -102,8 +117,11 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
       const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
       const testing::TerminalCell cell = pty->vt().Cell(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
-      ASSERT_EQ(cell.foreground.index, TerminalColour(look.foreground, ColourDepth::k256));
-      ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256));
+      ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256))
+          << row << "," << column;
+      if (cell.glyph == U' ') continue;  // a blank may be erased, without a foreground
+      ASSERT_EQ(cell.foreground.index, TerminalColour(look.foreground, ColourDepth::k256))
+          << row << "," << column;
     }
   }
   EXPECT_FALSE(pty->vt().cursor_visible());
@@ -115,13 +133,9 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
 TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
   StartDiskintro();
   ASSERT_TRUE(FirstScreenShown());
-  pty->Type(pty->vt().TypeCharacter(U'x'));
-  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) {
-    return vt.Cell(7, 0).glyph == U'\u255E' && vt.Cell(20, 79).glyph == U'\u255B';
-  }));
-  pty->Type(pty->vt().PressMouse(true, 12, 40));
-  pty->Pump(100ms);
-  pty->Type(pty->vt().PressMouse(false, 12, 40));
+  ASSERT_TRUE(PressKeyForSecondScreen());
+  // Press and release in one burst: the program must still see the button down.
+  pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
   EXPECT_EQ(pty->WaitExit(5s), 28);
   EXPECT_TRUE(Contains(pty->vt(), 1, "Lanternwick"));
   EXPECT_EQ(pty->vt().cursor_row(), 3);
@@ -148,7 +162,7 @@ TEST_F(TerminalPtyTest, TerminationSignalsRestoreTheTerminalAndExitWith128PlusN)
     SCOPED_TRACE(signal_number);
     StartDiskintro();
     ASSERT_TRUE(FirstScreenShown());
-    kill(pty->child(), signal_number);
+    pty->Signal(signal_number);
     EXPECT_EQ(pty->WaitExit(5s), 128 + signal_number);
     ExpectTerminalPutBack();
     EXPECT_TRUE(Contains(pty->vt(), 14, "To run any program"));
@@ -161,17 +175,17 @@ TEST_F(TerminalPtyTest, SecondSignalEndsABusyProgramWithTheTerminalPutBack) {
   StartScript("=A0,30\nNA5,5,busy\n:a\nBAa\nQUIT\n");
   ASSERT_TRUE(pty->PumpUntil(
       [](const VirtualTerminal& vt) { return Contains(vt, 5, "busy"); }));
-  kill(pty->child(), SIGTERM);
+  pty->Signal(SIGTERM);
   std::this_thread::sleep_for(100ms);
-  kill(pty->child(), SIGTERM);
+  pty->Signal(SIGTERM);
   EXPECT_EQ(pty->WaitExit(5s), 143);
   ExpectTerminalPutBack();
 }
 
 TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
-  StartDiskintro();
+  StartDiskintro(25, 80, true);
   ASSERT_TRUE(FirstScreenShown());
-  kill(pty->child(), SIGTSTP);
+  pty->Signal(SIGTSTP);
   ASSERT_TRUE(pty->PumpUntil([&](const VirtualTerminal&) {
     termios modes{};
     tcgetattr(pty->program_fd(), &modes);
@@ -179,15 +193,13 @@ TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
   }, 3s));
   EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
   pty->vt().Feed("\033[H\033[2J");  // the shell's own screen meanwhile
-  kill(pty->child(), SIGCONT);
+  pty->Signal(SIGCONT);
   ASSERT_TRUE(FirstScreenShown());
   termios modes{};
   tcgetattr(pty->program_fd(), &modes);
   EXPECT_EQ(modes.c_lflag & ICANON, 0u);
   EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
-  pty->Type("q");
-  ASSERT_TRUE(pty->PumpUntil(
-      [](const VirtualTerminal& vt) { return vt.Cell(7, 0).glyph == U'\u255E'; }));
+  EXPECT_TRUE(PressKeyForSecondScreen());
 }
 
 // A file of every byte and of escape sequences, in the file viewer: every byte shows as
@@ -246,6 +258,12 @@ TEST_F(TerminalPtyTest, DosStandardOutputFollowsTheRedirection) {
   EXPECT_GE(pty->vt().bells(), 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCrashStatus = 1;  // the sanitizer, handed the crash, reports it and exits
+#else
+constexpr int kCrashStatus = 128 + SIGSEGV;
+#endif
+
 // The ways out that no script takes still put the terminal back.
 TEST_F(TerminalPtyTest, CrashesPutTheTerminalBack) {
   struct Case {
@@ -253,11 +271,11 @@ TEST_F(TerminalPtyTest, CrashesPutTheTerminalBack) {
     int status;
   };
   for (const Case c : {Case{"violation", 128 + SIGABRT}, Case{"terminate", 128 + SIGABRT},
-                       Case{"segv", 128 + SIGSEGV}, Case{"end", 0}}) {
+                       Case{"segv", kCrashStatus}, Case{"end", 0}}) {
     SCOPED_TRACE(c.way);
     Start({DRIVER_PATH, c.way});
     ASSERT_TRUE(pty->PumpUntil(
-        [](const VirtualTerminal& vt) { return vt.Cell(24, 79).glyph == U'\u25B2'; }, 3s))
+        [](const VirtualTerminal& vt) { return Contains(vt, 10, "\u25B2\u25B2\u25B2"); }, 3s))
         << ::testing::PrintToString(pty->output());
     EXPECT_EQ(pty->WaitExit(5s), c.status);
     ExpectTerminalPutBack();

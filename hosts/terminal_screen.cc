@@ -325,10 +325,12 @@ void TerminalScreen::Resize() {
   ArmRestore();
 }
 
+// The motion reports stop before curses gives the terminal back, so that the shell does
+// not echo a report that comes in between.
 void TerminalScreen::Suspend() {
   if (closed_) return;
-  endwin();
   Send(LeaveModes());
+  endwin();
 }
 
 void TerminalScreen::Resume() {
@@ -362,10 +364,13 @@ std::string TerminalScreen::LeaveModes() {
 void TerminalScreen::Close(const CursorState& cursor) {
   if (closed_) return;
   closed_ = true;
+  Send(LeaveModes());
   endwin();
+  // Mouse reports still on their way would reach the shell as typed text.
+  if (mouse_on_) tcflush(fd_, TCIFLUSH);
   const int row = std::clamp(cursor.row, 0, std::max(LINES - 1, 0));
   const int column = std::clamp(cursor.column, 0, std::max(COLS - 1, 0));
-  Send(LeaveModes() + WithoutPadding(tiparm(Capability("cup"), row, column)));
+  Send(WithoutPadding(tiparm(Capability("cup"), row, column)));
   delscreen(screen_);
   DisarmEmergencyRestore();
 }

@@ -3,6 +3,8 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "pc/machine_impl.h"
@@ -10,7 +12,11 @@
 namespace pc {
 
 Machine::Impl::Impl(Machine& machine, Host& host_in, MachineConfig config_in)
-    : m(machine), host(host_in), config(std::move(config_in)), memory(kMemorySize, 0) {
+    : m(machine),
+      host(host_in),
+      config(std::move(config_in)),
+      memory(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
+  if (memory == nullptr) throw std::bad_alloc();
   config.memory_kb = std::clamp(config.memory_kb, kMinMemoryKb, kMaxMemoryKb);
 }
 

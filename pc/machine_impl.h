@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,13 +25,21 @@ struct MousePointer {
   bool left = false;
 };
 
+// Frees what calloc gave.
+struct FreeMemory {
+  void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+
 struct Machine::Impl {
   Impl(Machine& machine, Host& host_in, MachineConfig config_in);
 
   Machine& m;
   Host& host;
   MachineConfig config;
-  std::vector<uint8_t> memory;
+  // kMemorySize bytes, zeroed. Taken with calloc, which maps fresh zero pages for a block
+  // this large instead of clearing it: the pages a run never touches (most of the 1 MiB)
+  // cost the process neither memory nor start-up time.
+  std::unique_ptr<uint8_t[], FreeMemory> memory;
 
   // Host code behind far addresses; the IVT and saved vectors point at these.
   std::unordered_map<FarPtr, InterruptHandler> handlers;

@@ -59,12 +59,12 @@ void Machine::Write16(uint32_t linear, uint16_t value) {
 
 std::span<uint8_t> Machine::Bytes(uint32_t linear, uint32_t length) {
   if (!Inside(linear, length)) MemoryViolation("block access", linear);
-  return std::span<uint8_t>(impl_->memory).subspan(linear, length);
+  return std::span<uint8_t>(impl_->memory.get(), kMemorySize).subspan(linear, length);
 }
 
 std::span<const uint8_t> Machine::Bytes(uint32_t linear, uint32_t length) const {
   if (!Inside(linear, length)) MemoryViolation("block access", linear);
-  return std::span<const uint8_t>(impl_->memory).subspan(linear, length);
+  return std::span<const uint8_t>(impl_->memory.get(), kMemorySize).subspan(linear, length);
 }
 
 }  // namespace pc

@@ -145,7 +145,7 @@ std::optional<Parsed> ReadOperand(const RuntimeState& rt, uint32_t pos) {
 uint16_t Combine(uint8_t op, uint16_t a, uint16_t b) {
   switch (op) {
     case '*':
-      return Word(a * b);
+      return Word(static_cast<unsigned>(a) * b);  // in int, 65535 * 65535 would overflow
     case '/':
       return b == 0 ? uint16_t{0} : Word(a / b);
     case '+':

@@ -1,0 +1,140 @@
+#include "bench/studymenu_tour.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "hosts/headless_host.h"
+#include "hosts/host_options.h"
+#include "hosts/machine_setup.h"
+#include "runtime/core/interpreter.h"
+#include "runtime/modules.h"
+
+extern const unsigned char kStudymenuScript[];
+extern const std::size_t kStudymenuScript_size;
+
+namespace bench {
+
+namespace {
+
+constexpr uint8_t kStudymenuFonts = 0x0D;  // base fonts 1, 3 and 4
+constexpr char kClock[] = "1994-03-05T10:00:00";
+constexpr int64_t kReactionMicros = 1000;
+constexpr const char* kStudyLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+constexpr const char* kStudyPages[] = {"PgDn", "PgDn", "End", "Home", "Esc"};
+
+// The keys of the tour in order: each study chosen by its letter and paged through, then q.
+std::vector<std::string> TourKeys() {
+  std::vector<std::string> keys;
+  for (const char* letter : kStudyLetters) {
+    keys.emplace_back(letter);
+    for (const char* page : kStudyPages) keys.emplace_back(page);
+  }
+  keys.emplace_back("q");
+  return keys;
+}
+
+// "wait:1234.567ms".
+std::string WaitToken(int64_t micros) {
+  char text[48];
+  std::snprintf(text, sizeof text, "wait:%lld.%03lldms", static_cast<long long>(micros / 1000),
+                static_cast<long long>(micros % 1000));
+  return text;
+}
+
+HeadlessResult Interpret(hosts::HeadlessHost& host, pc::Machine& m) {
+  HeadlessResult result;
+  const rt::ProgramAssembly program = AssembleStudymenu();
+  try {
+    host.Attach(m);
+    rt::RuntimeState rt;
+    rt::InitRuntimeState(rt, program, m);
+    rt::RunInterpreter(rt);
+  } catch (const pc::ProgramEnded& ended) {
+    result.status = ended.code;
+  } catch (const hosts::HostStop& stop) {
+    result.status = stop.status;
+    result.message = stop.message;
+  }
+  host.Finish(m);
+  result.virtual_micros = host.NowMicros();
+  return result;
+}
+
+}  // namespace
+
+rt::ProgramAssembly AssembleStudymenu() {
+  rt::ProgramAssembly program;
+  program.name = "studymenu";
+  rt::InstallCore(program);
+  rt::InstallBranchModule(program);
+  rt::InstallTextModule(program);
+  rt::InstallColourModule(program);
+  rt::InstallFullExpander(program);
+  rt::InstallKeyInput(program);
+  rt::InstallPauseModule(program);
+  rt::InstallMenuModule(program);
+  rt::InstallViewerModule(program);
+  rt::InstallWindowModule(program);
+  rt::InstallFrameModule(program);
+  rt::InstallBannerModule(program);
+  rt::InstallBannerFonts(program, kStudymenuFonts);
+  program.options.build_param_list = true;
+  rt::AttachScript(program, {kStudymenuScript, kStudymenuScript_size});
+  return program;
+}
+
+std::string StudiesDirectory() {
+  const char* source = std::getenv("TEXTSTAGE_SOURCE_DIR");
+  const std::filesystem::path root = source != nullptr ? source : TEXTSTAGE_SOURCE_DIR;
+  return (root / "programs" / "studymenu" / "studies").string();
+}
+
+HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& studies) {
+  std::vector<std::string> words = {"studymenu", "--headless", "--clock", kClock,
+                                    "--drive",   studies,      "--keys",  keys};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  hosts::HostOptions options;
+  pc::MachineConfig config;
+  std::string error;
+  if (!hosts::ParseHostOptions(static_cast<int>(words.size()), argv.data(), options, error) ||
+      !hosts::MakeMachineConfig(options, options.words,
+                                std::filesystem::path(studies) / "studymenu", config, error)) {
+    throw std::runtime_error(error);
+  }
+  std::ostringstream dump_errors;
+  hosts::HeadlessHost host(options.timeline, dump_errors);
+  pc::Machine m(std::move(config), host);
+  return Interpret(host, m);
+}
+
+Tour BuildTour(const std::string& studies) {
+  Tour tour;
+  int64_t last = 0;
+  for (const std::string& key : TourKeys()) {
+    const HeadlessResult waiting = RunStudymenuHeadless(tour.keys, studies);
+    if (waiting.message != hosts::kInputEndedMessage) {
+      throw std::runtime_error("studymenu did not wait for the tour's key " + key);
+    }
+    const int64_t at = waiting.virtual_micros + kReactionMicros;
+    if (!tour.keys.empty()) tour.keys += ' ';
+    tour.keys += WaitToken(at - last);
+    tour.keys += ' ';
+    tour.keys += key;
+    last = at;
+  }
+  const HeadlessResult end = RunStudymenuHeadless(tour.keys, studies);
+  if (end.status != 0 || !end.message.empty()) {
+    throw std::runtime_error("the tour did not end with status 0: " + end.message);
+  }
+  tour.virtual_micros = end.virtual_micros;
+  return tour;
+}
+
+}  // namespace bench

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# make_corpus.sh [BUILD_DIR]: rebuilds the seed corpora fuzz/corpus/TARGET from the
+# project's own scripts, fixtures, study files and screen dumps, with fuzz_seed_maker from
+# BUILD_DIR (default build-fuzz). Seeds are named by a hash of their contents, so a run
+# over an unchanged tree changes nothing. The inputs found while fuzzing are not kept
+# here; the inputs of findings go to fuzz/regressions/TARGET by hand.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build=$(realpath "${1:-build-fuzz}")
+maker=$build/fuzz/fuzz_seed_maker
+cmake --build "$build" --target fuzz_seed_maker >/dev/null
+# shellcheck source=tests/case_lib.sh
+source tests/case_lib.sh
+
+corpus=fuzz/corpus
+rm -rf "$corpus"
+mkdir -p "$corpus"/{arguments,expander,interpreter,viewer,renderer}
+
+mapfile -t scripts < <(ls programs/*/*.script tests/golden/*/*.script)
+"$maker" lines "$corpus/arguments" "${scripts[@]}" 2>/dev/null
+"$maker" expander "$corpus/expander" "${scripts[@]}" 2>/dev/null
+
+# memory_choice ARGS...: the index in kMemorySizesKb (fuzz_support.h) of --memory, else 640.
+memory_choice() {
+  local sizes=(96 64 72 80 128 256 384 640) want=640 i
+  while [ $# -gt 0 ]; do
+    case $1 in --memory) want=$2; shift ;; --memory=*) want=${1#--memory=} ;; esac
+    shift
+  done
+  for i in "${!sizes[@]}"; do [ "${sizes[$i]}" = "$want" ] && { echo "$i"; return; }; done
+  echo 7
+}
+
+# interpreter_seed SCRIPT ARGS_FILE WORDS_FILE: one seed of the script with the keys,
+# adapter, mouse and memory of a fixture's host options.
+interpreter_seed() {
+  local script=$1 keys="" flags=0 i
+  CASE_DIR=$(cd "$(dirname "$2")" && pwd)
+  export CASE_DIR
+  read_words "$2"
+  for ((i = 0; i < ${#words[@]}; i++)); do
+    case ${words[$i]} in
+      --keys) keys=${words[$((i + 1))]} ;;
+      --keys=*) keys=${words[$i]#--keys=} ;;
+      --mono) flags=$((flags | 1)) ;;
+      --no-mouse) flags=$((flags | 2)) ;;
+    esac
+  done
+  local memory
+  memory=$(memory_choice "${words[@]+"${words[@]}"}")
+  read_words "$3"
+  case "${words[0]:-}" in
+    m | M) flags=$((flags | 8)) ;;
+    7) flags=$((flags | 16)) ;;
+  esac
+  "$maker" interpreter "$corpus/interpreter" "$(printf '%02x%02x' "$memory" "$flags")" \
+    "$script" "$keys" 2>/dev/null
+}
+
+for script in tests/golden/*/*.script; do
+  base=${script%.script}
+  interpreter_seed "$script" "$base.args" "$base.words"
+done
+for args in tests/programs/{studymenu,diskintro}/*.args; do
+  program=$(basename "$(dirname "$args")")
+  interpreter_seed "programs/$program/$program.script" "$args" "${args%.args}.words"
+done
+
+# Viewer headers (fuzz_viewer.cc): window top, left, width, height; first top line and
+# column offset; flags; keys.
+viewer_headers=(
+  00005019000000000003050701000000  # full screen; PgDn End Right Down
+  01005018000000000405070a0e060000  # rows 1-24 with /S; End Right Right Down Left
+  050a1406e803050001030c020b040000  # a small window, sub-letter B at line 1000
+  00002819000000000a00000000000000  # monochrome, a 40-column window, /Q
+)
+for file in programs/studymenu/studies/* tests/golden/viewer/*.{TXT,DAT}; do
+  for header in "${viewer_headers[@]}"; do
+    "$maker" viewer "$corpus/viewer" "$header" "$file"
+  done
+done
+
+# Renderer headers (fuzz_renderer.cc): mode, cursor row, column, start and end line,
+# flags, two spare bytes.
+mapfile -t dumps < <(ls tests/golden/*/*.dump tests/programs/*/*.dump)
+for ((i = 0; i < ${#dumps[@]}; i++)); do
+  header=030c280607000000
+  case $((i % 3)) in
+    1) header=0700000b0c010000 ;;
+    2) header=0318004f00070200 ;;
+  esac
+  next=${dumps[$(((i + 1) % ${#dumps[@]}))]}
+  "$maker" renderer "$corpus/renderer" "$header" "${dumps[$i]}" "$next"
+done
+
+for target in "$corpus"/*; do
+  echo "$(basename "$target"): $(ls "$target" | wc -l) seeds"
+done
