@@ -4,12 +4,13 @@
 #                            in the terminal from the folder of its study files
 #   ./dev.sh test            install what is missing, build build/ (RelWithDebInfo) and
 #                            build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer),
-#                            run every test in both
+#                            run every test in both, then run each fuzz target for 20 s
+#                            (build-fuzz/, clang; skipped without libFuzzer)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libvterm-dev pkg-config clang libclang-rt-14-dev tmux)
+  libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux)
 
 # Installs the Debian packages that are not installed yet; quick when all are there.
 install_missing() {
@@ -71,11 +72,13 @@ run_tests() {
   local failed=()
   test_in build RelWithDebInfo -DTEXTSTAGE_SANITIZE=OFF || failed+=(build)
   test_in build-asan Debug -DTEXTSTAGE_SANITIZE=ON || failed+=(build-asan)
+  echo "=== build-fuzz"
+  fuzz/run_short.sh 20 || failed+=(build-fuzz)
   if [ ${#failed[@]} -gt 0 ]; then
     echo "dev.sh test: failures in ${failed[*]}" >&2
     return 1
   fi
-  echo "dev.sh test: all tests passed in build and build-asan"
+  echo "dev.sh test: all tests passed in build and build-asan, no fuzz finding"
 }
 
 case "${1:-}" in

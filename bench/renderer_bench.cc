@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -91,8 +92,20 @@ size_t PingPong(size_t n, size_t count) {
   return p < count ? p : period - p;
 }
 
+// The write system calls this process has made (the syscw line of /proc/self/io).
+double WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  double count = 0;
+  while (io >> name >> count) {
+    if (name == "syscw:") return count;
+  }
+  return 0;
+}
+
 // Presents the frames one after the other; the bytes a frame are all that reached the
-// terminal end, counted until quiet after the last.
+// terminal end, counted until quiet after the last, and the writes are the process's
+// write calls during the frames (the renderer makes no others).
 void Render(benchmark::State& state, const Frames& frames, bool full_repaint = false) {
   PtyTerminal pty;
   std::unique_ptr<hosts::TerminalScreen> screen = OpenScreen(pty);
@@ -100,42 +113,45 @@ void Render(benchmark::State& state, const Frames& frames, bool full_repaint = f
   pty.DrainUntilQuiet();
   size_t bytes = 0;
   size_t n = 0;
+  const double writes_before = WriteCalls();
   for (auto _ : state) {
     if (full_repaint) screen->Resize();
     screen->Present(frames[PingPong(++n, frames.size())]);
     bytes += pty.Drain();
   }
+  const double writes = WriteCalls() - writes_before;
   bytes += pty.DrainUntilQuiet();
   screen.reset();
+  const auto iterations = static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
-  state.counters["bytes_per_frame"] =
-      static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / iterations;
+  state.counters["writes_per_frame"] = writes / iterations;
 }
 
 void BM_RenderMenuDown(benchmark::State& state) { Render(state, MenuFrames()); }
-BENCHMARK(BM_RenderMenuDown);
+BENCHMARK(BM_RenderMenuDown)->UseRealTime();
 
 void BM_RenderViewerLine(benchmark::State& state) { Render(state, ViewerFrames()); }
-BENCHMARK(BM_RenderViewerLine);
+BENCHMARK(BM_RenderViewerLine)->UseRealTime();
 
 void BM_RenderMarqueeStep(benchmark::State& state) { Render(state, MarqueeFrames()); }
-BENCHMARK(BM_RenderMarqueeStep);
+BENCHMARK(BM_RenderMarqueeStep)->UseRealTime();
 
 // The menu screen and the viewer screen in turn: almost every cell changes.
 void BM_RenderEveryCellChanged(benchmark::State& state) {
   Render(state, {MenuFrames()[0], ViewerFrames()[0]});
 }
-BENCHMARK(BM_RenderEveryCellChanged);
+BENCHMARK(BM_RenderEveryCellChanged)->UseRealTime();
 
 // The menu screen drawn whole, as after a resize or a stop and continue (the resize's own
 // bookkeeping included).
 void BM_RenderFullRepaint(benchmark::State& state) {
   Render(state, {MenuFrames()[0]}, true);
 }
-BENCHMARK(BM_RenderFullRepaint);
+BENCHMARK(BM_RenderFullRepaint)->UseRealTime();
 
 void BM_RenderUnchanged(benchmark::State& state) { Render(state, {MenuFrames()[0]}); }
-BENCHMARK(BM_RenderUnchanged);
+BENCHMARK(BM_RenderUnchanged)->UseRealTime();
 
 }  // namespace
 }  // namespace bench

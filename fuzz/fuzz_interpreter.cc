@@ -20,13 +20,14 @@
 #include "hosts/key_timeline.h"
 #include "pc/testing/memory_drive.h"
 #include "runtime/core/interpreter.h"
+#include "runtime/values/line_expander.h"
 
 namespace {
 
 using fuzz::Bytes;
 
-constexpr uint32_t kLineLimit = 20000;
-constexpr int kWaitLimit = 20000;
+constexpr uint32_t kLineLimit = 3000;
+constexpr int kWaitLimit = 3000;
 constexpr int64_t kTenOClock = int64_t{10} * 3600 * 1000000;
 constexpr int64_t kNearMidnight = (int64_t{24} * 3600 - 10) * 1000000;
 constexpr uint8_t kEndLine[] = {'Q', 'U', 'I', 'T', 0};
@@ -111,11 +112,20 @@ hosts::KeyTimeline Timeline(Bytes keys) {
   return timeline;
 }
 
+// The loop expands every line it executes once, so the line bound counts there. A service
+// entry is a plain function pointer, so the count of the run in progress (there is one at a
+// time) lives in this file. The loop's trace hook would do as well, but it numbers each
+// line by counting from the script's start, which costs more than the line itself.
+uint32_t lines_executed = 0;
+
+void CountingExpander(rt::RuntimeState& rt) {
+  if (++lines_executed > kLineLimit) throw LineLimit{};
+  rt::ExpandLine(rt);
+}
+
 void Run(hosts::ScreenHost& host, pc::Machine& m, rt::RuntimeState& rt) {
-  uint32_t lines = 0;
-  rt.trace = [&lines](const rt::RuntimeState&, uint32_t) {
-    if (++lines > kLineLimit) throw LineLimit{};
-  };
+  lines_executed = 0;
+  rt.services.line_expander = CountingExpander;
   try {
     host.Attach(m);
     rt::RunInterpreter(rt);

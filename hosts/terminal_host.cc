@@ -104,8 +104,7 @@ class TerminalHost final : public ScreenHost {
   bool finished_ = false;
 };
 
-std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config,
-                                               std::string* error) {
+std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config, std::string* error) {
   std::unique_ptr<TerminalHost> host(new TerminalHost());
   if (!host->Open(config, error)) return nullptr;
   return host;
@@ -117,8 +116,8 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
   stdout_redirected_ = isatty(STDOUT_FILENO) == 0;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || (tty_ = fdopen(fd, "r+")) == nullptr) {
+    *error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
     if (fd >= 0) close(fd);
-    *error = "no terminal to run on (run with --headless without one)";
     return false;
   }
   signals_ = SignalWatch::Install(error);

@@ -14,9 +14,7 @@ constexpr size_t kMaxQueuedEvents = 256;
 
 InputEvent KeyEvent(uint16_t key) { return {InputEvent::Kind::kKey, key, 0, 0, false}; }
 InputEvent MoveEvent(int dx, int dy) { return {InputEvent::Kind::kMove, 0, dx, dy, false}; }
-InputEvent ButtonEvent(bool left_down) {
-  return {InputEvent::Kind::kButton, 0, 0, 0, left_down};
-}
+InputEvent ButtonEvent(bool left_down) { return {InputEvent::Kind::kButton, 0, 0, 0, left_down}; }
 
 void MouseTracker::Report(int column, int row, bool pressed, bool released,
                           std::deque<InputEvent>& out) {

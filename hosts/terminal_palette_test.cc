@@ -12,7 +12,7 @@ TEST(TerminalPaletteTest, VgaColoursHaveBrownNotDarkYellow) {
 
 // The nearest fixed entries (16 to 255) of the xterm palette, for each PC colour.
 TEST(TerminalPaletteTest, EachPcColourTakesItsNearestFixedEntryOf256) {
-  constexpr int kExpected[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+  constexpr int kExpected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                  240, 63, 83, 87, 203, 207, 227, 231};
   for (int pc = 0; pc < 16; ++pc) {
     EXPECT_EQ(TerminalColour(pc, ColourDepth::k256), kExpected[pc]) << "colour " << pc;
@@ -35,8 +35,8 @@ TEST(TerminalPaletteTest, SixteenAndEightColoursFollowPcOrderInAnsiNumbers) {
   struct Case {
     int pc, sixteen, eight;
   };
-  constexpr Case kCases[] = {{0, 0, 0},  {1, 4, 4},   {2, 2, 2},   {3, 6, 6},  {4, 1, 1},
-                             {5, 5, 5},  {6, 3, 3},   {7, 7, 7},   {8, 8, 0},  {9, 12, 4},
+  constexpr Case kCases[] = {{0, 0, 0},  {1, 4, 4},   {2, 2, 2},   {3, 6, 6}, {4, 1, 1},
+                             {5, 5, 5},  {6, 3, 3},   {7, 7, 7},   {8, 8, 0}, {9, 12, 4},
                              {12, 9, 1}, {14, 11, 3}, {15, 15, 7}, {22, 3, 3}};
   for (const Case& c : kCases) {
     EXPECT_EQ(TerminalColour(c.pc, ColourDepth::kSixteen), c.sixteen) << c.pc;

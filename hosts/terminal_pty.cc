@@ -43,14 +43,25 @@ PseudoTerminal::~PseudoTerminal() {
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
   }
-  if (reader_.joinable()) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = write(stop_pipe_[1], &byte, 1);
-    reader_.join();
-  }
+  StopReader();
   for (const int fd : {master_, slave_, stop_pipe_[0], stop_pipe_[1]}) {
     if (fd >= 0) close(fd);
   }
+}
+
+void PseudoTerminal::StopReader() {
+  if (!reader_.joinable()) return;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = write(stop_pipe_[1], &byte, 1);
+  reader_.join();
+}
+
+void PseudoTerminal::HangUp() {
+  StopReader();
+  close(master_);
+  master_ = -1;
+  close(slave_);  // the test's own hold on the terminal, which would keep it open
+  slave_ = -1;
 }
 
 void PseudoTerminal::Collect() {

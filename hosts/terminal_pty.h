@@ -52,13 +52,17 @@ class PseudoTerminal {
   void Type(const std::string& bytes);
   // A new size, as a window manager gives it (the program gets SIGWINCH).
   void Resize(int rows, int columns);
+  // The terminal goes away, as when its window is closed.
+  void HangUp();
 
   VirtualTerminal& vt() { return vt_; }
   const std::string& output() const { return output_; }  // everything fed so far
+  void ForgetOutput() { output_.clear(); }
   pid_t child() const { return child_; }
 
  private:
   void Collect();
+  void StopReader();
   void RunAsJob();
   std::string TakeArrived();
 

@@ -41,8 +41,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 class TerminalPtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("terminal_pty_test_" + std::to_string(getpid()));
+    dir =
+        std::filesystem::temp_directory_path() / ("terminal_pty_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -102,8 +102,9 @@ class TerminalPtyTest : public ::testing::Test {
 // for cell, in the 256-colour palette's nearest colours.
 TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
   const std::filesystem::path dump = dir / "first.dump";
-  const std::string command = std::string(DISKINTRO_PATH) + " --headless --keys 'wait:1s dump:" +
-                              dump.string() + "' >/dev/null 2>&1";
+  const std::string command = std::string(DISKINTRO_PATH) +
+                              " --headless --keys 'wait:1s dump:" + dump.string() +
+                              "' >/dev/null 2>&1";
   std::system(command.c_str());
   ScreenDump expected;
   std::string error;
@@ -169,12 +170,18 @@ TEST_F(TerminalPtyTest, TerminationSignalsRestoreTheTerminalAndExitWith128PlusN)
   }
 }
 
+TEST_F(TerminalPtyTest, HangupEndsTheRunWith129) {
+  StartDiskintro();
+  ASSERT_TRUE(FirstScreenShown());
+  pty->HangUp();
+  EXPECT_EQ(pty->WaitExit(5s), 128 + SIGHUP);
+}
+
 // A program busy between waits cannot act on the first signal; a second one ends it
 // from the handler, still putting the terminal back.
 TEST_F(TerminalPtyTest, SecondSignalEndsABusyProgramWithTheTerminalPutBack) {
   StartScript("=A0,30\nNA5,5,busy\n:a\nBAa\nQUIT\n");
-  ASSERT_TRUE(pty->PumpUntil(
-      [](const VirtualTerminal& vt) { return Contains(vt, 5, "busy"); }));
+  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return Contains(vt, 5, "busy"); }));
   pty->Signal(SIGTERM);
   std::this_thread::sleep_for(100ms);
   pty->Signal(SIGTERM);
@@ -186,11 +193,13 @@ TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
   StartDiskintro(25, 80, true);
   ASSERT_TRUE(FirstScreenShown());
   pty->Signal(SIGTSTP);
-  ASSERT_TRUE(pty->PumpUntil([&](const VirtualTerminal&) {
-    termios modes{};
-    tcgetattr(pty->program_fd(), &modes);
-    return (modes.c_lflag & ICANON) != 0;
-  }, 3s));
+  ASSERT_TRUE(pty->PumpUntil(
+      [&](const VirtualTerminal&) {
+        termios modes{};
+        tcgetattr(pty->program_fd(), &modes);
+        return (modes.c_lflag & ICANON) != 0;
+      },
+      3s));
   EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
   pty->vt().Feed("\033[H\033[2J");  // the shell's own screen meanwhile
   pty->Signal(SIGCONT);
@@ -213,8 +222,8 @@ TEST_F(TerminalPtyTest, ViewerShowsEveryByteAsItsGlyphAndNoContentControl) {
   text += "\033[2J\033[31m\033]0;title\007\033[?1049h\033c\r";
   std::ofstream(dir / "ALL.BIN", std::ios::binary) << text;
   StartScript("=A0,7\ngAALL.BIN\nQUIT\n");
-  ASSERT_TRUE(pty->PumpUntil(
-      [](const VirtualTerminal& vt) { return vt.Cell(4, 0).glyph == U'\u2190'; }));
+  ASSERT_TRUE(
+      pty->PumpUntil([](const VirtualTerminal& vt) { return vt.Cell(4, 0).glyph == U'\u2190'; }));
   std::string expected_rows[5];
   size_t row = 0;
   for (const char c : text) {

@@ -27,6 +27,7 @@ struct CursorState {
 };
 
 // The part of the PC the terminal shows: the active page, the video mode and the cursor.
+// (The border colour has no place on a terminal and is not shown.)
 struct ScreenSnapshot {
   std::array<uint8_t, kPageBytes> cells{};
   uint8_t mode = 3;

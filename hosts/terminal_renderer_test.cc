@@ -36,9 +36,9 @@ TEST(TerminalRendererTest, CodePage437ShowsAsUnicodeWithBlanksForNulAndFF) {
     uint8_t byte;
     char32_t glyph;
   };
-  constexpr Case kCases[] = {{0x00, U' '},     {0xFF, U' '},     {0x01, U'\u263A'},
+  constexpr Case kCases[] = {{0x00, U' '},      {0xFF, U' '},      {0x01, U'\u263A'},
                              {0x1B, U'\u2190'}, {0x0D, U'\u266A'}, {0x7F, U'\u2302'},
-                             {0x41, U'A'},     {0x80, U'\u00C7'}, {0x9B, U'\u00A2'},
+                             {0x41, U'A'},      {0x80, U'\u00C7'}, {0x9B, U'\u00A2'},
                              {0xB3, U'\u2502'}, {0xDB, U'\u2588'}, {0xFE, U'\u25A0'}};
   for (const Case& c : kCases) {
     EXPECT_EQ(LookOfCell(c.byte, 0x07, 3, kBright).glyph, c.glyph) << int{c.byte};
@@ -68,7 +68,7 @@ TEST(TerminalRendererTest, MonochromeAttributesFollowTheAdapter) {
       {0x00, kBright, {U' ', 0, 0, false, false}},   // invisible
       {0x08, kBright, {U' ', 0, 0, false, false}},
       {0x88, kBlink, {U' ', 0, 0, false, false}},
-      {0x87, kBlink, {U'x', 7, 0, false, true}},     // blinking
+      {0x87, kBlink, {U'x', 7, 0, false, true}},  // blinking
       {0x87, kBright, {U'x', 7, 0, false, false}},
       {0xF0, kBright, {U'x', 0, 15, false, false}},  // reverse, intense background
       {0x17, kBright, {U'x', 7, 0, false, false}},   // a background colour means nothing

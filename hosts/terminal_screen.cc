@@ -31,8 +31,8 @@ char* Capability(const char* name) {
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
-// Capability text without its padding ("$<5>"), for the prepared last-resort restore,
-// which is written without curses.
+// Capability text without its padding ("$<5>"): the host's own sequences are written
+// straight to the terminal, and no terminal it drives needs delays.
 std::string WithoutPadding(const char* text) {
   std::string out;
   for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
@@ -189,9 +189,7 @@ TerminalScreen::~TerminalScreen() {
   Close(cursor);
 }
 
-bool TerminalScreen::too_small() const {
-  return LINES < kScreenRows || COLS < kScreenColumns;
-}
+bool TerminalScreen::too_small() const { return LINES < kScreenRows || COLS < kScreenColumns; }
 
 void TerminalScreen::Present(const ScreenSnapshot& snapshot) {
   if (closed_) return;
@@ -349,7 +347,8 @@ void TerminalScreen::Resume() {
 }
 
 void TerminalScreen::Beep() {
-  if (!closed_) beep();
+  if (closed_) return;
+  if (const char* bell = Capability("bel")) Send(WithoutPadding(bell));
 }
 
 // What curses does not undo itself: the motion reports and the cursor shape.

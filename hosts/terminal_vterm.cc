@@ -10,8 +10,8 @@ namespace {
 
 TerminalColour ColourOf(const VTermColor& colour, bool foreground) {
   TerminalColour out;
-  out.is_default = foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour)
-                              : VTERM_COLOR_IS_DEFAULT_BG(&colour);
+  out.is_default =
+      foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
   out.indexed = VTERM_COLOR_IS_INDEXED(&colour);
   if (out.indexed) {
     out.index = colour.indexed.idx;
@@ -38,15 +38,17 @@ std::string Describe(const char* leader, const long args[], int count, const cha
 }  // namespace
 
 VirtualTerminal::VirtualTerminal(int rows, int columns)
-    : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)),
+    : rows_(rows),
+      columns_(columns),
+      vt_(vterm_new(rows, columns)),
       parser_(vterm_new(rows, columns)) {
   vterm_set_utf8(vt_, 1);
   vterm_set_utf8(parser_, 1);
   vterm_output_set_callback(vt_, OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
-  static const VTermScreenCallbacks kScreenCallbacks = {
-      nullptr, nullptr, nullptr, OnTermProp, OnBell, nullptr, nullptr, nullptr};
+  static const VTermScreenCallbacks kScreenCallbacks = {nullptr, nullptr, nullptr, OnTermProp,
+                                                        OnBell,  nullptr, nullptr, nullptr};
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
   static const VTermParserCallbacks kFallbacks = {
       nullptr, nullptr, OnUnrecognisedEscape, OnUnrecognisedCsi, nullptr, nullptr, nullptr};
@@ -173,8 +175,7 @@ int VirtualTerminal::OnUnrecognisedCsi(const char* leader, const long args[], in
 }
 
 int VirtualTerminal::OnUnrecognisedEscape(const char* bytes, size_t length, void* self) {
-  static_cast<VirtualTerminal*>(self)->unrecognised_.push_back("ESC " +
-                                                               std::string(bytes, length));
+  static_cast<VirtualTerminal*>(self)->unrecognised_.push_back("ESC " + std::string(bytes, length));
   return 1;
 }
 

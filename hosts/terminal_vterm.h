@@ -17,8 +17,8 @@ namespace hosts::testing {
 struct TerminalColour {
   bool is_default = true;  // no colour was set
   bool indexed = false;
-  int index = -1;          // palette entry when indexed
-  uint32_t rgb = 0;        // 0xRRGGBB when not indexed
+  int index = -1;    // palette entry when indexed
+  uint32_t rgb = 0;  // 0xRRGGBB when not indexed
 };
 
 struct TerminalCell {

@@ -1,5 +1,7 @@
 #include "tools/script_source.h"
 
+#include "runtime/core/runtime_state.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,9 +18,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes ImageOf(std::string_view stored_lines) {
-  Bytes image = {' ', 'K', 'o', 'D', 'e', ':'};
-  image.insert(image.end(), stored_lines.begin(), stored_lines.end());
-  return image;
+  const std::string image = std::string(kScriptMarker) + std::string(stored_lines);
+  return Bytes(image.begin(), image.end());
 }
 
 Bytes Build(std::string_view text) {

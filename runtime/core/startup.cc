@@ -73,8 +73,9 @@ void InstallHandlers(RuntimeState& rt) {
 
 // %0: the last element of the program's full path, cut at its first '.' among the first
 // 13 bytes. An environment with no end marker in its first 4000 bytes, or no path behind
-// it, leaves the name empty.
+// it, leaves the name empty: its NUL alone, so that the words still begin at %1.
 size_t CopyProgramName(RuntimeState& rt) {
+  constexpr size_t kEmptyName = 1;
   pc::Machine& m = *rt.pc;
   const uint16_t env = m.Read16(pc::Machine::Linear(rt.psp_segment, kPspEnvironment));
   const uint32_t base = pc::Machine::Linear(env, 0);
@@ -82,10 +83,10 @@ size_t CopyProgramName(RuntimeState& rt) {
   // An environment without strings starts with its terminating NUL.
   if (m.Read8(base) != 0) {
     while (i + 1 < kEnvironmentSearch && !(m.Read8(base + i) == 0 && m.Read8(base + i + 1) == 0)) ++i;
-    if (i + 1 >= kEnvironmentSearch) return 0;
+    if (i + 1 >= kEnvironmentSearch) return kEmptyName;
     ++i;
   }
-  if (m.Read16(base + i + 1) != 1) return 0;
+  if (m.Read16(base + i + 1) != 1) return kEmptyName;
   std::array<uint8_t, kParamListSize> name{};
   size_t n = 0;
   for (uint32_t p = base + i + 3; p < pc::kMemorySize; ++p) {
