@@ -17,7 +17,8 @@ constexpr int64_t kRenewAfterMicros = int64_t{1800} * 1000000;  // half an hour
 // 80 characters and the NUL, as TextSource points at them.
 std::array<uint8_t, kColumns + 1> RowText() {
   std::array<uint8_t, kColumns + 1> text{};
-  for (int i = 0; i < kColumns; ++i) text[static_cast<size_t>(i)] = static_cast<uint8_t>('A' + i % 26);
+  for (int i = 0; i < kColumns; ++i)
+    text[static_cast<size_t>(i)] = static_cast<uint8_t>('A' + i % 26);
   return text;
 }
 
@@ -79,8 +80,6 @@ void BM_MarqueeStep(benchmark::State& state) {
   state.SetItemsProcessed(steps);
   state.counters["steps_per_command"] =
       static_cast<double>(steps) / static_cast<double>(state.iterations());
-  state.counters["ns_per_step"] = benchmark::Counter(
-      static_cast<double>(steps) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MarqueeStep);
 

@@ -59,9 +59,6 @@ void LoopLines(benchmark::State& state, const std::string& script) {
   }
   state.SetItemsProcessed(state.iterations() * lines);
   state.counters["lines_per_run"] = static_cast<double>(lines);
-  state.counters["ns_per_line"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * lines) * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_LoopBranchHeavy(benchmark::State& state) { LoopLines(state, BranchHeavyScript()); }

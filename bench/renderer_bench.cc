@@ -145,9 +145,7 @@ BENCHMARK(BM_RenderEveryCellChanged)->UseRealTime();
 
 // The menu screen drawn whole, as after a resize or a stop and continue (the resize's own
 // bookkeeping included).
-void BM_RenderFullRepaint(benchmark::State& state) {
-  Render(state, {MenuFrames()[0]}, true);
-}
+void BM_RenderFullRepaint(benchmark::State& state) { Render(state, {MenuFrames()[0]}, true); }
 BENCHMARK(BM_RenderFullRepaint)->UseRealTime();
 
 void BM_RenderUnchanged(benchmark::State& state) { Render(state, {MenuFrames()[0]}); }

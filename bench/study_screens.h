@@ -28,7 +28,8 @@ inline constexpr const char* kStudyMenuLines[] = {
 };
 inline constexpr const char* kStudyMenuCommand = "KA2,2,37,6,2,,15,,";
 
-// 1024 lines of 62 characters and CR LF: 65536 bytes, of which the viewer takes 65535.
+// 1024 numbered lines of words, 62 characters and CR LF each: 65536 bytes, of which the
+// viewer takes 65535. Each line differs from the next all along, as a real text does.
 std::string SixtyFourKiBText();
 
 // A machine whose drive C: holds STUDY.TXT, the 64 KiB text.

@@ -33,4 +33,8 @@ void InstallBannerModule(ProgramAssembly& p);  // '2', '4'
 // exist), and FontMask.
 void InstallBannerFonts(ProgramAssembly& p, uint8_t mask);
 
+// Every module, the full expander with the environment copy, the parameter list and banner
+// fonts 1, 3 and 4: the set of studymenu and of the general runner (library rt_full_set).
+void InstallFullModuleSet(ProgramAssembly& p);
+
 }  // namespace rt

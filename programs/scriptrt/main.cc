@@ -1,7 +1,6 @@
 // scriptrt [host options] FILE [words...]: runs a script source file with every module of
 // the runtime, the parameter list on and banner fonts 1, 3 and 4. The words after FILE are
 // the script's command line.
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,25 +9,6 @@
 #include "tools/script_source.h"
 
 namespace {
-
-constexpr uint8_t kBannerFontMask = 0x0D;  // fonts 1, 3 and 4
-
-void InstallEveryModule(rt::ProgramAssembly& program) {
-  rt::InstallCore(program);
-  rt::InstallBranchModule(program);
-  rt::InstallTextModule(program);
-  rt::InstallColourModule(program);
-  rt::InstallFullExpander(program);
-  rt::InstallKeyInput(program);
-  rt::InstallPauseModule(program);
-  rt::InstallMenuModule(program);
-  rt::InstallViewerModule(program);
-  rt::InstallWindowModule(program);
-  rt::InstallFrameModule(program);
-  rt::InstallBannerModule(program);
-  rt::InstallBannerFonts(program, kBannerFontMask);
-  program.options.build_param_list = true;
-}
 
 // Takes the script file from the front of `words` and assembles the program around the
 // image it loads into `image`, which must outlive the run.
@@ -41,7 +21,7 @@ bool LoadProgram(std::vector<uint8_t>& image, std::vector<std::string>& words,
   if (!rt::LoadScriptSource(words.front(), image, error)) return false;
   words.erase(words.begin());
   program.name = "scriptrt";
-  InstallEveryModule(program);
+  rt::InstallFullModuleSet(program);
   rt::AttachScript(program, image);
   return true;
 }

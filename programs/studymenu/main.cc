@@ -18,25 +18,10 @@ extern const std::size_t kStudymenuScript_size;
 
 namespace {
 
-constexpr uint8_t kStudymenuFonts = 0x0D;  // base fonts 1, 3 and 4
-
 rt::ProgramAssembly AssembleStudymenu() {
   rt::ProgramAssembly program;
   program.name = "studymenu";
-  rt::InstallCore(program);
-  rt::InstallBranchModule(program);
-  rt::InstallTextModule(program);
-  rt::InstallColourModule(program);
-  rt::InstallFullExpander(program);
-  rt::InstallKeyInput(program);
-  rt::InstallPauseModule(program);
-  rt::InstallMenuModule(program);
-  rt::InstallViewerModule(program);
-  rt::InstallWindowModule(program);
-  rt::InstallFrameModule(program);
-  rt::InstallBannerModule(program);
-  rt::InstallBannerFonts(program, kStudymenuFonts);
-  program.options.build_param_list = true;
+  rt::InstallFullModuleSet(program);
   rt::AttachScript(program, {kStudymenuScript, kStudymenuScript_size});
   return program;
 }

@@ -18,5 +18,5 @@ expect() {
 
 status=0
 expect "$diskintro" "InstallColourModule InstallCopyExpander InstallCore InstallKeyInput InstallPauseModule InstallTextModule " || status=1
-expect "$studymenu" "InstallBannerFonts InstallBannerModule InstallBranchModule InstallColourModule InstallCore InstallFrameModule InstallFullExpander InstallKeyInput InstallMenuModule InstallPauseModule InstallTextModule InstallViewerModule InstallWindowModule " || status=1
+expect "$studymenu" "InstallBannerFonts InstallBannerModule InstallBranchModule InstallColourModule InstallCore InstallFrameModule InstallFullExpander InstallFullModuleSet InstallKeyInput InstallMenuModule InstallPauseModule InstallTextModule InstallViewerModule InstallWindowModule " || status=1
 exit $status
