@@ -11,29 +11,6 @@
 
 namespace bench {
 
-namespace {
-
-constexpr uint8_t kStudymenuFonts = 0x0D;  // base fonts 1, 3 and 4
-
-void InstallEveryModule(rt::ProgramAssembly& p) {
-  rt::InstallCore(p);
-  rt::InstallBranchModule(p);
-  rt::InstallTextModule(p);
-  rt::InstallColourModule(p);
-  rt::InstallFullExpander(p);
-  rt::InstallKeyInput(p);
-  rt::InstallPauseModule(p);
-  rt::InstallMenuModule(p);
-  rt::InstallViewerModule(p);
-  rt::InstallWindowModule(p);
-  rt::InstallFrameModule(p);
-  rt::InstallBannerModule(p);
-  rt::InstallBannerFonts(p, kStudymenuFonts);
-  p.options.build_param_list = true;
-}
-
-}  // namespace
-
 std::string Cp437(std::string_view utf8) {
   const std::string text(utf8);
   std::string out;
@@ -53,7 +30,7 @@ BenchRun::BenchRun(std::string_view script, pc::MachineConfig config) {
   if (!rt::BuildScriptImage(std::string(script), "bench.script", image, error)) {
     throw std::invalid_argument(error);
   }
-  InstallEveryModule(program);
+  rt::InstallFullModuleSet(program);
   rt::AttachScript(program, image);
   rt::InitRuntimeState(rt, program, *machine);
   rt::StartUp(rt);

@@ -1,5 +1,5 @@
 // A run of the runtime for the in-process benchmarks: a ManualHost (virtual clock), a
-// machine, every module of the study-menu program, start-up done. Like the unit tests'
+// machine, the full module set (that of studymenu), start-up done. Like the unit tests'
 // TestRuntime, but without GoogleTest, and with the environment copy taken once, so that a
 // script can be run through the loop again and again without using up DOS memory.
 #pragma once

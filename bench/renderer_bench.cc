@@ -26,6 +26,7 @@ using Frames = std::vector<hosts::ScreenSnapshot>;
 
 constexpr int64_t kFrameMicros = 1000000 / 70;
 constexpr int kMarqueeFrames = 200;
+constexpr int kBandFullAfter = 100;  // steps; the band is 80 columns wide
 
 // Queues a snapshot of the screen at `at`, followed by `key` when it is not 0.
 void CaptureAt(BenchRun& run, Frames& frames, int64_t at, uint16_t key = 0) {
@@ -57,14 +58,15 @@ Frames ViewerFrames() {
   return frames;
 }
 
-// The title marquee across the whole screen, one frame between each two steps.
+// The title marquee across the whole screen, one frame between each two steps, from the
+// moment its text fills the band.
 Frames MarqueeFrames() {
   BenchRun run;
   run.Run("=A0,15,4");
   Frames frames;
   const int64_t start = run.host.now;
   for (int k = 0; k < kMarqueeFrames; ++k) {
-    CaptureAt(run, frames, start + k * kFrameMicros + kFrameMicros / 2);
+    CaptureAt(run, frames, start + (k + kBandFullAfter) * kFrameMicros + kFrameMicros / 2);
   }
   run.Run("23,0,79,8,\"STUDIES of GOD'S ORVELIN for TODAY  -  BIBLE STUDIES\"");
   if (frames.size() < 3) throw std::runtime_error("the marquee gave too few frames");

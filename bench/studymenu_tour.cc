@@ -21,7 +21,6 @@ namespace bench {
 
 namespace {
 
-constexpr uint8_t kStudymenuFonts = 0x0D;  // base fonts 1, 3 and 4
 constexpr char kClock[] = "1994-03-05T10:00:00";
 constexpr int64_t kReactionMicros = 1000;
 constexpr const char* kStudyLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
@@ -70,20 +69,7 @@ HeadlessResult Interpret(hosts::HeadlessHost& host, pc::Machine& m) {
 rt::ProgramAssembly AssembleStudymenu() {
   rt::ProgramAssembly program;
   program.name = "studymenu";
-  rt::InstallCore(program);
-  rt::InstallBranchModule(program);
-  rt::InstallTextModule(program);
-  rt::InstallColourModule(program);
-  rt::InstallFullExpander(program);
-  rt::InstallKeyInput(program);
-  rt::InstallPauseModule(program);
-  rt::InstallMenuModule(program);
-  rt::InstallViewerModule(program);
-  rt::InstallWindowModule(program);
-  rt::InstallFrameModule(program);
-  rt::InstallBannerModule(program);
-  rt::InstallBannerFonts(program, kStudymenuFonts);
-  program.options.build_param_list = true;
+  rt::InstallFullModuleSet(program);
   rt::AttachScript(program, {kStudymenuScript, kStudymenuScript_size});
   return program;
 }

@@ -58,8 +58,8 @@ void PutTail(pc::Machine& m, uint16_t psp, Bytes tail) {
 
 void PutEnvironment(pc::Machine& m, uint16_t psp, Bytes environment) {
   const uint16_t segment = m.Read16(pc::Machine::Linear(psp, kPspEnvironment));
-  const auto block = m.Bytes(pc::Machine::Linear(segment, 0),
-                             static_cast<uint32_t>(environment.size() + 2));
+  const auto block =
+      m.Bytes(pc::Machine::Linear(segment, 0), static_cast<uint32_t>(environment.size() + 2));
   std::fill(block.begin(), block.end(), uint8_t{0});
   std::copy(environment.begin(), environment.end(), block.begin());
 }
@@ -77,8 +77,8 @@ void CheckLine(const rt::RuntimeState& rt) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Bytes> s = fuzz::SplitSections({data, size}, 4);
   const Bytes options = s[0];
-  const Bytes stored = s[1].first(
-      static_cast<size_t>(std::find(s[1].begin(), s[1].end(), 0) - s[1].begin()));
+  const Bytes stored =
+      s[1].first(static_cast<size_t>(std::find(s[1].begin(), s[1].end(), 0) - s[1].begin()));
   const Bytes environment = s[3].first(std::min(s[3].size(), kMaxEnvironment));
   std::vector<uint8_t> lines(stored.begin(), stored.end());
   lines.push_back(0);

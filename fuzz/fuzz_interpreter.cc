@@ -20,6 +20,7 @@
 #include "hosts/key_timeline.h"
 #include "pc/testing/memory_drive.h"
 #include "runtime/core/interpreter.h"
+#include "runtime/modules.h"
 #include "runtime/values/line_expander.h"
 
 namespace {
@@ -153,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t image_size = 0;
   const std::unique_ptr<uint8_t[]> image = fuzz::MakeImage(lines, image_size);
   rt::ProgramAssembly program;
-  fuzz::InstallEveryModule(program);
+  rt::InstallFullModuleSet(program);
   rt::AttachScript(program, {image.get(), image_size});
   rt::RuntimeState rt;
   rt::InitRuntimeState(rt, program, m);

@@ -6,11 +6,14 @@
 // 132 x 43, 1 x 1, 40 x 10), two spare bytes. The terminal type is xterm-256color, or
 // $FUZZ_RENDERER_TERM.
 // Promises checked for every frame: no byte of content reaches the terminal as a control
-// character: outside the host's own escape sequences the stream holds only CR, LF, BS and
-// TAB (curses' cursor movements) and UTF-8 text without C1 controls; on a terminal large
-// enough, every cell shows its glyph and the cursor is where the PC shows it, or hidden.
+// character: outside escape sequences the stream holds only the controls that the
+// terminal's own terminfo strings carry (CR, LF, BS and TAB for cursor movements; SI and
+// SO on the Linux console, whose sgr0 ends in SI) and UTF-8 text without C1 controls; on a
+// terminal large enough, every cell shows its glyph and the cursor is where the PC shows
+// it, or hidden.
 #include <unistd.h>
 
+#include <bitset>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/terminfo_controls.h"
 #include "hosts/terminal_pty.h"
 #include "hosts/terminal_renderer.h"
 #include "hosts/terminal_screen.h"
@@ -41,6 +45,8 @@ constexpr Size kSizes[] = {{25, 80}, {43, 132}, {1, 1}, {10, 40}};
 
 uint8_t At(Bytes b, size_t i) { return i < b.size() ? b[i] : 0; }
 
+using Controls = std::bitset<32>;
+
 // One terminal and the curses screen on it, kept from input to input while the --blink
 // choice stays (changing it takes a new screen).
 struct Rig {
@@ -51,6 +57,7 @@ struct Rig {
     std::string error;
     screen = hosts::TerminalScreen::Open(tty, config, &error);
     if (!screen) fuzz::Fail("no curses screen: " + error);
+    controls = fuzz::TerminfoControls();
     Frame();
   }
   ~Rig() {
@@ -81,6 +88,7 @@ struct Rig {
   PseudoTerminal pty;
   std::FILE* tty = nullptr;
   std::unique_ptr<hosts::TerminalScreen> screen;
+  Controls controls;
   int rows = 25, columns = 80;
   bool blink = false;
 };
@@ -116,7 +124,9 @@ size_t SkipSequence(std::string_view s, size_t i) {
     return p + 1;
   }
   if (kind == ']' || kind == 'P') {  // OSC, DCS: up to BEL or ST
-    while (p < s.size() && s[p] != '\a' && !(s[p] == '\033' && p + 1 < s.size() && s[p + 1] == '\\')) ++p;
+    while (p < s.size() && s[p] != '\a' &&
+           !(s[p] == '\033' && p + 1 < s.size() && s[p + 1] == '\\'))
+      ++p;
     if (p >= s.size()) fuzz::Fail("an unended string sequence");
     return s[p] == '\a' ? p + 1 : p + 2;
   }
@@ -140,12 +150,12 @@ size_t SkipCharacter(std::string_view s, size_t i) {
   return i + length;
 }
 
-void CheckStream(std::string_view s) {
+void CheckStream(std::string_view s, const Controls& allowed) {
   for (size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b == 0x1B) {
       i = SkipSequence(s, i);
-    } else if (b == '\r' || b == '\n' || b == '\b' || b == '\t') {
+    } else if (b < 0x20 && allowed.test(b)) {
       ++i;
     } else if (b < 0x20 || b == 0x7F) {
       fuzz::Fail("control byte " + std::to_string(b) + " outside the host's sequences");
@@ -155,7 +165,8 @@ void CheckStream(std::string_view s) {
   }
 }
 
-void CheckTerminal(Rig& rig, const hosts::ScreenSnapshot& page, const hosts::RenderOptions& options) {
+void CheckTerminal(Rig& rig, const hosts::ScreenSnapshot& page,
+                   const hosts::RenderOptions& options) {
   const hosts::testing::VirtualTerminal& vt = rig.pty.vt();
   for (int row = 0; row < hosts::kScreenRows; ++row) {
     for (int column = 0; column < hosts::kScreenColumns; ++column) {
@@ -192,6 +203,10 @@ hosts::ScreenSnapshot Snapshot(Bytes header, Bytes page) {
 
 }  // namespace
 
+// curses keeps its colour pairs in a tsearch tree that delscreen does not free; a new
+// screen is made whenever the --blink choice changes.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   const Bytes input(data, size);
@@ -202,11 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rig& rig = TheRig(options.blink);
   const Size terminal = kSizes[(flags >> 2) & 3];
   rig.SetSize(terminal);
-  const bool shows_page = terminal.rows >= hosts::kScreenRows && terminal.columns >= hosts::kScreenColumns;
+  const bool shows_page =
+      terminal.rows >= hosts::kScreenRows && terminal.columns >= hosts::kScreenColumns;
   for (size_t first = 0; first == 0 || first < pages.size(); first += kPage) {
-    const hosts::ScreenSnapshot page = Snapshot(header, pages.subspan(std::min(first, pages.size())));
+    const hosts::ScreenSnapshot page =
+        Snapshot(header, pages.subspan(std::min(first, pages.size())));
     rig.screen->Present(page);
-    CheckStream(rig.Frame());
+    CheckStream(rig.Frame(), rig.controls);
     if (shows_page) CheckTerminal(rig, page, options);
     if (first >= kPage) break;  // at most two pages
   }

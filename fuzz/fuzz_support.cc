@@ -24,26 +24,7 @@ std::vector<Bytes> SplitSections(Bytes input, size_t count) {
   return sections;
 }
 
-void InstallEveryModule(rt::ProgramAssembly& p) {
-  rt::InstallCore(p);
-  rt::InstallBranchModule(p);
-  rt::InstallTextModule(p);
-  rt::InstallColourModule(p);
-  rt::InstallFullExpander(p);
-  rt::InstallKeyInput(p);
-  rt::InstallPauseModule(p);
-  rt::InstallMenuModule(p);
-  rt::InstallViewerModule(p);
-  rt::InstallWindowModule(p);
-  rt::InstallFrameModule(p);
-  rt::InstallBannerModule(p);
-  rt::InstallBannerFonts(p, 0x0D);
-  p.options.build_param_list = true;
-}
-
-unsigned MemoryKbFor(uint8_t choice) {
-  return kMemorySizesKb[choice % std::size(kMemorySizesKb)];
-}
+unsigned MemoryKbFor(uint8_t choice) { return kMemorySizesKb[choice % std::size(kMemorySizesKb)]; }
 
 std::unique_ptr<uint8_t[]> MakeImage(Bytes lines, size_t& size) {
   size = rt::kScriptMarkerSize + lines.size();
@@ -57,7 +38,7 @@ FuzzRuntime::FuzzRuntime(Bytes lines, pc::MachineConfig config) {
   machine = pc::testing::MakeTestMachine(host, std::move(config));
   size_t size = 0;
   image = MakeImage(lines, size);
-  InstallEveryModule(program);
+  rt::InstallFullModuleSet(program);
   rt::AttachScript(program, {image.get(), size});
   rt::InitRuntimeState(rt, program, *machine);
 }

@@ -26,16 +26,13 @@ inline constexpr uint8_t kSeparator[] = {'\n', '=', '=', '\n'};
 // missing from the input are empty.
 std::vector<Bytes> SplitSections(Bytes input, size_t count);
 
-// Every module and banner fonts 1, 3 and 4, with the parameter list: what scriptrt runs.
-void InstallEveryModule(rt::ProgramAssembly& p);
-
 // The conventional memory sizes an input can ask for, small ones first.
 inline constexpr unsigned kMemorySizesKb[] = {96, 64, 72, 80, 128, 256, 384, 640};
 unsigned MemoryKbFor(uint8_t choice);
 
-// A runtime of every module on a ManualHost, its image made of `lines` (stored lines,
-// each ended by NUL) behind the marker, exactly as long as that so that a read past it is
-// caught. The start-up has not run.
+// A runtime of the full module set (studymenu's, scriptrt's) on a ManualHost, its image made of
+// `lines` (stored lines, each ended by NUL) behind the marker, exactly as long as that so that a
+// read past it is caught. The start-up has not run.
 struct FuzzRuntime {
   pc::testing::ManualHost host;
   std::unique_ptr<pc::Machine> machine;

@@ -24,9 +24,9 @@ constexpr size_t kHeaderBytes = 16;
 constexpr int kFirstKey = 9;
 constexpr int kKeyCount = 7;
 constexpr std::array<uint16_t, 16> kKeys = {
-    pc::kKeyUp,    pc::kKeyDown, pc::kKeyPgUp,  pc::kKeyPgDn, pc::kKeyHome, pc::kKeyEnd,
-    pc::kKeyLeft,  pc::kKeyRight, 0x3920,       0x1E61,       pc::kKeyRight, pc::kKeyRight,
-    pc::kKeyPgDn,  pc::kKeyEnd,  pc::kKeyDown, pc::kKeyEnter,
+    pc::kKeyUp,   pc::kKeyDown,  pc::kKeyPgUp, pc::kKeyPgDn,  pc::kKeyHome,  pc::kKeyEnd,
+    pc::kKeyLeft, pc::kKeyRight, 0x3920,       0x1E61,        pc::kKeyRight, pc::kKeyRight,
+    pc::kKeyPgDn, pc::kKeyEnd,   pc::kKeyDown, pc::kKeyEnter,
 };
 
 uint8_t At(Bytes b, size_t i) { return i < b.size() ? b[i] : 0; }

@@ -45,7 +45,9 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Append(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+void Append(Bytes& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 
 std::string Name(const Bytes& bytes) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -57,7 +59,8 @@ std::string Name(const Bytes& bytes) {
 
 void Write(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) Die("cannot write " + path.string());
 }
 
@@ -152,7 +155,8 @@ Bytes Page(const std::string& dump) {
   std::getline(in, line);
   for (int row = 0; row < kRows && std::getline(in, line); ++row) {
     const Bytes attributes = FromHex(line);
-    for (int column = 0; column < kColumns && column < static_cast<int>(attributes.size()); ++column) {
+    for (int column = 0; column < kColumns && column < static_cast<int>(attributes.size());
+         ++column) {
       page[static_cast<size_t>(row * kColumns + column) * 2 + 1] = attributes[column];
     }
   }

@@ -268,9 +268,13 @@ TEST_F(TerminalPtyTest, DosStandardOutputFollowsTheRedirection) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kCrashStatus = 1;  // the sanitizer, handed the crash, reports it and exits
+// The sanitizer, handed the crash, reports it and exits with 1, or aborts when its options
+// say abort_on_error (as the project's test script sets them).
+constexpr int kCrashStatus = 1;
+constexpr int kCrashStatusAborted = 128 + SIGABRT;
 #else
 constexpr int kCrashStatus = 128 + SIGSEGV;
+constexpr int kCrashStatusAborted = kCrashStatus;
 #endif
 
 // The ways out that no script takes still put the terminal back.
@@ -286,7 +290,12 @@ TEST_F(TerminalPtyTest, CrashesPutTheTerminalBack) {
     ASSERT_TRUE(pty->PumpUntil(
         [](const VirtualTerminal& vt) { return Contains(vt, 10, "\u25B2\u25B2\u25B2"); }, 3s))
         << ::testing::PrintToString(pty->output());
-    EXPECT_EQ(pty->WaitExit(5s), c.status);
+    const int status = pty->WaitExit(5s);
+    if (c.status == kCrashStatus) {
+      EXPECT_TRUE(status == kCrashStatus || status == kCrashStatusAborted) << status;
+    } else {
+      EXPECT_EQ(status, c.status);
+    }
     ExpectTerminalPutBack();
   }
 }

@@ -13,7 +13,6 @@
 #include <stdexcept>
 
 #include "runtime/core/platform.h"
-#include "runtime/modules.h"
 
 namespace faults {
 
@@ -55,23 +54,6 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-void InstallEveryModule(rt::ProgramAssembly& p) {
-  rt::InstallCore(p);
-  rt::InstallBranchModule(p);
-  rt::InstallTextModule(p);
-  rt::InstallColourModule(p);
-  rt::InstallFullExpander(p);
-  rt::InstallKeyInput(p);
-  rt::InstallPauseModule(p);
-  rt::InstallMenuModule(p);
-  rt::InstallViewerModule(p);
-  rt::InstallWindowModule(p);
-  rt::InstallFrameModule(p);
-  rt::InstallBannerModule(p);
-  rt::InstallBannerFonts(p, 0x0D);
-  p.options.build_param_list = true;
-}
-
 ViolationsThrow::ViolationsThrow() { pc::SetViolationHandler(ThrowFault); }
 ViolationsThrow::~ViolationsThrow() { pc::SetViolationHandler(nullptr); }
 
@@ -109,7 +91,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "textstage-faults-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "textstage-faults-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

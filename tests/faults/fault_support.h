@@ -1,4 +1,4 @@
-// What the fault tests share: a runtime of every module, a DOS that refuses a chosen memory
+// What the fault tests share: a DOS that refuses a chosen memory
 // allocation, memory faults of the emulated PC reported as exceptions, and the project's
 // programs run as processes.
 #pragma once
@@ -12,9 +12,6 @@
 #include "runtime/core/runtime_state.h"
 
 namespace faults {
-
-// Every module, banner fonts 1, 3 and 4 and the parameter list, as scriptrt has them.
-void InstallEveryModule(rt::ProgramAssembly& p);
 
 // An access of the emulated PC outside its memory.
 struct MemoryFault {

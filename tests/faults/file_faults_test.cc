@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/testing/memory_drive.h"
+#include "runtime/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "tests/faults/fault_support.h"
 
@@ -63,12 +64,13 @@ struct StudyRun {
   std::vector<uint8_t> page_at_end;
 };
 
-StudyRun RunStudyOne(std::unique_ptr<pc::Drive> drive, const std::vector<uint16_t>& viewer_keys = {}) {
+StudyRun RunStudyOne(std::unique_ptr<pc::Drive> drive,
+                     const std::vector<uint16_t>& viewer_keys = {}) {
   const ViolationsThrow violations;
   pc::MachineConfig config;
   config.drive = std::move(drive);
   config.program_path = "C:\\STUDYMEN";
-  TestRuntime t(InstallEveryModule, StudymenuScript(), std::move(config));
+  TestRuntime t(rt::InstallFullModuleSet, StudymenuScript(), std::move(config));
   StudyRun run;
   t.host.KeyAt(25 * kSecond, kKeyA);
   int64_t at = 25 * kSecond;
@@ -95,7 +97,8 @@ const std::vector<uint8_t>& MissingStudyPage() {
 
 std::string RowOf(const std::vector<uint8_t>& page, int row) {
   std::string text;
-  for (int c = 0; c < 80; ++c) text.push_back(static_cast<char>(page[static_cast<size_t>(row * 80 + c) * 2]));
+  for (int c = 0; c < 80; ++c)
+    text.push_back(static_cast<char>(page[static_cast<size_t>(row * 80 + c) * 2]));
   return text;
 }
 
@@ -179,8 +182,7 @@ TEST(StudyFileFaults, BinaryStudiesAreShownAsTheyAre) {
     auto drive = StudyDrive();
     drive->AddFile("ORVELIN.QZ1", contents);
     try {
-      const StudyRun run =
-          RunStudyOne(std::move(drive), {kKeyEnd, kKeyPgUp, kKeyRight, kKeyRight});
+      const StudyRun run = RunStudyOne(std::move(drive), {kKeyEnd, kKeyPgUp, kKeyRight, kKeyRight});
       EXPECT_EQ(run.exit_code, SoundExitCode());
     } catch (const MemoryFault& fault) {
       ADD_FAILURE() << "memory " << fault.what << " at " << fault.address;

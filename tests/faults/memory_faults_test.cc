@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/testing/memory_drive.h"
+#include "runtime/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "tests/faults/fault_support.h"
 
@@ -37,8 +38,8 @@ struct Allocation {
 };
 // In the order the run asks for them.
 constexpr Allocation kAllocations[] = {
-    {"environment copy", 2}, {"window", 45},       {"menu copy", 45},
-    {"viewer save area", 2}, {"viewer text", 2},   {"viewer row", 2},
+    {"environment copy", 2}, {"window", 45},     {"menu copy", 45},
+    {"viewer save area", 2}, {"viewer text", 2}, {"viewer row", 2},
 };
 
 pc::MachineConfig Config() {
@@ -60,7 +61,7 @@ struct RunEnd {
 
 RunEnd RunRefusing(int refuse) {
   const ViolationsThrow violations;
-  TestRuntime t(InstallEveryModule, kScript, Config());
+  TestRuntime t(rt::InstallFullModuleSet, kScript, Config());
   t.host.redirect_stdout = true;
   const AllocationRefuser refuser(*t.machine, refuse);
   int64_t at = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "tests/faults/fault_support.h"
 
@@ -43,7 +44,7 @@ std::vector<std::string> LongCommandLine() {
 // A runtime whose script has one line per text in `lines`; Expand(n) expands line n.
 struct ExpandRun : TestRuntime {
   ExpandRun(const std::vector<std::string>& lines, pc::MachineConfig config)
-      : TestRuntime(InstallEveryModule, Script(lines), std::move(config)) {
+      : TestRuntime(rt::InstallFullModuleSet, Script(lines), std::move(config)) {
     rt.services.startup_hook(rt);
   }
   static std::string Script(const std::vector<std::string>& lines) {
@@ -111,11 +112,12 @@ TEST(LargeEnvironment, AnEntryOf100KiBIsLeftOut) {
 // The command tail holds 126 characters; the parameter list keeps "MENU" and the words
 // while its 127 bytes last: twelve words and "w0" of the thirteenth.
 TEST(LongCommandLine, TheWordsThatFitAreKept) {
-  ExpandRun run({"N%0|%1|%9|%12", "N%1%2%3%4%5%6%7%8" + [] {
-                   std::string nines;
-                   for (int i = 0; i < 30; ++i) nines += "%9";
-                   return nines;
-                 }()},
+  ExpandRun run({"N%0|%1|%9|%12", "N%1%2%3%4%5%6%7%8" +
+                                      [] {
+                                        std::string nines;
+                                        for (int i = 0; i < 30; ++i) nines += "%9";
+                                        return nines;
+                                      }()},
                 Config({}, LongCommandLine()));
   EXPECT_EQ(run.Expand(0), "NMENU|w0001xxxx|w0009xxxx|w0001xxxx2");
   EXPECT_EQ(run.Expand(1).size(), 255u);  // the expanded line stops at 255 characters
@@ -136,8 +138,9 @@ std::vector<std::string> ProcessEnvironment(std::vector<std::string> env) {
 TEST(LargeProcessInputs, ScriptrtRunsWithBoth) {
   const TempDir dir;
   dir.Write("show.script", "NA0,0,[%PATH%]\nNA1,0,[%1]\nNA2,0,[%9]\nNA3,0,[%V0001%]\nQUIT\n");
-  std::vector<std::string> argv = {TEXTSTAGE_SCRIPTRT, "--headless", "--drive", dir.path(),
-                                   "--dump", dir.path() + "/dump", "show.script"};
+  std::vector<std::string> argv = {TEXTSTAGE_SCRIPTRT, "--headless", "--drive",
+                                   dir.path(),         "--dump",     dir.path() + "/dump",
+                                   "show.script"};
   for (const std::string& word : LongCommandLine()) argv.push_back(word);
   const ProcessResult result = RunProcess(argv, ProcessEnvironment(LargeEnvironment()), dir.path());
   EXPECT_EQ(result.status, 0);
@@ -154,10 +157,10 @@ TEST(LargeProcessInputs, ScriptrtRunsWithBoth) {
 // no label, so it starts at the default one, shows the menu, and Esc there ends it with 0.
 TEST(LargeProcessInputs, StudymenuStartsAsUsual) {
   const TempDir dir;
-  const ProcessResult result = RunProcess(
-      {TEXTSTAGE_STUDYMENU, "--headless", "--drive", dir.path(), "--keys", "wait:25s Esc",
-       "--dump", dir.path() + "/dump", std::string(1000, 'm')},
-      ProcessEnvironment(LargeEnvironment()), dir.path());
+  const ProcessResult result =
+      RunProcess({TEXTSTAGE_STUDYMENU, "--headless", "--drive", dir.path(), "--keys",
+                  "wait:25s Esc", "--dump", dir.path() + "/dump", std::string(1000, 'm')},
+                 ProcessEnvironment(LargeEnvironment()), dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> rows = DumpRows(dir.Read("dump"));
