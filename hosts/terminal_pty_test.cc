@@ -290,9 +290,10 @@ TEST_F(TerminalPtyTest, CrashesPutTheTerminalBack) {
     ASSERT_TRUE(pty->PumpUntil(
         [](const VirtualTerminal& vt) { return Contains(vt, 10, "\u25B2\u25B2\u25B2"); }, 3s))
         << ::testing::PrintToString(pty->output());
-    const int status = pty->WaitExit(5s);
+    const std::optional<int> status = pty->WaitExit(5s);
     if (c.status == kCrashStatus) {
-      EXPECT_TRUE(status == kCrashStatus || status == kCrashStatusAborted) << status;
+      EXPECT_TRUE(status == kCrashStatus || status == kCrashStatusAborted)
+          << status.value_or(-1);
     } else {
       EXPECT_EQ(status, c.status);
     }
