@@ -51,6 +51,14 @@ def main():
             time.sleep(0.2)  # the rest of the frame
             break
 
+    try:
+        report(pid)
+    finally:
+        os.kill(pid, signal.SIGTERM)
+        os.waitpid(pid, 0)
+
+
+def report(pid):
     rss = collections.Counter()
     name = "?"
     with open("/proc/%d/smaps" % pid) as smaps:
@@ -67,8 +75,6 @@ def main():
     for mapping, kb in rss.most_common():
         if kb:
             print("%7d kB  %s" % (kb, mapping))
-    os.kill(pid, signal.SIGTERM)
-    os.waitpid(pid, 0)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,12 @@
 // The whole interpreter on an arbitrary script image and key timeline, headless on the
-// virtual clock with every module linked. Input sections (fuzz_support.h): options
-// (memory size; flags: 1 monochrome, 2 no mouse, 4 no end line added, 8 and 16 the
-// command-line words, 32 a clock ten seconds before midnight), the
-// script's stored lines (each ended by NUL, as in the image), the key timeline in the
-// --keys syntax (dump tokens are dropped; a timeline that does not parse gives no input).
-// A run ends with the program, with the headless host's stop, or at the bounds on lines
-// executed and on waits. The emulated PC aborts on any access outside its memory or any
-// screen write outside the text page; afterwards DOS's memory chain must be whole and the
+// virtual clock with every module linked. Input sections (fuzz_support.h): options (the
+// memory size; flags: 1 monochrome, 2 no mouse, 4 no end line added, 8 and 16 the
+// command-line words, 32 a clock ten seconds before midnight), the script's stored lines
+// (each ended by NUL, as in the image), the key timeline in the --keys syntax (dump tokens
+// are dropped; a timeline that does not parse gives no input). A run ends with the
+// program, with the headless host's stop, or at the bounds on lines executed and on waits.
+// The emulated PC aborts on any access outside its memory, the library's checks on a
+// screen write past the text page; afterwards DOS's memory chain must be whole and the
 // return stack within its limit.
 #include <algorithm>
 #include <cstdio>

@@ -177,8 +177,9 @@ void CheckTerminal(Rig& rig, const hosts::ScreenSnapshot& page,
         fuzz::Fail("a cell's glyph is a control or not one column wide");
       }
       if (vt.Cell(row, column).glyph != look.glyph) {
-        fuzz::Fail("cell " + std::to_string(row) + "," + std::to_string(column) +
-                   " shows another glyph");
+        fuzz::Fail("cell " + std::to_string(row) + "," + std::to_string(column) + " shows U+" +
+                   std::to_string(vt.Cell(row, column).glyph) + " for U+" +
+                   std::to_string(look.glyph) + " (decimal)");
       }
     }
   }
@@ -223,7 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const hosts::ScreenSnapshot page =
         Snapshot(header, pages.subspan(std::min(first, pages.size())));
     rig.screen->Present(page);
-    CheckStream(rig.Frame(), rig.controls);
+    const std::string frame = rig.Frame();
+    CheckStream(frame, rig.controls);
     if (shows_page) CheckTerminal(rig, page, options);
     if (first >= kPage) break;  // at most two pages
   }

@@ -35,6 +35,17 @@ std::string Describe(const char* leader, const long args[], int count, const cha
   return text;
 }
 
+// The bytes at the end of `text` that begin a UTF-8 character not yet complete.
+size_t IncompleteUtf8Tail(std::string_view text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 VirtualTerminal::VirtualTerminal(int rows, int columns)
@@ -64,9 +75,16 @@ VirtualTerminal::~VirtualTerminal() {
   vterm_free(parser_);
 }
 
+// libvterm 0.1.4 shows U+FFFD for a character whose UTF-8 bytes are split between two
+// writes when text came before the split in the first, so a character cut off at the end
+// is held back until the rest of it arrives.
 void VirtualTerminal::Feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
-  vterm_input_write(parser_, bytes.data(), bytes.size());
+  std::string text = held_back_ + std::string(bytes);
+  const size_t tail = IncompleteUtf8Tail(text);
+  held_back_ = text.substr(text.size() - tail);
+  text.resize(text.size() - tail);
+  vterm_input_write(vt_, text.data(), text.size());
+  vterm_input_write(parser_, text.data(), text.size());
 }
 
 void VirtualTerminal::Resize(int rows, int columns) {

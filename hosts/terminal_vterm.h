@@ -77,6 +77,7 @@ class VirtualTerminal {
   VTermScreen* screen_;
   VTerm* parser_;  // a second terminal that only parses, to see the raw stream
   std::string replies_;
+  std::string held_back_;  // the start of a UTF-8 character cut off at the end of a Feed
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
   int mouse_mode_ = 0;

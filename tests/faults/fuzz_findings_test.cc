@@ -1,6 +1,7 @@
 // Regression tests of what the fuzz targets found (fuzz/regressions/TARGET holds each input).
 #include <gtest/gtest.h>
 
+#include "hosts/terminal_vterm.h"
 #include "runtime/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "runtime/values/arguments.h"
@@ -19,6 +20,20 @@ TEST(FuzzFindings, ProductsOfLargeOperandsWrapToSixteenBits) {
   EXPECT_EQ(rt::ReadArgument(t.rt, 0, 0).value, 1);
   EXPECT_EQ(rt::ReadArgument(t.rt, 0, 0).value, 0);
   EXPECT_EQ(rt::ReadArgument(t.rt, 0, 0).value, static_cast<uint16_t>(60000u * 60000u * 3u));
+}
+
+// fuzz_renderer (with TERM=linux): a cell showed U+FFFD where curses had sent ▲. The
+// terminal in the tests (libvterm 0.1.4) misreads a UTF-8 character whose bytes arrive in
+// two writes when text came before the split; the test terminal now holds such a tail back.
+TEST(FuzzFindings, TheTestTerminalShowsACharacterSplitBetweenWrites) {
+  for (int before = 0; before < 3; ++before) {
+    hosts::testing::VirtualTerminal vt(25, 80);
+    vt.Feed(std::string(static_cast<size_t>(before), 'x') + "\xE2");
+    vt.Feed("\x96");
+    vt.Feed("\xB2" "A");
+    EXPECT_EQ(vt.Cell(0, before).glyph, U'\u25B2') << before;
+    EXPECT_EQ(vt.Cell(0, before + 1).glyph, U'A') << before;
+  }
 }
 
 }  // namespace

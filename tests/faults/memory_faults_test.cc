@@ -2,7 +2,9 @@
 // saved region, the menu's screen copy and the viewer's three blocks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pc/testing/memory_drive.h"
 #include "runtime/modules.h"
@@ -20,7 +22,8 @@ constexpr uint16_t kKeyDown = 0x5000;
 constexpr uint16_t kKeyEnter = 0x1C0D;
 constexpr int64_t kSecond = 1'000'000;
 
-// Every kind of block in one run: the pause leaves ResultCode 45, the menu 2.
+// Every kind of block in one run: the pause leaves ResultCode 45 (x), the menu (its bar
+// starting on item 1, then Down and Enter) 2.
 constexpr char kScript[] =
     "AA\n"
     "`110,10,40,8\n"
@@ -107,6 +110,27 @@ TEST(MemoryRefused, EachAllocationInTurn) {
       EXPECT_EQ(run.allocations, n);
     }
   }
+}
+
+// The program itself in 64 KB: the menu fits, the viewer's 64 KiB block for study one does
+// not. The message shows on the screen (DOS standard output of a headless run), and the
+// exit status is the menu's result, item 1.
+TEST(MemoryRefused, StudymenuIn64KbEndsWithTheMessageAndTheMenuResult) {
+  const TempDir dir;
+  const char* source = std::getenv("TEXTSTAGE_SOURCE_DIR");
+  const std::string studies =
+      std::string(source != nullptr ? source : ".") + "/programs/studymenu/studies";
+  const ProcessResult result =
+      RunProcess({TEXTSTAGE_STUDYMENU, "--headless", "--memory", "64", "--drive", studies, "--keys",
+                  "wait:25s a", "--dump", dir.path() + "/dump"},
+                 {"TERM=dumb"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> rows = DumpRows(dir.Read("dump"));
+  ASSERT_EQ(rows.size(), 25u);
+  bool said = false;
+  for (const std::string& row : rows) said = said || row.starts_with(kOutOfMemory);
+  EXPECT_TRUE(said);
 }
 
 }  // namespace
