@@ -30,7 +30,9 @@ TEST(FuzzFindings, TheTestTerminalShowsACharacterSplitBetweenWrites) {
     hosts::testing::VirtualTerminal vt(25, 80);
     vt.Feed(std::string(static_cast<size_t>(before), 'x') + "\xE2");
     vt.Feed("\x96");
-    vt.Feed("\xB2" "A");
+    vt.Feed(
+        "\xB2"
+        "A");
     EXPECT_EQ(vt.Cell(0, before).glyph, U'\u25B2') << before;
     EXPECT_EQ(vt.Cell(0, before + 1).glyph, U'A') << before;
   }
