@@ -7,8 +7,8 @@
 
 #include "pc/machine.h"
 #include "pc/testing/manual_host.h"
+#include "programs/diskintro/diskintro_program.h"
 #include "runtime/core/interpreter.h"
-#include "runtime/modules.h"
 
 namespace bench {
 namespace {
@@ -33,13 +33,7 @@ BENCHMARK(BM_MachinePowerOn);
 // Power-on, then the runtime's state and start-up for the diskintro module set.
 void BM_MachineAndRuntimeStartUp(benchmark::State& state) {
   pc::testing::ManualHost host;
-  rt::ProgramAssembly program;
-  rt::InstallCore(program);
-  rt::InstallTextModule(program);
-  rt::InstallColourModule(program);
-  rt::InstallCopyExpander(program);
-  rt::InstallKeyInput(program);
-  rt::InstallPauseModule(program);
+  const rt::ProgramAssembly program = AssembleDiskintro();
   for (auto _ : state) {
     std::unique_ptr<pc::Machine> m = pc::testing::MakeTestMachine(host, DiskintroConfig());
     rt::RuntimeState rt;

@@ -1,5 +1,7 @@
 #include "bench/studymenu_tour.h"
 
+#include "programs/studymenu/studymenu_program.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +16,6 @@
 #include "runtime/core/interpreter.h"
 #include "runtime/modules.h"
 
-extern const unsigned char kStudymenuScript[];
-extern const std::size_t kStudymenuScript_size;
 
 namespace bench {
 
@@ -65,14 +65,6 @@ HeadlessResult Interpret(hosts::HeadlessHost& host, pc::Machine& m) {
 }
 
 }  // namespace
-
-rt::ProgramAssembly AssembleStudymenu() {
-  rt::ProgramAssembly program;
-  program.name = "studymenu";
-  rt::InstallFullModuleSet(program);
-  rt::AttachScript(program, {kStudymenuScript, kStudymenuScript_size});
-  return program;
-}
 
 std::string StudiesDirectory() {
   const char* source = std::getenv("TEXTSTAGE_SOURCE_DIR");

@@ -10,9 +10,6 @@
 
 namespace bench {
 
-// The study menu program as programs/studymenu/main.cc assembles it.
-rt::ProgramAssembly AssembleStudymenu();
-
 // Where the study files are: $TEXTSTAGE_SOURCE_DIR, else the source tree this was built
 // from, then programs/studymenu/studies.
 std::string StudiesDirectory();
