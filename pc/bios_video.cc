@@ -35,8 +35,11 @@ uint32_t CursorField(uint8_t page) {
 
 void BlankPages(Machine::Impl& s) {
   for (int p = 0; p < PageCount(s); ++p) {
-    const uint32_t base = PageLinear(s, static_cast<uint8_t>(p));
-    for (uint32_t i = 0; i < kPageSize; i += 2) s.m.Write16(base + i, kBlankCell);
+    const std::span<uint8_t> page = s.m.Bytes(PageLinear(s, static_cast<uint8_t>(p)), kPageSize);
+    for (size_t i = 0; i < page.size(); i += 2) {
+      page[i] = static_cast<uint8_t>(kBlankCell);
+      page[i + 1] = static_cast<uint8_t>(kBlankCell >> 8);
+    }
   }
 }
 
