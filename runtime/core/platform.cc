@@ -123,8 +123,8 @@ DosDate GetDate(pc::Machine& m) {
 uint16_t BaseMemoryKb(pc::Machine& m) { return Call(m, pc::kIntMemorySize, pc::Regs{}).ax; }
 
 bool DriveValid(pc::Machine& m, uint8_t letter) {
-  const uint8_t spec[] = {letter, ':', 0};
-  PutScratch(m, pc::kDosNameScratch, spec);
+  const uint8_t drive[] = {letter, ':', 0};
+  PutScratch(m, pc::kDosNameScratch, drive);
   pc::Regs r = WithAx(0x2906);
   r.ds = pc::kDosSegment;
   r.si = pc::kDosNameScratch;
