@@ -246,16 +246,16 @@ TEST_F(DosFiles, AHostPathTooLongForDosIsCutAtSixtyFourBytes) {
 
 TEST_F(DosFiles, OnlyDriveCIsValid) {
   EXPECT_EQ(Dos(*m, 0x1900).al(), 2);
-  for (const auto& [drive, al] : {std::pair{"C:", 0x00}, std::pair{"c:", 0x00},
+  for (const auto& [name, al] : {std::pair{"C:", 0x00}, std::pair{"c:", 0x00},
                                  std::pair{"A:", 0xFF}, std::pair{"z:", 0xFF}}) {
-    const FarPtr at = testing::PutString(*m, drive);
+    const FarPtr at = testing::PutString(*m, name);
     Regs r = Ax(0x2906);
     r.ds = FarSegment(at);
     r.si = FarOffset(at);
     r.es = m->PspSegment();
     r.di = 0x400;
     const Regs out = Dos(*m, r);
-    EXPECT_EQ(out.al(), al) << drive;
+    EXPECT_EQ(out.al(), al) << name;
     EXPECT_EQ(out.si, r.si + 2);
     if (al == 0) {
       EXPECT_EQ(m->Read8(Machine::Linear(r.es, r.di)), 3);
