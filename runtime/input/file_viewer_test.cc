@@ -18,11 +18,6 @@ namespace {
 using testing::TestRuntime;
 constexpr int64_t kSecond = 1'000'000;
 
-// The keys arrive one after the other, a tenth of a second apart.
-void Type(TestRuntime& t, const std::vector<uint16_t>& keys) {
-  int64_t at = t.host.now;
-  for (uint16_t k : keys) t.host.KeyAt(at += kSecond / 10, k);
-}
 constexpr uint16_t kKeySpace = 0x3920, kKeyA = 0x1E61;
 
 std::span<const uint8_t> Bytes(const std::string& s) {
@@ -166,7 +161,7 @@ TEST(Viewer, KeysOnTheThirtyLineText) {
   };
   for (const Case& c : cases) {
     ViewerTest t({{"T.TXT", NumberedLines(30)}});
-    Type(t, c.keys);
+    t.Type(c.keys);
     t.Run("gAT.TXT");
     EXPECT_EQ(t.Line(0), c.top_row) << c.keys.size() << " keys, " << c.top_row;
   }
@@ -175,7 +170,7 @@ TEST(Viewer, KeysOnTheThirtyLineText) {
 TEST(Viewer, EndShowsTheLastPageWithItsBlankLastLine) {
   ViewerTest t({{"T.TXT", NumberedLines(30)}});
   t.Run("=A0,3");
-  Type(t, {pc::kKeyEnd, pc::kKeyEsc});
+  t.Type({pc::kKeyEnd, pc::kKeyEsc});
   t.Run("gAT.TXT");
   for (int row = 0; row < 24; ++row) EXPECT_EQ(t.Line(row), "line " + std::to_string(row + 7));
   EXPECT_EQ(t.Line(24), "");
@@ -236,7 +231,7 @@ TEST(Viewer, StatusWithTheWindowAtRowZeroChangesNothingOutside) {
     t.Run("NA" + std::to_string(row) + ",0," + std::string(80, 'o'));
   const std::vector<uint8_t> before = t.Page();
   t.Run("`10,0,40,25");
-  Type(t, {pc::kKeyDown, pc::kKeyEsc});
+  t.Type({pc::kKeyDown, pc::kKeyEsc});
   t.Run("gAT.TXT /S");
   const std::vector<uint8_t> after = t.Page();
   for (size_t i = 0; i < after.size(); ++i) {
@@ -251,7 +246,7 @@ TEST(Viewer, LineFeedsAloneMakeOneLongLine) {
   std::string text;
   for (int i = 0; i < 60; ++i) text += "abcdefghi\n";
   ViewerTest t({{"T.TXT", text}});
-  Type(t, {pc::kKeyDown, pc::kKeyEsc});
+  t.Type({pc::kKeyDown, pc::kKeyEsc});
   t.Run("gAT.TXT");
   for (int c = 0; c < 80; ++c) {
     EXPECT_EQ(t.Char(0, c), static_cast<uint8_t>(text[static_cast<size_t>(c)]));
@@ -288,7 +283,7 @@ TEST(Viewer, SubLetterBGivesTheFirstLineAndColumn) {
   };
   for (const Case& c : cases) {
     ViewerTest t({{"T.TXT", NumberedLines(40, "\r")}});  // 40 lines
-    Type(t, {pc::kKeyEsc});
+    t.Type({pc::kKeyEsc});
     t.Run(c.line);
     EXPECT_EQ(t.Line(0), c.top_row) << c.line;
   }
@@ -305,7 +300,7 @@ TEST(Viewer, OptionsAreTakenOutOfTheName) {
 
 TEST(Viewer, OnlyTheFirst65535BytesAreRead) {
   ViewerTest t({{"BIG.TXT", std::string(65535, 'a') + "\rline 2\r"}});
-  Type(t, {pc::kKeyEnd, pc::kKeyDown, pc::kKeyEsc});
+  t.Type({pc::kKeyEnd, pc::kKeyDown, pc::kKeyEsc});
   t.Run("gABIG.TXT");
   EXPECT_EQ(t.Line(0), std::string(80, 'a'));  // still the first and only line
 }
@@ -315,7 +310,7 @@ TEST(Viewer, BinaryFileIsShownAsItsGlyphs) {
   for (int i = 0; i < 512; ++i) bytes.push_back(static_cast<char>(i));
   ViewerTest t({{"BIN.DAT", bytes}});
   const uint16_t largest = t.LargestFree();
-  Type(t, {pc::kKeyRight, pc::kKeyEsc});
+  t.Type({pc::kKeyRight, pc::kKeyEsc});
   t.Run("gABIN.DAT");
   EXPECT_EQ(t.Char(0, 0), 0x01);
   EXPECT_EQ(t.Char(0, 9), 0x0A);  // a line feed without a CR before it is a character
@@ -387,7 +382,7 @@ TEST(Viewer, GivesItsBlocksBack) {
   ViewerTest t({{"T.TXT", NumberedLines(30)}});
   t.Run("`11,0,80,24");
   const uint16_t largest = t.LargestFree();
-  Type(t, {pc::kKeyPgDn, pc::kKeyEsc});
+  t.Type({pc::kKeyPgDn, pc::kKeyEsc});
   t.Run("gAT.TXT /S");
   EXPECT_EQ(t.LargestFree(), largest);
 }

@@ -13,11 +13,6 @@ namespace {
 using testing::TestRuntime;
 constexpr int64_t kSecond = 1'000'000;
 
-// The keys arrive one after the other, a tenth of a second apart.
-void Type(TestRuntime& t, const std::vector<uint16_t>& keys) {
-  int64_t at = t.host.now;
-  for (uint16_t k : keys) t.host.KeyAt(at += kSecond / 10, k);
-}
 constexpr int64_t kTick = 60'000;  // the time of day moves in steps of about 55 ms
 
 constexpr uint16_t kKeyG = 0x2267, kKeyShiftG = 0x2247, kKeyQ = 0x1071, kKeyX = 0x2D78;
@@ -95,7 +90,7 @@ TEST(Menu, StudyMenuGeometryAndBar) {
 
 TEST(Menu, StoresItsArgumentsAsTheNextMenusDefaults) {
   MenuTest t;
-  Type(t, {pc::kKeyEsc});
+  t.Type({pc::kKeyEsc});
   t.Run(kStudyMenu);
   EXPECT_EQ(t.rt.var('B'), 2);
   EXPECT_EQ(t.rt.draw_row, 2);
@@ -109,7 +104,7 @@ TEST(Menu, StoresItsArgumentsAsTheNextMenusDefaults) {
   EXPECT_EQ(t.rt.menu_option, 'A');
   // Relative forms count from the stored values; the column is centred again when empty:
   // two 37-cell columns are wider than the 72-column window, so it becomes 0.
-  Type(t, {pc::kKeyEsc});
+  t.Type({pc::kKeyEsc});
   t.Run("KA+1,,+1,-1,*2,3,+2,+5");
   EXPECT_EQ(t.rt.var('B'), 3);
   EXPECT_EQ(t.rt.var('C'), 0);
@@ -155,7 +150,7 @@ TEST(Menu, KeysAndTheirResults) {
   };
   for (const KeysCase& c : cases) {
     MenuTest t;
-    Type(t, c.keys);
+    t.Type(c.keys);
     t.Run(c.line);
     EXPECT_EQ(t.rt.var('A'), c.result) << c.line << " with " << c.keys.size() << " keys";
   }
@@ -164,12 +159,12 @@ TEST(Menu, KeysAndTheirResults) {
 TEST(Menu, StartsOnTheLastResultBroughtIntoRange) {
   MenuTest t;
   t.rt.var('A') = 28;  // Enter pressed during the pause before the menu
-  Type(t, {pc::kKeyEnter});
+  t.Type({pc::kKeyEnter});
   t.Run(kStudyMenu);
   EXPECT_EQ(t.rt.var('A'), 12);
   EXPECT_EQ(t.rt.menu_start_item, 12);
   t.rt.var('A') = 3;
-  Type(t, {pc::kKeyEnter});
+  t.Type({pc::kKeyEnter});
   t.Run(kStudyMenu);
   EXPECT_EQ(t.rt.var('A'), 3);
 }
@@ -251,7 +246,7 @@ TEST(Menu, CharacterSearchWithSeveralMatches) {
     t.Run("NA0,0,  apple");
     t.Run("NA1,0,Banana");
     t.Run("NA2,0, Avocado");
-    Type(t, c.keys);
+    t.Type(c.keys);
     t.Run(c.line);
     EXPECT_EQ(t.rt.var('A'), c.result) << c.line;
   }
@@ -292,7 +287,7 @@ TEST(Menu, AMenuPastTheScreenIsClipped) {
     t.Run("=B");
     const auto page = t.machine->ActivePage();
     const std::vector<uint8_t> before(page.begin(), page.end());
-    Type(t, c.keys);
+    t.Type(c.keys);
     t.Run(c.line);
     EXPECT_EQ(t.rt.var('A'), c.result) << c.line;
     EXPECT_TRUE(std::equal(before.begin(), before.end(), page.begin())) << c.line;
@@ -302,7 +297,7 @@ TEST(Menu, AMenuPastTheScreenIsClipped) {
 TEST(Menu, GivesItsScreenCopyBack) {
   MenuTest t;
   const uint16_t largest = t.LargestFree();
-  Type(t, {pc::kKeyDown, kKeyQ});
+  t.Type({pc::kKeyDown, kKeyQ});
   t.Run(kStudyMenu);
   EXPECT_EQ(t.LargestFree(), largest);
 }

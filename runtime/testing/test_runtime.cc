@@ -71,6 +71,11 @@ int TestRuntime::RunScript() {
   }
 }
 
+void TestRuntime::Type(const std::vector<uint16_t>& keys, int64_t gap_us) {
+  int64_t at = host.now;
+  for (uint16_t k : keys) host.KeyAt(at += gap_us, k);
+}
+
 uint8_t TestRuntime::Char(int row, int column) const {
   return machine->Read8(pc::Machine::Linear(rt.screen_segment, 0) +
                         static_cast<uint32_t>((row * 80 + column) * 2));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/testing/manual_host.h"
 #include "runtime/core/runtime_state.h"
@@ -37,6 +38,9 @@ struct TestRuntime {
   void Run(std::string_view utf8);
   // Runs the whole script through the interpreter; returns the exit code.
   int RunScript();
+
+  // Queues `keys` one after the other, `gap_us` apart, from the present moment on.
+  void Type(const std::vector<uint16_t>& keys, int64_t gap_us = 100'000);
 
   std::string Row(int row) const;  // 80 characters, UTF-8
   uint8_t Char(int row, int column) const;
