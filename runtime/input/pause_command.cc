@@ -1,7 +1,7 @@
 // The pause command 'A': wait for a key (or seconds), or discard keys typed ahead.
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {
