@@ -87,7 +87,10 @@ void FrameComposer::SetSize(int rows, int columns) {
   cleared_ = false;
   notice_shown_ = false;
   cursor_row_ = cursor_column_ = -1;
-  region_top_ = region_bottom_ = -1;
+  // A terminal's scroll region is its whole screen unless a program left it otherwise;
+  // this one sets it back whenever it leaves.
+  region_top_ = 0;
+  region_bottom_ = rows_ - 1;
   last_.reset();
 }
 
@@ -130,33 +133,56 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
   if (changed) {
     HideCursor(out);
     if (!cleared_) {
-      ClearAll(out);
+      ClearAndDraw(out);
     } else {
       ScrollIfMoved(out);
+      for (int row = 0; row < kScreenRows; ++row) DrawRow(row, out);
     }
-    for (int row = 0; row < kScreenRows; ++row) DrawRow(row, out);
   }
   ComposeCursor(next, out);
   last_ = next;
 }
 
-// The whole terminal is cleared, in the background most of the page's blanks show where
-// the terminal erases in the current colour and the page fills it.
-void FrameComposer::ClearAll(std::string& out) {
-  Pen pen;  // the terminal's default colours
+// The whole terminal is cleared and the page drawn on it. Where the terminal erases in
+// the current colour (and the page fills it), the clear takes the background that makes
+// the shortest frame among the commonest backgrounds of the page's blanks.
+void FrameComposer::ClearAndDraw(std::string& out) {
+  std::vector<int> candidates = {-1};
   if (caps_.erases_in_colour && rows_ == kScreenRows && columns_ == kScreenColumns) {
     std::array<int, 258> counts{};
-    int best = -1;
     for (const Want& want : want_) {
       if (!IsPlainBlank(want.glyph, want.pen)) continue;
       const int bg = VisibleBackground(want.pen);
-      if (bg < -1 || bg > 255) continue;
-      int& count = counts[static_cast<size_t>(bg + 1)];
-      ++count;
-      if (best == -1 || count > counts[static_cast<size_t>(best + 1)]) best = bg;
+      if (bg >= -1 && bg <= 255) ++counts[static_cast<size_t>(bg + 1)];
     }
-    pen.bg = best;
+    candidates.clear();
+    for (int i = 0; i < 3; ++i) {
+      const auto most = std::ranges::max_element(counts);
+      if (*most == 0) break;
+      candidates.push_back(static_cast<int>(most - counts.begin()) - 1);
+      *most = 0;
+    }
+    if (candidates.empty()) candidates.push_back(-1);
   }
+  std::optional<FrameComposer> best;
+  std::string best_bytes;
+  for (const int bg : candidates) {
+    FrameComposer trial = *this;
+    std::string bytes;
+    trial.ClearAll(bg, bytes);
+    for (int row = 0; row < kScreenRows; ++row) trial.DrawRow(row, bytes);
+    if (!best || bytes.size() < best_bytes.size()) {
+      best = std::move(trial);
+      best_bytes = std::move(bytes);
+    }
+  }
+  *this = std::move(*best);
+  out += best_bytes;
+}
+
+void FrameComposer::ClearAll(int bg, std::string& out) {
+  Pen pen;
+  pen.bg = bg;
   SetRegion(0, rows_ - 1, out);
   SetPen(pen, out);
   if (!caps_.clear.empty()) {
@@ -304,7 +330,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
         }
         ++run;
       }
-      if (run >= kMinEraseRun && EraseRun(row, column, run, out)) {
+      if (run > kMinEraseRun && EraseRun(row, column, run, out)) {
         column += run;
         continue;
       }

@@ -81,7 +81,8 @@ class FrameComposer {
   Cell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
   bool LooksSame(const Cell& shown, const Want& want) const;
   void WantedCells(const ScreenSnapshot& next);
-  void ClearAll(std::string& out);
+  void ClearAndDraw(std::string& out);
+  void ClearAll(int bg, std::string& out);
   void ScrollIfMoved(std::string& out);
   bool Scroll(int top, int bottom, int shift, std::string& out);
   void DrawRow(int row, std::string& out);

@@ -87,10 +87,11 @@ bool TerminalScreen::Start(std::string* error) {
   return true;
 }
 
-// The keypad sends what terminfo's key strings say, the mouse reports clicks and motion,
-// the cursor is hidden until a frame places it.
+// The mouse reports clicks and motion. The keypad stays in the mode the shell had: the
+// decoder knows the cursor keys in both of xterm's modes, and the keypad's digits stay
+// digits.
 std::string TerminalScreen::EnterModes() const {
-  std::string bytes = caps_.smkx;
+  std::string bytes;
   if (mouse_on_) bytes += caps_.mouse_on + kAnyMotionOn;
   return bytes;
 }
@@ -100,7 +101,6 @@ std::string TerminalScreen::EnterModes() const {
 std::string TerminalScreen::LeaveModes() const {
   std::string bytes;
   if (mouse_on_) bytes += std::string(kAnyMotionOff) + caps_.mouse_off;
-  bytes += caps_.rmkx;
   return bytes;
 }
 
