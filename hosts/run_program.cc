@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -72,8 +72,10 @@ std::filesystem::path Executable(const char* argv0) {
 }
 
 void PrintHelp(const std::string& name, const ProgramUsage& usage) {
-  std::cout << HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
-                               std::string(usage.words_help));
+  std::fputs(HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
+                             std::string(usage.words_help))
+                 .c_str(),
+             stdout);
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
@@ -81,15 +83,15 @@ std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::st
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
   if (host == nullptr) {
-    if (!error.empty()) std::cerr << name << ": " << error << '\n';
-    std::cerr << name << ": needs a terminal (or --headless)\n";
+    if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: needs a terminal (or --headless)\n", name.c_str());
   }
   return host;
 }
 
 void InstallTrace(rt::RuntimeState& rt) {
   rt.trace = [](const rt::RuntimeState& state, uint32_t line_number) {
-    std::cerr << TraceLine(state, line_number);
+    std::fputs(TraceLine(state, line_number).c_str(), stderr);
   };
 }
 
@@ -127,10 +129,10 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   run.machine = &m;
   const RunEnd end = Interpret(host, m, program, options.trace, name);
   host.Finish(m);
-  if (!end.message.empty()) std::cerr << end.message << '\n';
+  if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
   std::string error;
   if (!options.dump_file.empty() && !WriteDump(m, options.dump_file, error)) {
-    std::cerr << name << ": " << error << '\n';
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
   }
   return end.status;
 }
@@ -141,14 +143,14 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
                            rt::ProgramAssembly& program) {
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    std::cerr << name << ": " << error << '\n';
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return kExitWrongOption;
   }
   if (options.help) PrintHelp(name, usage);
-  if (options.version && !options.help) std::cout << name << " " << TEXTSTAGE_VERSION << '\n';
+  if (options.version && !options.help) std::printf("%s %s\n", name.c_str(), TEXTSTAGE_VERSION);
   if (options.help || options.version) return 0;
   if (!loader(options.words, program, error)) {
-    std::cerr << error << '\n';
+    std::fprintf(stderr, "%s\n", error.c_str());
     return kExitWrongOption;
   }
   if (program.name != nullptr && *program.name != '\0') name = program.name;
@@ -166,7 +168,7 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   pc::MachineConfig config;
   std::string error;
   if (!MakeMachineConfig(options, options.words, Executable(argv[0]), config, error)) {
-    std::cerr << name << ": " << error << '\n';
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return kExitWrongOption;
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);

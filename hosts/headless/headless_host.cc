@@ -1,13 +1,14 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "hosts/screen_dump.h"
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors)
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors)
     : events_(std::move(timeline.events)), errors_(errors) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
@@ -76,7 +77,13 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
-  if (!WriteDump(m, file, error)) errors_ << "headless: " << error << '\n';
+  if (WriteDump(m, file, error)) return;
+  const std::string line = "headless: " + error + "\n";
+  if (errors_ != nullptr) {
+    *errors_ += line;
+  } else {
+    std::fputs(line.c_str(), stderr);
+  }
 }
 
 }  // namespace hosts

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,9 @@ inline constexpr char kTimeLimitMessage[] = "headless: time limit";
 
 class HeadlessHost : public ScreenHost {
  public:
-  // `errors` receives the messages of dumps that cannot be written.
-  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr);
+  // `errors` receives the messages of dumps that cannot be written, a line each; without
+  // it they go to standard error.
+  explicit HeadlessHost(KeyTimeline timeline, std::string* errors = nullptr);
 
   int64_t NowMicros() override { return now_; }
   // Writes the dumps that are ready, then moves the clock to the deadline, delivering the
@@ -54,7 +54,7 @@ class HeadlessHost : public ScreenHost {
   std::vector<PendingDump> pending_;  // oldest first
   int64_t now_ = 0;
   int keys_accepted_ = 0;
-  std::ostream& errors_;
+  std::string* errors_;
 };
 
 }  // namespace hosts
