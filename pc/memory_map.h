@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "pc/text_page.h"
+
 namespace pc {
 
 inline constexpr uint32_t kMemorySize = 1u << 20;  // one real-mode address space
@@ -10,11 +12,7 @@ inline constexpr uint32_t kMemorySize = 1u << 20;  // one real-mode address spac
 // Text pages.
 inline constexpr uint16_t kColourTextSegment = 0xB800;
 inline constexpr uint16_t kMonoTextSegment = 0xB000;
-inline constexpr uint16_t kPageParagraphs = 0x100;  // 4096 bytes a page
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kRowBytes = kScreenColumns * 2;
-inline constexpr int kPageBytes = kScreenRows * kRowBytes;  // 4000
+inline constexpr uint16_t kPageParagraphs = 0x100;  // 4096 bytes a page; pc/text_page.h: its cells
 inline constexpr int kColourPages = 8;
 
 // BIOS data area, segment 0040h.

@@ -43,7 +43,7 @@ void FreeBlock(RuntimeState& rt, uint16_t segment);
 // upper-cased) or Y (exit path).
 uint16_t ConfirmTerminate(RuntimeState& rt);
 
-// The text page of ScreenSegment: 4000 bytes, cell (r, c) at (r * 80 + c) * 2.
+// The text page of ScreenSegment, 4000 bytes; runtime/core/text_screen.h reads it by cell.
 std::span<uint8_t> Screen(RuntimeState& rt);
 
 }  // namespace rt

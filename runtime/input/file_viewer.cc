@@ -7,6 +7,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {
@@ -73,7 +74,7 @@ using viewer::kRowBufferSize;
 constexpr uint16_t kTextParagraphs = 0x1000;  // 64 KiB
 constexpr uint16_t kMaxRead = 0xFFFF;
 constexpr uint16_t kRowParagraphs = kRowBufferSize / 16;
-constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * 2 + 15) / 16;
+constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * pc::kCellBytes + 15) / 16;
 constexpr uint16_t kHiddenCursor = 0x2000;
 // Right stops here rather than wrapping round to column 1.
 constexpr uint32_t kMaxColumnOffset = 0xFFFF;
@@ -108,10 +109,6 @@ std::span<uint8_t> BlockBytes(RuntimeState& rt, uint16_t segment, uint32_t lengt
   return rt.pc->Bytes(pc::Machine::Linear(segment, 0), length);
 }
 
-uint32_t ScreenOffset(int row, int column) {
-  return static_cast<uint32_t>((row * pc::kScreenColumns + column) * 2);
-}
-
 Blocks TakeBlocks(RuntimeState& rt) {
   Blocks b;
   b.save = AllocateBlock(rt, kSaveParagraphs);
@@ -128,8 +125,7 @@ void FreeBlocks(RuntimeState& rt, const Blocks& b) {
 }
 
 std::span<uint8_t> StatusCells(RuntimeState& rt, int cells) {
-  const uint32_t at = ScreenOffset(rt.window_top - 1, rt.window_left);
-  return Screen(rt).subspan(at, static_cast<uint32_t>(cells * 2));
+  return ScreenView(rt).Cells(rt.window_top - 1, rt.window_left, cells);
 }
 
 // Step 3: as many cells of the row above the window as the longest status text covers,
@@ -145,7 +141,7 @@ void SaveStatusRow(RuntimeState& rt, ViewerRun& v) {
 void RestoreStatusRow(RuntimeState& rt, const ViewerRun& v) {
   if (v.saved_cells == 0) return;
   const std::span<uint8_t> saved =
-      BlockBytes(rt, v.blocks.save, static_cast<uint32_t>(v.saved_cells * 2));
+      BlockBytes(rt, v.blocks.save, static_cast<uint32_t>(v.saved_cells * pc::kCellBytes));
   std::copy(saved.begin(), saved.end(), StatusCells(rt, v.saved_cells).begin());
 }
 
@@ -188,9 +184,9 @@ void DrawStatus(RuntimeState& rt, const ViewerRun& v) {
   RestoreStatusRow(rt, v);
   const std::string status = viewer::StatusText(v.top, v.offset);
   const std::span<uint8_t> cells = StatusCells(rt, v.saved_cells);
-  for (size_t i = 0; i < status.size() && i * 2 < cells.size(); ++i) {
-    cells[i * 2] = static_cast<uint8_t>(status[i]);
-    cells[i * 2 + 1] = static_cast<uint8_t>(rt.var('I'));
+  for (size_t i = 0; i < status.size() && i * pc::kCellBytes < cells.size(); ++i) {
+    CharacterAt(cells, i) = static_cast<uint8_t>(status[i]);
+    AttributeAt(cells, i) = static_cast<uint8_t>(rt.var('I'));
   }
 }
 
@@ -198,16 +194,15 @@ void DrawStatus(RuntimeState& rt, const ViewerRun& v) {
 void Draw(RuntimeState& rt, const ViewerRun& v) {
   if (v.show_status && v.saved_cells > 0) DrawStatus(rt, v);
   const std::span<uint8_t> row = BlockBytes(rt, v.blocks.row, kRowBufferSize);
-  const std::span<uint8_t> screen = Screen(rt);
+  const TextScreen screen = ScreenView(rt);
   const int rows = std::min<int>(rt.window_height, pc::kScreenRows - rt.window_top);
   const int columns = std::min<int>(rt.window_width, pc::kScreenColumns - rt.window_left);
   uint32_t pos = viewer::LineStart(v.text, v.top);
   for (int r = 0; r < rows; ++r) {
     pos = viewer::FillRow(v.text, pos, v.offset, row);
-    const uint32_t at = ScreenOffset(rt.window_top + r, rt.window_left);
     for (int c = 0; c < columns; ++c) {
-      screen[at + static_cast<uint32_t>(c * 2)] = row[static_cast<size_t>(c)];
-      screen[at + static_cast<uint32_t>(c * 2) + 1] = static_cast<uint8_t>(rt.var('I'));
+      screen.Character(rt.window_top + r, rt.window_left + c) = row[static_cast<size_t>(c)];
+      screen.Attribute(rt.window_top + r, rt.window_left + c) = static_cast<uint8_t>(rt.var('I'));
     }
   }
 }

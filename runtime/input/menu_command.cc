@@ -7,12 +7,12 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {
 namespace {
 
-constexpr uint8_t kCentred = 0xFF;
 constexpr uint16_t kScreenCopyParagraphs = pc::kPageBytes / 16;  // 250
 constexpr uint16_t kMouseCentreX = 319;
 constexpr uint16_t kMouseCentreY = 100;
@@ -44,11 +44,8 @@ struct MenuGrid {
   int width = 1;  // cells of an item
   int bar = 1;    // cells of an item the bar covers
   int Count() const { return rows * columns; }
-  uint32_t CellOffset(int item, int cell) const {
-    const int row = top + item % rows;
-    const int column = left + item / rows * width + cell;
-    return static_cast<uint32_t>((row * pc::kScreenColumns + column) * 2);
-  }
+  int Row(int item) const { return top + item % rows; }
+  int Column(int item, int cell) const { return left + item / rows * width + cell; }
 };
 
 enum class Outcome { kGoOn, kSelect, kFinish };
@@ -107,9 +104,11 @@ int StartItem(RuntimeState& rt, const MenuGrid& g) {
 
 // Step 7: the screen as it was, with the bar's attributes on the current item.
 void ShowBar(RuntimeState& rt, const MenuGrid& g, std::span<const uint8_t> copy, int item) {
-  const std::span<uint8_t> screen = Screen(rt);
-  std::copy(copy.begin(), copy.end(), screen.begin());
-  for (int cell = 0; cell < g.bar; ++cell) screen[g.CellOffset(item, cell) + 1] = Low(rt.var('J'));
+  const TextScreen screen = ScreenView(rt);
+  std::copy(copy.begin(), copy.end(), screen.Page().begin());
+  for (int cell = 0; cell < g.bar; ++cell) {
+    screen.Attribute(g.Row(item), g.Column(item, cell)) = Low(rt.var('J'));
+  }
 }
 
 // One place along an axis of `size` places: past either end the keyboard wraps round and
@@ -148,9 +147,9 @@ int Move(const MenuGrid& g, int item, uint8_t scan, bool from_mouse) {
 
 // The item's key: its first non-blank character on the screen; none for an item of blanks.
 std::optional<uint8_t> ItemKey(RuntimeState& rt, const MenuGrid& g, int item) {
-  const std::span<uint8_t> screen = Screen(rt);
+  const TextScreen screen = ScreenView(rt);
   for (int cell = 0; cell < g.width; ++cell) {
-    const uint8_t c = screen[g.CellOffset(item, cell)];
+    const uint8_t c = screen.Character(g.Row(item), g.Column(item, cell));
     if (c != ' ') return c;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "runtime/core/core.h"
+#include "runtime/core/text_screen.h"
 
 namespace rt {
 namespace {
@@ -22,7 +23,6 @@ constexpr uint8_t kVariableToken = 0xF8;  // ° letter
 constexpr uint8_t kPositionToken = 0xFD;  // ² text ≈ text ≈
 constexpr uint8_t kLengthToken = 0xFE;    // ■ text ≈
 
-constexpr uint8_t kCentred = 0xFF;
 // The operand list has room for five operands; it lives on the stack, so reading an
 // argument never allocates.
 constexpr int kMaxOperands = 5;
