@@ -14,8 +14,6 @@
 namespace rt {
 namespace {
 
-uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
-
 bool IsMonochrome(const RuntimeState& rt) { return rt.screen_segment == pc::kMonoTextSegment; }
 
 // Font set-up of both commands: ShadowFlag, the shadow attributes and BannerFont (reduced

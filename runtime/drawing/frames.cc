@@ -40,12 +40,6 @@ constexpr std::array<uint8_t, 1> kBlankFill{' '};
 
 using RowBuffer = std::array<uint8_t, 256>;
 
-uint8_t Low(unsigned value) { return static_cast<uint8_t>(value); }
-
-Text UpToNul(Text text) {
-  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
-}
-
 // One row of a frame: R alone for width 1, L R for width 2, else L, w - 2 times M, R.
 Text RowString(RowBuffer& buffer, uint8_t left, uint8_t middle, uint8_t right, int width) {
   if (width == 1) {

@@ -52,8 +52,6 @@ struct SavedWindow {
   std::span<const uint8_t> cells;
 };
 
-uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
-
 // Keeps the window's corner and shortens it so that no cell lies outside the screen.
 Rect ClipToScreen(Rect r) {
   r.left = std::min(r.left, kMaxLeft);

@@ -50,8 +50,6 @@ struct MenuGrid {
 
 enum class Outcome { kGoOn, kSelect, kFinish };
 
-uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
-
 // Step 1: arguments 1 to 8, stored as the next menu's defaults.
 void ReadMenuArguments(RuntimeState& rt) {
   rt.menu_option = ReadSubLetter(rt);

@@ -47,7 +47,6 @@ constexpr bool IsOperator(uint8_t c) {
   return c == '+' || c == '-' || c == '*' || c == '/' || (c >= kAnd && c <= kMod);
 }
 constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-constexpr uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
 constexpr uint16_t Word(unsigned v) { return static_cast<uint16_t>(v); }
 
 // The decimal number at `pos`: its value wraps modulo 65536; the end of the digits.

@@ -15,7 +15,6 @@ namespace {
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kClearAttribute = 0x07;  // light grey on black
 
-constexpr uint8_t Low(unsigned v) { return static_cast<uint8_t>(v); }
 constexpr uint8_t Foreground(uint8_t attribute) { return attribute & 0x0F; }
 constexpr uint8_t Background(uint8_t attribute) { return Low(attribute >> 4); }
 constexpr uint8_t WithForeground(uint8_t attribute, uint16_t colour) {

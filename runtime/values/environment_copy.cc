@@ -23,10 +23,6 @@ std::span<const uint8_t> MemoryFrom(const RuntimeState& rt, uint16_t segment, ui
   return rt.pc->Bytes(start, std::min(length, pc::kMemorySize - start));
 }
 
-std::span<const uint8_t> UpToNul(std::span<const uint8_t> text) {
-  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
-}
-
 // The block for the copy. DOS refusing EnvSize reports its largest block L; the copy then
 // takes L - 1 paragraphs. Fewer than two paragraphs free would leave a copy of nothing, whose
 // closing empty entry would lie outside its block, so then there is no copy at all.

@@ -48,10 +48,6 @@ class LineBuilder {
   size_t length_ = 0;
 };
 
-Text UpToNul(Text text) {
-  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
-}
-
 Text StoredLine(const RuntimeState& rt) {
   if (rt.current_line >= rt.image.size()) return {};
   return UpToNul(rt.image.subspan(rt.current_line));

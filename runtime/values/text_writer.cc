@@ -15,8 +15,6 @@ namespace {
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kTypedMode = 'B';
 constexpr uint8_t kColourCodeMode = 'C';
-constexpr uint8_t Low(size_t v) { return static_cast<uint8_t>(v); }
-
 size_t TextLength(std::span<const uint8_t> text) {
   return static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin());
 }
