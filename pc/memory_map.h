@@ -88,17 +88,4 @@ inline constexpr uint8_t kIntDosIdle = 0x28;
 inline constexpr uint8_t kIntMouse = 0x33;
 inline constexpr uint8_t kIntTerminate = 0x20;
 
-// Key codes as a US keyboard makes them: scan code high, character low.
-inline constexpr uint16_t kKeyEnter = 0x1C0D;
-inline constexpr uint16_t kKeyEsc = 0x011B;
-inline constexpr uint16_t kKeyCtrlC = 0x2E03;
-inline constexpr uint16_t kKeyUp = 0x4800;
-inline constexpr uint16_t kKeyDown = 0x5000;
-inline constexpr uint16_t kKeyLeft = 0x4B00;
-inline constexpr uint16_t kKeyRight = 0x4D00;
-inline constexpr uint16_t kKeyHome = 0x4700;
-inline constexpr uint16_t kKeyEnd = 0x4F00;
-inline constexpr uint16_t kKeyPgUp = 0x4900;
-inline constexpr uint16_t kKeyPgDn = 0x5100;
-
 }  // namespace pc

@@ -4,6 +4,7 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/interpreter.h"
+#include "runtime/core/mouse.h"
 #include "runtime/core/platform.h"
 
 namespace rt {
@@ -155,7 +156,7 @@ void StartUp(RuntimeState& rt) {
   RecordDate(rt);
   RecordVideo(rt);
   HookDos(rt);
-  rt.mouse_state = platform::MouseReset(*rt.pc) ? 0x80 : 0;
+  rt.mouse_state = platform::MouseReset(*rt.pc) ? kMouseHeld : kNoMouse;
   InstallHandlers(rt);
   if (rt.options.build_param_list) BuildParamList(rt);
   SizeMemory(rt);

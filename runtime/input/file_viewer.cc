@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "pc/keyboard.h"
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
@@ -78,17 +79,6 @@ constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * pc::kCellBytes + 15) / 1
 constexpr uint16_t kHiddenCursor = 0x2000;
 // Right stops here rather than wrapping round to column 1.
 constexpr uint32_t kMaxColumnOffset = 0xFFFF;
-
-constexpr uint8_t kScanEsc = 0x01;
-constexpr uint8_t kScanEnter = 0x1C;
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanPgUp = 0x49;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanEnd = 0x4F;
-constexpr uint8_t kScanDown = 0x50;
-constexpr uint8_t kScanPgDn = 0x51;
 
 struct Blocks {
   uint16_t save = 0, text = 0, row = 0;
@@ -215,31 +205,31 @@ void Home(ViewerRun& v) {
 // The key table; false for the keys that leave.
 bool ApplyKey(ViewerRun& v, uint8_t scan, uint32_t height) {
   switch (scan) {
-    case kScanEsc:
-    case kScanEnter:
+    case pc::kScanEsc:
+    case pc::kScanEnter:
       return false;
-    case kScanUp:
+    case pc::kScanUp:
       v.top -= v.top > 0 ? 1u : 0u;
       break;
-    case kScanDown:
+    case pc::kScanDown:
       v.top += v.top < v.last_top ? 1u : 0u;
       break;
-    case kScanPgUp:
+    case pc::kScanPgUp:
       v.top -= std::min(v.top, height);
       break;
-    case kScanPgDn:
+    case pc::kScanPgDn:
       v.top = std::min(v.top + height, v.last_top);
       break;
-    case kScanEnd:
+    case pc::kScanEnd:
       v.top = v.last_top;
       break;
-    case kScanLeft:
+    case pc::kScanLeft:
       v.offset -= v.offset > 0 ? 1u : 0u;
       break;
-    case kScanRight:
+    case pc::kScanRight:
       v.offset += v.offset < kMaxColumnOffset ? 1u : 0u;
       break;
-    case kScanHome:
+    case pc::kScanHome:
     default:
       Home(v);
       break;
