@@ -59,6 +59,24 @@ inline constexpr uint16_t kDosPathScratchBytes = 64;
 inline constexpr uint16_t kDosFcbScratch = 0x02C0;  // function 29h FCB
 inline constexpr uint16_t kDosFcbBytes = 37;
 
+// The program segment prefix: the 256 bytes DOS puts before a program it starts.
+inline constexpr uint32_t kPspBytes = 256;
+inline constexpr uint16_t kPspTopOfMemory = 0x02;
+inline constexpr uint16_t kPspCtrlCVector = 0x0E;
+inline constexpr uint16_t kPspCriticalVector = 0x12;
+inline constexpr uint16_t kPspParent = 0x16;
+inline constexpr uint16_t kPspHandles = 0x18;
+inline constexpr uint16_t kPspEnvironment = 0x2C;  // word: segment of the environment block
+inline constexpr uint16_t kPspHandleCount = 0x32;
+inline constexpr uint16_t kPspHandlePointer = 0x34;
+inline constexpr uint16_t kPspDosCall = 0x50;
+inline constexpr uint16_t kPspFcb1 = 0x5C;
+inline constexpr uint16_t kPspFcb2 = 0x6C;
+inline constexpr uint16_t kPspTailCount = 0x80;
+inline constexpr uint16_t kPspTail = 0x81;
+// The largest environment block DOS keeps or gives a program.
+inline constexpr uint32_t kMaxEnvironmentBytes = 32 * 1024;
+
 // Ports.
 inline constexpr uint16_t kColourCrtPort = 0x3D4;
 inline constexpr uint16_t kMonoCrtPort = 0x3B4;
