@@ -107,7 +107,7 @@ void BranchCommand(RuntimeState& rt) {
 }
 
 void InstallBranchModule(ProgramAssembly& p) {
-  p.commands.slots['B' - kFirstCommandLetter] = BranchCommand;
+  p.commands.Set('B', BranchCommand);
 }
 
 }  // namespace rt

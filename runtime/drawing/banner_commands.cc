@@ -190,8 +190,8 @@ void MarqueeCommand(RuntimeState& rt) {
 }
 
 void InstallBannerModule(ProgramAssembly& p) {
-  p.commands.slots['2' - kFirstCommandLetter] = MarqueeCommand;
-  p.commands.slots['4' - kFirstCommandLetter] = BannerCommand;
+  p.commands.Set('2', MarqueeCommand);
+  p.commands.Set('4', BannerCommand);
 }
 
 }  // namespace rt

@@ -212,7 +212,7 @@ void FrameCommand(RuntimeState& rt) {
 }
 
 void InstallFrameModule(ProgramAssembly& p) {
-  p.commands.slots['5' - kFirstCommandLetter] = FrameCommand;
+  p.commands.Set('5', FrameCommand);
 }
 
 }  // namespace rt

@@ -288,7 +288,7 @@ void FileViewerCommand(RuntimeState& rt) {
 }
 
 void InstallViewerModule(ProgramAssembly& p) {
-  p.commands.slots[static_cast<size_t>('g' - kFirstCommandLetter)] = FileViewerCommand;
+  p.commands.Set('g', FileViewerCommand);
 }
 
 }  // namespace rt

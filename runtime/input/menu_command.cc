@@ -226,7 +226,7 @@ void MenuCommand(RuntimeState& rt) {
 }
 
 void InstallMenuModule(ProgramAssembly& p) {
-  p.commands.slots[static_cast<size_t>('K' - kFirstCommandLetter)] = MenuCommand;
+  p.commands.Set('K', MenuCommand);
 }
 
 }  // namespace rt

@@ -33,7 +33,7 @@ void PauseCommand(RuntimeState& rt) {
 }  // namespace
 
 void InstallPauseModule(ProgramAssembly& p) {
-  p.commands.slots[static_cast<size_t>('A' - kFirstCommandLetter)] = PauseCommand;
+  p.commands.Set('A', PauseCommand);
 }
 
 }  // namespace rt

@@ -99,7 +99,7 @@ void ColourCommand(RuntimeState& rt) {
 }  // namespace
 
 void InstallColourModule(ProgramAssembly& p) {
-  p.commands.slots['=' - kFirstCommandLetter] = ColourCommand;
+  p.commands.Set('=', ColourCommand);
 }
 
 }  // namespace rt
