@@ -7,7 +7,7 @@
 #include "runtime/core/platform.h"
 #include "runtime/drawing/banner_fonts.h"
 #include "runtime/core/modules.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 #include "runtime/values/text.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "runtime/core/modules.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 #include "runtime/values/text.h"
 #include "runtime/values/text_services.h"
 

@@ -1,6 +1,6 @@
 // Numeric arguments: operand forms, precedence, relative forms, where reading stops, and
 // the position and size pairs.
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 
 #include <gtest/gtest.h>
 
