@@ -9,15 +9,6 @@
 
 namespace rt::testing {
 
-void InstallBasicModules(ProgramAssembly& p) {
-  InstallCore(p);
-  InstallTextModule(p);
-  InstallColourModule(p);
-  InstallCopyExpander(p);
-  InstallKeyInput(p);
-  InstallPauseModule(p);
-}
-
 std::string Cp437(std::string_view utf8) {
   const std::string text(utf8);
   std::string out;

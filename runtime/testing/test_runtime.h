@@ -17,7 +17,8 @@ namespace rt::testing {
 
 using Installer = std::function<void(ProgramAssembly&)>;
 
-// The diskintro set: core, text, colour, copy expander, key input, pause.
+// The smallest program's set (diskintro's): core, text, colour, copy expander, key input,
+// pause. Declared in runtime/testing/CMakeLists.txt, which makes its definition.
 void InstallBasicModules(ProgramAssembly& p);
 
 struct TestRuntime {
