@@ -22,6 +22,7 @@ class ManualHost : public Host {
   std::string stdout_bytes;  // what DOS wrote when redirected
   int beeps = 0;
   int waits = 0;  // calls of Wait
+  int busy = 0;   // calls of Busy
 
   // Input that arrives at `time_us`.
   void KeyAt(int64_t time_us, uint16_t code);
@@ -36,6 +37,7 @@ class ManualHost : public Host {
   // every host does.
   void MemoryFault(Machine& m, const char* what, uint32_t address) override;
   std::function<void(const char* what, uint32_t address)> on_fault;
+  void Busy(Machine&) override { ++busy; }
   bool StdoutRedirected() const override { return redirect_stdout; }
   void WriteStdout(uint8_t byte) override { stdout_bytes.push_back(static_cast<char>(byte)); }
   void Beep() override { ++beeps; }
