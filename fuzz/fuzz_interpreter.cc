@@ -20,7 +20,6 @@
 #include "hosts/headless/key_timeline.h"
 #include "pc/testing/memory_drive.h"
 #include "runtime/core/run.h"
-#include "runtime/values/line_expander.h"
 
 namespace {
 
@@ -32,8 +31,9 @@ constexpr int64_t kTenOClock = int64_t{10} * 3600 * 1000000;
 constexpr int64_t kNearMidnight = (int64_t{24} * 3600 - 10) * 1000000;
 constexpr uint8_t kEndLine[] = {'Q', 'U', 'I', 'T', 0};
 
-// The headless host with a bound on the program's waits, so that a script that animates
-// or pauses in a loop ends in bounded time.
+// The headless host with bounds on the program's waits and on the lines it runs (the loop
+// tells the host of each line, Host::Busy), so that a script that animates, pauses or
+// jumps in a loop ends in bounded time.
 class BoundedHost : public hosts::HeadlessHost {
  public:
   using HeadlessHost::HeadlessHost;
@@ -41,9 +41,14 @@ class BoundedHost : public hosts::HeadlessHost {
     if (++waits_ > kWaitLimit) throw pc::HostStop{0, "fuzz: wait limit"};
     HeadlessHost::Wait(m, deadline);
   }
+  void Busy(pc::Machine& m) override {
+    if (++lines_ > kLineLimit) throw pc::HostStop{0, "fuzz: line limit"};
+    HeadlessHost::Busy(m);
+  }
 
  private:
   int waits_ = 0;
+  uint32_t lines_ = 0;
 };
 
 std::string Numbered(int lines) {
@@ -109,18 +114,6 @@ hosts::KeyTimeline Timeline(Bytes keys) {
   return timeline;
 }
 
-// The loop expands every line it executes once, so the line bound counts there. A service
-// entry is a plain function pointer, so the count of the run in progress (there is one at a
-// time) lives in this file. The loop's trace hook would do as well, but it numbers each
-// line by counting from the script's start, which costs more than the line itself.
-uint32_t lines_executed = 0;
-
-// The bound stops the run as a host's stop does.
-void CountingExpander(rt::RuntimeState& rt) {
-  if (++lines_executed > kLineLimit) throw pc::HostStop{0, "fuzz: line limit"};
-  rt::ExpandLine(rt);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -137,8 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t image_size = 0;
   const std::unique_ptr<uint8_t[]> image = fuzz::MakeImage(lines, image_size);
   rt::ProgramRun run(fuzz::FullProgram({image.get(), image_size}), Config(memory, flags), host);
-  lines_executed = 0;
-  run.state().services.line_expander = CountingExpander;
   host.Attach(run.machine());
   run.Run();
   if (run.state().return_stack.size() > static_cast<size_t>(rt::kReturnStackLimit)) {
