@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "pc/testing/memory_drive.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/script_source.h"
 
 namespace fuzz {
 
@@ -28,10 +28,10 @@ std::vector<Bytes> SplitSections(Bytes input, size_t count) {
 unsigned MemoryKbFor(uint8_t choice) { return kMemorySizesKb[choice % std::size(kMemorySizesKb)]; }
 
 std::unique_ptr<uint8_t[]> MakeImage(Bytes lines, size_t& size) {
-  size = rt::kScriptMarkerSize + lines.size();
+  const std::vector<uint8_t> built = rt::ImageOfStoredLines(lines);
+  size = built.size();
   auto image = std::make_unique<uint8_t[]>(size);
-  std::memcpy(image.get(), rt::kScriptMarker, rt::kScriptMarkerSize);
-  if (!lines.empty()) std::memcpy(image.get() + rt::kScriptMarkerSize, lines.data(), lines.size());
+  std::copy(built.begin(), built.end(), image.get());
   return image;
 }
 

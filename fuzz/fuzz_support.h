@@ -48,7 +48,8 @@ struct FuzzRuntime {
   void RunLine(std::string_view line);
 };
 
-// The image bytes of a script: the marker, then `lines`.
+// The image bytes of a script: the marker, then `lines` (rt::ImageOfStoredLines), in an
+// allocation exactly as long, so that a read past its end is caught.
 std::unique_ptr<uint8_t[]> MakeImage(Bytes lines, size_t& size);
 
 // The full module set joined to `image`.

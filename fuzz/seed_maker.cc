@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pc/cp437.h"
+#include "runtime/core/runtime_state.h"
 #include "runtime/core/script_source.h"
 
 namespace {
@@ -26,7 +27,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr char kSeparator[] = "\n==\n";
-constexpr size_t kMarkerSize = 6;
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 // What the expander seeds carry as command tail and environment block.
@@ -86,7 +86,7 @@ std::vector<Bytes> StoredLines(const std::string& source) {
     return {};
   }
   std::vector<Bytes> lines(1);
-  for (size_t i = kMarkerSize; i < image.size(); ++i) {
+  for (size_t i = rt::kScriptMarkerSize; i < image.size(); ++i) {
     lines.back().push_back(image[i]);
     if (image[i] == 0) lines.emplace_back();
   }
