@@ -11,6 +11,7 @@
 #include "hosts/machine_setup.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
+#include "hosts/terminal/terminal_signals.h"
 #include "hosts/trace_line.h"
 #include "runtime/core/run.h"
 
@@ -61,6 +62,7 @@ void InstallTrace(rt::RuntimeState& rt) {
     std::fputs(TraceLine(state, line_number).c_str(), stderr);
   };
 }
+
 
 // The run on `host`; a fault of our own (no script can cause one) ends it with the status of
 // a run that could not go on, and its message goes out once the host has put the terminal
@@ -125,7 +127,15 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
   if (host == nullptr) return kExitNoTerminal;
-  return RunOn(*host, std::move(config), program, options, name);
+  const int status = RunOn(*host, std::move(config), program, options, name);
+  const int signal_number = host->ending_signal();
+  host.reset();
+  if (signal_number != 0) {
+    // The parent sees the signal: the process ends by its default action.
+    std::fflush(nullptr);
+    EndBySignal(signal_number);
+  }
+  return status;
 }
 
 }  // namespace

@@ -112,7 +112,6 @@ void TerminalScreen::ArmRestore() {
   if (!caps_.csr.empty()) bytes += Param(caps_.csr, 0, rows - 1);
   bytes += caps_.sgr0 + caps_.se + caps_.cnorm;
   bytes += Param(caps_.cup, rows - 1, 0);
-  bytes += "\r\n";
   ArmEmergencyRestore(fd_, raw_.shell_modes(), bytes);
 }
 
@@ -132,7 +131,7 @@ void TerminalScreen::Send(const std::string& bytes) {
 }
 
 void TerminalScreen::Present(const ScreenSnapshot& snapshot) {
-  if (closed_) return;
+  if (closed_ || suspended_) return;
   std::string frame = std::move(pending_);
   pending_.clear();
   composer_->Compose(snapshot, frame);
@@ -152,32 +151,41 @@ void TerminalScreen::Resize() {
 }
 
 void TerminalScreen::Suspend() {
-  if (closed_) return;
+  if (closed_ || suspended_) return;
+  const TtouHeld hold;
   std::string bytes = LeaveModes();
   CursorState bottom;
   bottom.row = composer_->rows() - 1;
   composer_->ComposeLeave(bottom, bytes);
   Send(bytes);
   raw_.Leave();
+  DisarmEmergencyRestore();
+  suspended_ = true;
 }
 
-void TerminalScreen::Resume() {
-  if (closed_) return;
+bool TerminalScreen::Resume() {
+  if (closed_) return false;
+  if (!suspended_) Suspend();
+  if (!WaitForForeground(fd_)) return false;
   std::string error;
   raw_.Enter(fd_, &error);
+  suspended_ = false;
   composer_->Forget();
   pending_ = EnterModes();
   Resize();
+  return true;
 }
 
 void TerminalScreen::Beep() {
-  if (closed_) return;
+  if (closed_ || suspended_) return;
   Send(caps_.bel);
 }
 
 void TerminalScreen::Close(const CursorState& cursor) {
   if (closed_) return;
   closed_ = true;
+  if (suspended_) return DisarmEmergencyRestore();
+  const TtouHeld hold;
   std::string bytes = LeaveModes();
   composer_->ComposeLeave(cursor, bytes);
   Send(bytes);
