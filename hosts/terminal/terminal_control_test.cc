@@ -261,6 +261,71 @@ TEST_F(TerminalControl, StopAndContinuePutEveryModeBack) {
   ExpectTerminalPutBack();
 }
 
+// The prompt follows at the start of the line below the PC's cursor: on the next line, or
+// after one line of scrolling when the cursor is on a 25-row terminal's last row.
+TEST_F(TerminalControl, ThePromptFollowsOnTheLineBelowThePcCursor) {
+  struct Case {
+    int rows, cursor_row, prompt_row, text_row;
+  };
+  for (const Case c : {Case{25, 3, 4, 24}, Case{25, 24, 24, 23}, Case{30, 24, 25, 24}}) {
+    SCOPED_TRACE(c.rows * 100 + c.cursor_row);
+    Start(Script("NA24,0,last row\n>2" + std::to_string(c.cursor_row) + ",10\nQUIT\n"), c.rows);
+    EXPECT_EQ(pty->WaitExit(3s), 0);
+    EXPECT_EQ(pty->vt().cursor_row(), c.prompt_row);
+    EXPECT_EQ(pty->vt().cursor_column(), 0);
+    EXPECT_TRUE(RowHas(pty->vt(), c.text_row, "last row")) << pty->vt().RowText(c.text_row);
+    ExpectTerminalPutBack();
+  }
+}
+
+// studymenu's closing screen keeps the shadow row of its frame: the prompt follows below.
+TEST_F(TerminalControl, StudymenusClosingScreenKeepsItsShadowRow) {
+  Start({STUDYMENU_PATH, "--drive", STUDIES_DIR, "0"});
+  ASSERT_TRUE(Shows(4, "STUDYMENU M"));
+  const std::string shadow = pty->vt().RowText(5);
+  EXPECT_EQ(pty->WaitExit(5s), 0);
+  EXPECT_EQ(pty->vt().RowText(5), shadow);
+  EXPECT_EQ(pty->vt().cursor_row(), 6);
+  EXPECT_EQ(pty->vt().cursor_column(), 0);
+}
+
+// The Ctrl-C question answered Y: the prompt starts below it, not glued to it.
+TEST_F(TerminalControl, ThePromptFollowsBelowTheCtrlCQuestion) {
+  Start(Script("NA5,5,waiting\nAA\nQUIT\n"));
+  ASSERT_TRUE(Shows(5, "waiting"));
+  pty->Type("\x03");
+  ASSERT_TRUE(pty->PumpUntil(
+      [](const VirtualTerminal& vt) { return AnyRowHas(vt, "Terminate job (Y/N)?"); }));
+  pty->Type("y");
+  EXPECT_EQ(pty->WaitExit(3s), 0);
+  const int row = pty->vt().cursor_row();
+  EXPECT_TRUE(RowHas(pty->vt(), row - 1, "Terminate job (Y/N)?")) << pty->vt().RowText(row - 1);
+  EXPECT_EQ(pty->vt().cursor_column(), 0);
+}
+
+// A run ended in a terminal too small for the page leaves what of its last screen fits,
+// no notice, and the prompt below the PC's cursor when its line shows, else on the
+// terminal's last line.
+TEST_F(TerminalControl, EndingInATooSmallTerminalLeavesWhatFits) {
+  struct Case {
+    int cursor_row, prompt_row, top_row;
+  };
+  for (const Case c : {Case{3, 4, 1}, Case{22, 19, 0}}) {
+    SCOPED_TRACE(c.cursor_row);
+    Start(Script("NA1,2,top line\n>2" + std::to_string(c.cursor_row) + ",5\nAA\nQUIT\n"));
+    ASSERT_TRUE(Shows(1, "top line"));
+    pty->Resize(20, 60);
+    ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return AnyRowHas(vt, "needs"); }));
+    pty->Type(kQuit);
+    EXPECT_EQ(pty->WaitExit(3s), 131);
+    EXPECT_FALSE(AnyRowHas(pty->vt(), "needs"));
+    EXPECT_TRUE(RowHas(pty->vt(), c.top_row, "top line")) << pty->vt().RowText(c.top_row);
+    EXPECT_EQ(pty->vt().cursor_row(), c.prompt_row);
+    EXPECT_EQ(pty->vt().cursor_column(), 0);
+    ExpectTerminalPutBack();
+  }
+}
+
 // While the terminal is too small the PC stands still: the script has not gone on, and a
 // pause of one second starts counting only once the terminal is large enough.
 TEST_F(TerminalControl, WhileTheTerminalIsTooSmallThePcStandsStill) {
@@ -300,4 +365,3 @@ TEST_F(TerminalControl, WhileTheJobIsStoppedThePcStandsStill) {
 
 }  // namespace
 }  // namespace hosts
-

@@ -331,7 +331,7 @@ void TerminalHost::Finish(pc::Machine& m) {
   finished_ = true;
   attached_ = nullptr;
   const ScreenSnapshot last = TakeSnapshot(m);
-  screen_->Present(last);
+  screen_->PresentLast(last);
   FlushStdout();
   screen_->Close(last.cursor);
   Close();

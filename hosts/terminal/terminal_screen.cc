@@ -112,6 +112,7 @@ void TerminalScreen::ArmRestore() {
   if (!caps_.csr.empty()) bytes += Param(caps_.csr, 0, rows - 1);
   bytes += caps_.sgr0 + caps_.se + caps_.cnorm;
   bytes += Param(caps_.cup, rows - 1, 0);
+  bytes += "\r\n";
   ArmEmergencyRestore(fd_, raw_.shell_modes(), bytes);
 }
 
@@ -136,6 +137,16 @@ void TerminalScreen::Present(const ScreenSnapshot& snapshot) {
   pending_.clear();
   composer_->Compose(snapshot, frame);
   if (!composer_->too_small()) last_cursor_ = snapshot.cursor;
+  Send(frame);
+}
+
+void TerminalScreen::PresentLast(const ScreenSnapshot& snapshot) {
+  if (closed_ || suspended_) return;
+  if (!composer_->too_small()) return Present(snapshot);
+  std::string frame = std::move(pending_);
+  pending_.clear();
+  composer_->ComposeFitting(snapshot, frame);
+  last_cursor_ = snapshot.cursor;
   Send(frame);
 }
 
@@ -188,6 +199,7 @@ void TerminalScreen::Close(const CursorState& cursor) {
   const TtouHeld hold;
   std::string bytes = LeaveModes();
   composer_->ComposeLeave(cursor, bytes);
+  bytes += "\r\n";
   Send(bytes);
   // Mouse reports still on their way would reach the shell as typed text.
   if (mouse_on_) tcflush(fd_, TCIFLUSH);
