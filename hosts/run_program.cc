@@ -57,20 +57,38 @@ std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::st
   return host;
 }
 
-void InstallTrace(rt::RuntimeState& rt) {
-  rt.trace = [](const rt::RuntimeState& state, uint32_t line_number) {
-    std::fputs(TraceLine(state, line_number).c_str(), stderr);
+void InstallTrace(rt::RuntimeState& rt, std::FILE* out) {
+  rt.trace = [out](const rt::RuntimeState& state, uint32_t line_number) {
+    std::fputs(TraceLine(state, line_number).c_str(), out);
   };
+}
+
+// The trace, when standard error is the terminal the host draws on: held in a temporary
+// file until the terminal is put back, then written out (a redirected standard error
+// gets it as it happens).
+std::FILE* HeldTrace(const ScreenHost& host, bool trace) {
+  if (!trace || !host.stderr_is_screen()) return nullptr;
+  return std::tmpfile();
+}
+
+void WriteHeldTrace(std::FILE* held) {
+  if (held == nullptr) return;
+  std::rewind(held);
+  char buffer[8192];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, held)) > 0) std::fwrite(buffer, 1, n, stderr);
+  std::fclose(held);
 }
 
 
 // The run on `host`; a fault of our own (no script can cause one) ends it with the status of
 // a run that could not go on, and its message goes out once the host has put the terminal
 // back.
-rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, const std::string& name) {
+rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, std::FILE* held_trace,
+                     const std::string& name) {
   try {
     host.Attach(run.machine());
-    if (trace) InstallTrace(run.state());
+    if (trace) InstallTrace(run.state(), held_trace != nullptr ? held_trace : stderr);
     return run.Run();
   } catch (const std::exception& e) {
     return {kExitInternalError, name + ": internal error: " + e.what()};
@@ -81,8 +99,10 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
           const HostOptions& options, const std::string& name) {
   host.set_program_name(name);
   rt::ProgramRun run(program, std::move(config), host);
-  const rt::RunEnd end = Interpret(host, run, options.trace, name);
+  std::FILE* held_trace = HeldTrace(host, options.trace);
+  const rt::RunEnd end = Interpret(host, run, options.trace, held_trace, name);
   host.Finish(run.machine());
+  WriteHeldTrace(held_trace);
   if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
   std::string error;
   if (!options.dump_file.empty() && !WriteDump(run.machine(), options.dump_file, error)) {

@@ -363,5 +363,22 @@ TEST_F(TerminalControl, WhileTheJobIsStoppedThePcStandsStill) {
   }
 }
 
+// --trace with standard error on the terminal: nothing of the trace shows over the
+// screen; it follows once the terminal is put back.
+TEST_F(TerminalControl, TraceOnTheTerminalFollowsTheRun) {
+  Start(Script("NA5,5,traced\nAA\nQUIT\n", {"--trace"}));
+  ASSERT_TRUE(Shows(5, "traced"));
+  pty->Pump(100ms);
+  EXPECT_EQ(pty->output().find("NA5,5"), std::string::npos);
+  pty->Type("x");
+  EXPECT_EQ(pty->WaitExit(3s), kStatusX);
+  const size_t restored = pty->output().find("\033[?1003l");
+  const size_t trace = pty->output().find("   1 NA5,5,traced");
+  ASSERT_NE(restored, std::string::npos);
+  ASSERT_NE(trace, std::string::npos);
+  EXPECT_GT(trace, restored);
+  EXPECT_NE(pty->output().find("   2 AA", trace), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hosts

@@ -60,6 +60,7 @@ class TerminalHost final : public ScreenHost {
   void Attach(pc::Machine& m) override;
   void Finish(pc::Machine& m) override;
   int ending_signal() const override { return ending_signal_; }
+  bool stderr_is_screen() const override { return stderr_is_screen_; }
 
  private:
   TerminalHost() = default;
@@ -82,6 +83,7 @@ class TerminalHost final : public ScreenHost {
   std::unique_ptr<TerminalScreen> screen_;
   std::unique_ptr<TerminalInput> input_;
   bool stdout_redirected_ = false;
+  bool stderr_is_screen_ = false;
   std::string stdout_buffer_;
   int64_t last_present_ = -kRetraceMicros;
   int64_t last_look_ = 0;   // Elapsed() of the last look at the terminal while busy
@@ -102,6 +104,9 @@ std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config, std
   return host;
 }
 
+// `fd` is the controlling terminal, the one /dev/tty names.
+bool IsControllingTerminal(int fd) { return isatty(fd) != 0 && tcgetsid(fd) == getsid(0); }
+
 // The screen is the controlling terminal, /dev/tty, whatever standard output is: a
 // redirected standard output then receives DOS's, as on DOS. Started in the background,
 // the program waits to be in the foreground before it touches the terminal.
@@ -113,6 +118,7 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
     if (fd >= 0) close(fd);
     return false;
   }
+  stderr_is_screen_ = IsControllingTerminal(STDERR_FILENO);
   signals_ = SignalWatch::Install(error);
   if (!signals_) return false;
   if (!WaitForForeground(fd)) {
