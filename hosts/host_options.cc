@@ -164,6 +164,12 @@ constexpr std::string_view kKeysHelp =
     "                     the left button goes down, up, or down and 100 ms later up\n"
     "  dump:FILE          write the screen to FILE at this point\n"
     "\n"
+    "In a terminal, Ctrl-\\ ends any run at once (status 131), and a signal that ends\n"
+    "a process ends the run by that signal (status 128 + n), the terminal put back\n"
+    "either way. While the terminal is too small, or the job is stopped, the PC\n"
+    "stands still: its clock resumes where it stood, and keys typed while the\n"
+    "notice shows are dropped.\n"
+    "\n"
     "Exit status: the program's result code; 125 when a headless run stops (its\n"
     "input ended while the program waits for a key, or an hour of virtual time\n"
     "passed); 2 for a wrong host option; 1 without a terminal and --headless.\n";
