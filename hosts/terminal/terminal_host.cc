@@ -140,7 +140,7 @@ int64_t TerminalHost::NowMicros() {
 // at most once a retrace.
 void TerminalHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
   if (finished_) return;
-  ActOnSignals(m);
+  if (signals_->AnyPending()) ActOnSignals(m);
   bool button_given = false;
   const bool blocking = deadline > Clock();
   if (blocking || Clock() - last_present_ >= kRetraceMicros) Present(m);
