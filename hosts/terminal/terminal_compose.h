@@ -7,6 +7,7 @@
 // Pure: no terminal I/O, so that it can compose for any terminfo entry without a terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -108,12 +109,16 @@ class FrameComposer {
   std::vector<Cell> shown_;  // rows_ x columns_; only the page's cells are kept up to date
   std::vector<Want> want_;   // the page's cells as the next frame shows them
   std::vector<Pen> pens_;    // every pen a cell has had (a few hundred at most)
+  std::array<bool, kScreenRows> dirty_{};     // rows this frame looks at
+  std::array<bool, kScreenRows> row_done_{};  // rows the terminal shows as last_ wants them
   uint16_t last_pen_ = 0;    // where PenIndex found the last one
   bool cleared_ = false;     // the picture holds the terminal's (cleared) screen
   bool notice_shown_ = false;
   std::optional<Pen> pen_;   // unknown at the start and after Forget
   int cursor_row_ = -1, cursor_column_ = -1;  // -1: unknown
-  int region_top_ = -1, region_bottom_ = -1;  // -1: unknown
+  // A terminal's scroll region is its whole screen unless a program left it otherwise
+  // (this one sets it back whenever it leaves); -1: unknown.
+  int region_top_ = 0, region_bottom_ = kScreenRows - 1;
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_shape_;
   std::optional<ScreenSnapshot> last_;

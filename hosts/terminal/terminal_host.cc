@@ -28,6 +28,7 @@ constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr int64_t kRetraceMicros = kMicrosPerSecond / 70;
 constexpr size_t kStdoutFlushSize = 4096;
 constexpr int64_t kHeartbeatMicros = kMicrosPerSecond / 4;
+constexpr int64_t kKeyboardLatencyMicros = 1000;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -88,6 +89,7 @@ class TerminalHost final : public ScreenHost {
   int64_t last_present_ = -kRetraceMicros;
   int64_t last_look_ = 0;   // Elapsed() of the last look at the terminal while busy
   int64_t last_alive_ = 0;  // Elapsed() when the host last ran (for a stop it never saw)
+  int64_t last_input_check_ = -kKeyboardLatencyMicros;  // Elapsed() of the last look at input
   // The PC's clock stands still while the terminal is too small and while the job is
   // stopped: Clock() is the time elapsed less `paused_`, or `frozen_at_` while it stands.
   int64_t paused_ = 0;
@@ -158,7 +160,7 @@ int64_t TerminalHost::Clock() const {
 // PC takes keys whenever they come) and a hang-up is seen.
 void TerminalHost::Busy(pc::Machine& m) {
   if (attached_ == nullptr) return;
-  if (signals_->pending()) ActOnSignals(m);
+  if (signals_->AnyPending()) ActOnSignals(m);
   const int64_t now = Elapsed();
   last_alive_ = now;
   if (now - last_look_ < kRetraceMicros) return;
@@ -173,14 +175,20 @@ void TerminalHost::Busy(pc::Machine& m) {
 }
 
 // A look at the keyboard: what the terminal has sent so far reaches the BIOS buffer first.
+// A look within a millisecond of the host's last look at the terminal (a wait's poll, a
+// read) goes by what that one found: a keyboard's latency, which spares a program that
+// polls the keyboard in a loop a system call a look.
 void TerminalHost::TakeInput(pc::Machine& m) {
   if (attached_ == nullptr) return;
-  if (signals_->pending()) ActOnSignals(m);
-  ReadInput(m);
+  if (signals_->AnyPending()) ActOnSignals(m);
+  if (Elapsed() - last_input_check_ >= kKeyboardLatencyMicros) return ReadInput(m);
+  bool button_given = false;
+  DeliverEvents(input_->queue(), m, button_given);
 }
 
 void TerminalHost::ReadInput(pc::Machine& m) {
   input_->ReadAvailable();
+  last_input_check_ = Elapsed();
   if (input_->quit()) EndBySignal(m, SIGQUIT);
   bool button_given = false;
   DeliverEvents(input_->queue(), m, button_given);
@@ -190,7 +198,7 @@ void TerminalHost::ReadInput(pc::Machine& m) {
 // at most once a retrace.
 void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
   if (finished_) return;
-  ActOnSignals(m);
+  if (signals_->AnyPending()) ActOnSignals(m);
   StandStillWhileTooSmall(m);
   bool button_given = false;
   const bool blocking = deadline > Clock();
@@ -223,7 +231,8 @@ Activity TerminalHost::Poll(int64_t deadline) {
   Activity activity;
   last_alive_ = Elapsed();
   const int ready = ppoll(fds, 2, &timeout, nullptr);
-  activity.signal = signals_->pending();  // also after a signal's EINTR
+  activity.signal = signals_->AnyPending();  // also after a signal's EINTR
+  if (ready >= 0) last_input_check_ = Elapsed();  // what is there, the caller reads
   if (ready <= 0) return activity;
   activity.input = (fds[0].revents & POLLIN) != 0;
   activity.hangup = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;

@@ -21,7 +21,6 @@ namespace {
 // The process's signal state: the one place of mutable globals, because handlers can reach
 // nothing else. Lock-free atomics are safe to use inside a handler.
 struct SignalRecord {
-  std::atomic<bool> any{false};
   std::atomic<int> terminate{0};
   std::atomic<int> terminate_count{0};
   std::atomic<bool> stop{false};
@@ -57,7 +56,6 @@ std::array<bool, kMaxSignal> g_caught{};  // termination signals whose handler i
 std::terminate_handler g_previous_terminate = nullptr;
 
 void Wake() {
-  g_signals.any.store(true);
   const int saved_errno = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = write(g_signals.wake_write, &byte, 1);
@@ -175,11 +173,15 @@ SignalWatch::~SignalWatch() {
 
 int SignalWatch::wake_fd() const { return g_signals.wake_read; }
 
+bool SignalWatch::AnyPending() const {
+  return g_signals.terminate.load() != 0 || g_signals.stop.load() || g_signals.resume.load() ||
+         g_signals.resize.load();
+}
+
 PendingSignals SignalWatch::Take() {
   char drain[64];
   while (read(g_signals.wake_read, drain, sizeof drain) > 0) {
   }
-  g_signals.any.store(false);
   PendingSignals pending;
   pending.terminate = g_signals.terminate.exchange(0);
   pending.stop = g_signals.stop.exchange(false);
@@ -187,8 +189,6 @@ PendingSignals SignalWatch::Take() {
   pending.resize = g_signals.resize.exchange(false);
   return pending;
 }
-
-bool SignalWatch::pending() const { return g_signals.any.load(std::memory_order_relaxed); }
 
 void SignalWatch::StopProcess() {
   struct sigaction default_action {};

@@ -38,10 +38,11 @@ class SignalWatch {
 
   // Readable when a signal has come; poll it beside the terminal.
   int wake_fd() const;
+  // True when a signal has been recorded and not taken yet (no system call: cheap enough
+  // for every line the program runs).
+  bool AnyPending() const;
   // The signals recorded since the last call; empties the self-pipe.
   PendingSignals Take();
-  // A signal came since the last Take; cheap enough for every line the program runs.
-  bool pending() const;
   // Stops the process as SIGTSTP's default action does; returns once it is continued.
   void StopProcess();
 
