@@ -218,6 +218,24 @@ TEST_F(TerminalControl, ABackgroundJobEndsAtATerminationSignal) {
   ExpectModesPutBack();
 }
 
+// `timeout 1 PROGRAM` from a shell script: timeout runs the program in a process group of
+// its own, outside the terminal's foreground, and ends it with SIGTERM (then SIGCONT);
+// with --foreground it stays in the foreground and gets the SIGTERM alone. Either way the
+// run ends in time with the terminal as the shell had it.
+TEST_F(TerminalControl, TimeoutEndsABusyProgramInTime) {
+  for (const std::string option : {"", "--foreground "}) {
+    SCOPED_TRACE(option);
+    const std::vector<std::string> run = Script(kBusyScript);
+    std::string command = "timeout " + option + "1";
+    for (const std::string& word : run) command += " '" + word + "'";
+    const auto started = Clock::now();
+    Start({"/bin/sh", "-c", command}, 25, 80, true);
+    EXPECT_EQ(pty->WaitExit(5s), 124);
+    EXPECT_LT(Clock::now() - started, 1900ms);
+    ExpectTerminalPutBack();
+  }
+}
+
 // Stopped, then continued in the background (`bg`): the program waits for the foreground
 // again and a termination signal ends it without a stop on the way out.
 TEST_F(TerminalControl, AJobPutInTheBackgroundEndsAtATerminationSignal) {

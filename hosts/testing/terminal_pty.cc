@@ -44,6 +44,7 @@ PseudoTerminal::PseudoTerminal(int rows, int columns) : vt_(rows, columns) {
 }
 
 PseudoTerminal::~PseudoTerminal() {
+  if (job_ > 1) kill(-job_, SIGKILL);  // a job left running by a failed test
   if (child_ > 0) {
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
