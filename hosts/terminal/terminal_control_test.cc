@@ -236,26 +236,32 @@ TEST_F(TerminalControl, TimeoutEndsABusyProgramInTime) {
   }
 }
 
-// Stopped, then continued in the background (`bg`): the program waits for the foreground
-// again and a termination signal ends it without a stop on the way out.
+// Stopped (by Ctrl-Z, or by an outside SIGSTOP that left the terminal raw), then
+// continued in the background (`bg`): the program puts the terminal back from there
+// without being stopped for it, waits for the foreground again, and a termination signal
+// ends it without a stop on the way out.
 TEST_F(TerminalControl, AJobPutInTheBackgroundEndsAtATerminationSignal) {
-  Start(Script(kBusyScript), 25, 80, true);
-  ASSERT_TRUE(Shows(5, "busy"));
-  pty->SignalJob(SIGTSTP);
-  ASSERT_TRUE(JobStopped());
-  ASSERT_TRUE(pty->PumpUntil([&](const VirtualTerminal&) { return !Raw(); }, 3s));
-  pty->Pump(100ms);
-  // The shell takes the terminal back, and the job is continued behind it: `bg`.
-  pty->TakeForeground();
-  std::this_thread::sleep_for(50ms);
-  pty->ForgetOutput();
-  pty->SignalJob(SIGCONT);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(ProcessState(pty->job()), 'T');
-  pty->SignalJob(SIGTERM);
-  pty->SignalJob(SIGCONT);
-  EXPECT_EQ(pty->WaitExit(3s), 128 + SIGTERM);
-  EXPECT_FALSE(Raw());
+  for (const int stop : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(stop);
+    Start(Script(kBusyScript), 25, 80, true);
+    ASSERT_TRUE(Shows(5, "busy"));
+    pty->SignalJob(stop);
+    ASSERT_TRUE(JobStopped());
+    EXPECT_EQ(Raw(), stop == SIGSTOP);
+    // The shell takes the terminal back, and the job is continued behind it: `bg`.
+    pty->TakeForeground();
+    std::this_thread::sleep_for(50ms);
+    pty->SignalJob(SIGCONT);
+    ASSERT_TRUE(pty->PumpUntil([&](const VirtualTerminal&) { return !Raw(); }, 3s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(ProcessState(pty->job()), 'T');
+    pty->Pump(50ms);
+    EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
+    pty->SignalJob(SIGTERM);
+    pty->SignalJob(SIGCONT);
+    EXPECT_EQ(pty->WaitExit(3s), 128 + SIGTERM);
+    ExpectModesPutBack();
+  }
 }
 
 // After an outside SIGSTOP and SIGCONT, and after the shell changed the terminal
