@@ -345,6 +345,7 @@ void TerminalHost::Finish(pc::Machine& m) {
   if (finished_) return;
   finished_ = true;
   attached_ = nullptr;
+  const TtouHeld hold;  // also from the background, without a stop on the way out
   const ScreenSnapshot last = TakeSnapshot(m);
   screen_->PresentLast(last);
   FlushStdout();
