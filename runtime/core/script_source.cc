@@ -80,6 +80,16 @@ bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::string&
 
 bool IsEndLine(std::string_view line) { return line.starts_with("QU"); }
 
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Editors often leave blank lines at the end of a file; behind the end line no line ever
+// runs, so they are left out of the image (and out of the end-line test).
+void DropTrailingBlankLines(std::vector<std::string_view>& lines) {
+  while (!lines.empty() && IsBlankLine(lines.back())) lines.pop_back();
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -116,7 +126,8 @@ bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error) {
   image.clear();
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  const std::vector<std::string_view> lines = SplitLines(text);
+  std::vector<std::string_view> lines = SplitLines(text);
+  DropTrailingBlankLines(lines);
   if (lines.empty()) {
     error = Where(name_for_errors, 1) + "the script is empty: it needs at least the end line QUIT";
     return false;
