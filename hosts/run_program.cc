@@ -14,6 +14,7 @@
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/trace_line.h"
+#include "pc/cp437.h"
 #include "runtime/core/interpreter.h"
 
 #ifndef TEXTSTAGE_VERSION
@@ -59,6 +60,12 @@ class ActiveRunGuard {
   ActiveRunGuard& operator=(const ActiveRunGuard&) = delete;
 };
 
+// A message on standard error. Messages quote the user's words, file names and script
+// text, so any control character in them is written by name, never sent to the terminal.
+void Complain(const std::string& message) {
+  std::cerr << pc::ShowableText(message) << '\n';
+}
+
 std::string BaseName(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "textstage";
   return std::filesystem::path(argv0).filename().string();
@@ -81,8 +88,8 @@ std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::st
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
   if (host == nullptr) {
-    if (!error.empty()) std::cerr << name << ": " << error << '\n';
-    std::cerr << name << ": needs a terminal (or --headless)\n";
+    if (!error.empty()) Complain(name + ": " + error);
+    Complain(name + ": needs a terminal (or --headless)");
   }
   return host;
 }
@@ -127,10 +134,10 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   run.machine = &m;
   const RunEnd end = Interpret(host, m, program, options.trace, name);
   host.Finish(m);
-  if (!end.message.empty()) std::cerr << end.message << '\n';
+  if (!end.message.empty()) Complain(end.message);
   std::string error;
   if (!options.dump_file.empty() && !WriteDump(m, options.dump_file, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
   }
   return end.status;
 }
@@ -141,14 +148,14 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
                            rt::ProgramAssembly& program) {
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
     return kExitWrongOption;
   }
   if (options.help) PrintHelp(name, usage);
   if (options.version && !options.help) std::cout << name << " " << TEXTSTAGE_VERSION << '\n';
   if (options.help || options.version) return 0;
   if (!loader(options.words, program, error)) {
-    std::cerr << error << '\n';
+    Complain(error);
     return kExitWrongOption;
   }
   if (program.name != nullptr && *program.name != '\0') name = program.name;
@@ -166,7 +173,7 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   pc::MachineConfig config;
   std::string error;
   if (!MakeMachineConfig(options, options.words, Executable(argv[0]), config, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
     return kExitWrongOption;
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);

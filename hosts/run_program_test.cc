@@ -109,6 +109,13 @@ TEST_F(RunProgramTest, AWrongOptionExitsWithTwo) {
   EXPECT_NE(drive.err.find("not a directory"), std::string::npos) << drive.err;
 }
 
+TEST_F(RunProgramTest, MessagesNameControlCharactersInsteadOfSendingThem) {
+  const Outcome memory = RunTestProgram({"--memory", "\x1B[31m"});
+  EXPECT_EQ(memory.err, "testprog: --memory: '\\x1B[31m' is not a size in KB from 64 to 640\n");
+  const Outcome drive = RunTestProgram({"--headless", "--drive", "\x1B]0;t\x07\xC2\x9B"});
+  EXPECT_EQ(drive.err, "testprog: --drive \\x1B]0;t\\x07\\x9B: not a directory\n");
+}
+
 TEST_F(RunProgramTest, TheProgramsResultIsTheExitStatus) {
   const Outcome run = RunTestProgram(Headless({"--keys", "Enter"}));
   EXPECT_EQ(run.status, 0x1C) << run.err;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "hosts/screen_dump.h"
+#include "pc/cp437.h"
 
 namespace hosts {
 
@@ -83,7 +84,7 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
-  if (!WriteDump(m, file, error)) errors_ << "headless: " << error << '\n';
+  if (!WriteDump(m, file, error)) errors_ << pc::ShowableText("headless: " + error) << '\n';
 }
 
 }  // namespace hosts

@@ -53,9 +53,14 @@ std::optional<uint8_t> ScriptByte(char32_t c, std::size_t column, std::string& w
   }
   const std::optional<uint8_t> byte = pc::UnicodeToCp437(c);
   if (!byte) {
-    what = "character " + CodePointName(c) + " (";
-    pc::AppendUtf8(what, c);
-    what += ")" + at + " has no code page 437 byte";
+    // A control character is named only: shown raw, it would act on the user's terminal.
+    what = "character " + CodePointName(c);
+    if (!pc::IsControlCharacter(c)) {
+      what += " (";
+      pc::AppendUtf8(what, c);
+      what += ")";
+    }
+    what += at + " has no code page 437 byte";
   }
   return byte;
 }

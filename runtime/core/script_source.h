@@ -21,7 +21,8 @@ inline constexpr std::size_t kMaxScriptSourceBytes = 1024 * 1024;
 
 // Builds the image of the script source `text` into `image`. Returns false with `error` set
 // to "NAME:LINE: what" (NAME is `name_for_errors`) for a text of blank lines only, malformed
-// UTF-8, a character that has no code page 437 byte (U+0000 included), or a last line (before any trailing blank lines)
+// UTF-8, a character that has no code page 437 byte (U+0000 included; a control character
+// is named by its code, never shown), or a last line (before any trailing blank lines)
 // that is not the end line; `image` is then left empty.
 bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error);
