@@ -61,9 +61,15 @@ ClockStart LocalClockStart() {
 bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
                        const fs::path& executable, pc::MachineConfig& config, std::string& error) {
   std::error_code ec;
+  // A current directory that was removed has no path; with a drive given, the program
+  // then starts in the drive's root.
   const fs::path cwd = fs::current_path(ec);
+  if (ec && options.drive.empty()) {
+    error = "the current directory no longer exists (give the drive with --drive DIR)";
+    return false;
+  }
   const fs::path root = options.drive.empty() ? cwd : fs::path(options.drive);
-  if (ec || !fs::is_directory(root, ec)) {
+  if (!fs::is_directory(root, ec)) {
     error = "--drive " + root.string() + ": not a directory";
     return false;
   }
@@ -73,7 +79,7 @@ bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string
   config.memory_kb = options.memory_kb;
   config.start_date = clock.date;
   config.start_time_us = clock.time_us;
-  config.drive = pc::MakeHostDrive(root, cwd);
+  config.drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
   config.program_path = DosProgramPath(executable, root);
   config.environment = HostEnvironment();
   config.words = words;

@@ -90,5 +90,23 @@ TEST_F(MachineSetupTest, TheDriveMustBeADirectory) {
   }
 }
 
+// A shell can stand in a folder that has since been removed; getcwd then fails.
+TEST_F(MachineSetupTest, ADeletedCurrentDirectoryNeedsADrive) {
+  const fs::path home = fs::current_path();
+  fs::create_directories(dir / "gone");
+  fs::current_path(dir / "gone");
+  fs::remove(dir / "gone");
+  HostOptions options;
+  pc::MachineConfig config;
+  std::string error;
+  EXPECT_FALSE(MakeMachineConfig(options, {}, "/x", config, error));
+  EXPECT_EQ(error, "the current directory no longer exists (give the drive with --drive DIR)");
+  options.drive = dir.string();
+  EXPECT_TRUE(MakeMachineConfig(options, {}, "/x", config, error)) << error;
+  ASSERT_NE(config.drive, nullptr);
+  EXPECT_TRUE(config.drive->CurrentDirectory().empty());  // the root
+  fs::current_path(home);
+}
+
 }  // namespace
 }  // namespace hosts
