@@ -13,6 +13,7 @@
 #include "hosts/machine_setup.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
+#include "hosts/standard_descriptors.h"
 #include "hosts/trace_line.h"
 #include "pc/cp437.h"
 #include "runtime/core/interpreter.h"
@@ -184,11 +185,13 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage) {
+  OpenClosedStandardDescriptors();
   return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage);
 }
 
 int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
                const ProgramUsage& usage) {
+  OpenClosedStandardDescriptors();
   const std::string name = program.name != nullptr && *program.name != '\0'
                                ? program.name
                                : BaseName(argc > 0 ? argv[0] : nullptr);
