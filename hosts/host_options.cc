@@ -56,6 +56,18 @@ bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyMaxBusyLines(HostOptions& o, const std::string& value, std::string& error) {
+  int64_t lines = 0;
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, lines);
+  if (value.empty() || ec != std::errc{} || ptr != end || lines < 1) {
+    error = "'" + value + "' is not a number of lines (1 or more)";
+    return false;
+  }
+  o.max_busy_lines = lines;
+  return true;
+}
+
 bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
   o.drive = value;
   return NeedsText(value, error);
@@ -73,6 +85,8 @@ constexpr OptionEntry kOptions[] = {
     {"--no-mouse", "", "no mouse driver", nullptr, &HostOptions::no_mouse},
     {"--memory", "KB", "conventional memory in KB, 64 to 640 (default 640)", ApplyMemory},
     {"--drive", "DIR", "the host directory that is drive C: (default: the current)", ApplyDrive},
+    {"--max-busy-lines", "N",
+     "headless: stop after N lines without a wait (default 10000000)", ApplyMaxBusyLines},
     {"--trace", "", "each line as it runs (number, expanded text) to stderr", nullptr,
      &HostOptions::trace},
     {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)", nullptr,
@@ -163,9 +177,14 @@ constexpr std::string_view kKeysHelp =
     "                     the left button goes down, up, or down and 100 ms later up\n"
     "  dump:FILE          write the screen to FILE at this point\n"
     "\n"
-    "Exit status: the program's result code; 125 when a headless run stops (its\n"
-    "input ended while the program waits for a key, or an hour of virtual time\n"
-    "passed); 2 for a wrong host option; 1 without a terminal and --headless.\n";
+    "The virtual clock moves only while the program waits. A headless run stops\n"
+    "with status 125 and a message when its input has ended while the program\n"
+    "waits for a key, after an hour of virtual time, and when the program runs\n"
+    "--max-busy-lines lines without waiting (a loop that never waits); the message\n"
+    "then names the line.\n"
+    "\n"
+    "Exit status: the program's result code; 125 when a headless run stops; 2 for\n"
+    "a wrong host option; 1 without a terminal and --headless.\n";
 
 // "  --memory KB     conventional memory ..."; an option too long for the column has its
 // text on the next line, so that every line fits 80 columns.

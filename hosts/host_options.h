@@ -13,6 +13,10 @@ namespace hosts {
 
 inline constexpr unsigned kMinMemoryKb = 64;
 inline constexpr unsigned kMaxMemoryKb = 640;
+// Lines a headless program may run while the virtual clock stands still (it does not
+// wait); far above the longest such stretch of any real script, yet reached in seconds.
+// The --help text names it too.
+inline constexpr int64_t kDefaultMaxBusyLines = 10000000;
 
 // A moment of the PC's clock: the date and the time of day.
 struct ClockStart {
@@ -31,6 +35,7 @@ struct HostOptions {
   bool no_mouse = false;
   unsigned memory_kb = 640;
   std::string drive;  // --drive DIR; empty: the current directory
+  int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
   bool trace = false;
   bool blink = false;
   bool help = false;

@@ -85,7 +85,9 @@ void PrintHelp(const std::string& name, const ProgramUsage& usage) {
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
-  if (options.headless) return std::make_unique<HeadlessHost>(options.timeline);
+  if (options.headless) {
+    return std::make_unique<HeadlessHost>(options.timeline, std::cerr, options.max_busy_lines);
+  }
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
   if (host == nullptr) {
@@ -114,6 +116,7 @@ RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& pr
     host.Attach(m);
     rt::RuntimeState rt;
     rt::InitRuntimeState(rt, program, m);
+    rt.line_hook = [&host](const rt::RuntimeState& state) { host.LineRuns(state); };
     if (trace) InstallTrace(rt);
     rt::RunInterpreter(rt);
   } catch (const pc::ProgramEnded& ended) {

@@ -7,6 +7,7 @@
 
 #include "hosts/host_options.h"
 #include "pc/machine.h"
+#include "runtime/core/runtime_state.h"
 
 namespace hosts {
 
@@ -24,6 +25,9 @@ class ScreenHost : public pc::Host {
   // The run is over (normally or by a stop): show the last screen, put the terminal back.
   // Safe to call more than once.
   virtual void Finish(pc::Machine& m) = 0;
+  // A line of the script is about to run (expanded, before its command). May throw
+  // HostStop, as Wait may.
+  virtual void LineRuns(const rt::RuntimeState& /*rt*/) {}
 };
 
 // The terminal host; nullptr and `error` set when there is no terminal to run on.

@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "hosts/screen_dump.h"
+#include "hosts/trace_line.h"
+#include "runtime/core/interpreter.h"
 #include "pc/cp437.h"
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors)
-    : events_(std::move(timeline.events)), errors_(errors) {}
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors, int64_t max_busy_lines)
+    : events_(std::move(timeline.events)), errors_(errors), max_busy_lines_(max_busy_lines) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
 
@@ -19,6 +21,7 @@ void HeadlessHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
     DeliverDue(m);
     return;
   }
+  busy_lines_ = 0;  // the clock moves below
   for (;;) {
     const int64_t target = std::min(deadline, NextEventPlace());
     if (target == pc::kNoDeadline) {
@@ -39,6 +42,15 @@ void HeadlessHost::Finish(pc::Machine& m) {
     const TimelineEvent& event = events_[next_event_];
     if (event.action == TimelineAction::kDump) Write(m, event.file);
   }
+}
+
+void HeadlessHost::LineRuns(const rt::RuntimeState& rt) {
+  if (++busy_lines_ <= max_busy_lines_) return;
+  const uint32_t line = rt::LineNumberAt(rt, rt.current_line);
+  throw HostStop{kHeadlessStopStatus,
+                 "headless: " + std::to_string(max_busy_lines_) +
+                     " lines without a wait, stopped at line " + std::to_string(line) + ": " +
+                     TraceText(rt)};
 }
 
 int64_t HeadlessHost::NextEventPlace() const {

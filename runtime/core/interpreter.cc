@@ -47,6 +47,7 @@ void RunLine(RuntimeState& rt) {
   // loaded script can reach) ends the program the same way rather than reading on.
   if (IsEndLine(rt) || rt.current_line >= rt.services.script_end) ExitProgram(rt);
   rt.services.line_expander(rt);
+  if (rt.line_hook) rt.line_hook(rt);
   if (rt.trace) rt.trace(rt, LineNumberAt(rt, rt.current_line));
   const uint8_t letter = rt.line[0];
   if (letter != '\\') {

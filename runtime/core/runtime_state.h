@@ -141,6 +141,9 @@ struct RuntimeState {
 
   // Tools: called with the 1-based line number and the expanded line before dispatch.
   std::function<void(const RuntimeState&, uint32_t line_number)> trace;
+  // The host: called for every line with the expanded line, before dispatch (and before
+  // `trace`); may throw to stop the run, as a host's wait may.
+  std::function<void(const RuntimeState&)> line_hook;
 };
 
 // Puts a script image (marker, lines, end line) into a program: `image`, and the script
