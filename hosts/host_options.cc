@@ -183,8 +183,9 @@ constexpr std::string_view kKeysHelp =
     "--max-busy-lines lines without waiting (a loop that never waits); the message\n"
     "then names the line.\n"
     "\n"
-    "Exit status: the program's result code; 125 when a headless run stops; 2 for\n"
-    "a wrong host option; 1 without a terminal and --headless.\n";
+    "Exit status: the program's result code; 125 when a headless run stops or a\n"
+    "dump cannot be written; 2 for a wrong host option; 1 without a terminal and\n"
+    "--headless.\n";
 
 // "  --memory KB     conventional memory ..."; an option too long for the column has its
 // text on the next line, so that every line fits 80 columns.

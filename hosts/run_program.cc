@@ -11,6 +11,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/output_file.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/standard_descriptors.h"
@@ -108,6 +109,7 @@ void InstallTrace(rt::RuntimeState& rt) {
 struct RunEnd {
   int status = 0;
   std::string message;
+  bool host_status = false;  // the host stopped the run (not the program's own result)
 };
 
 RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& program, bool trace,
@@ -122,11 +124,11 @@ RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& pr
   } catch (const pc::ProgramEnded& ended) {
     return {ended.code, ""};
   } catch (const HostStop& stop) {
-    return {stop.status, stop.message};
+    return {stop.status, stop.message, true};
   } catch (const std::exception& e) {
     // A fault of our own (no script can cause one); the terminal still goes back before
     // the message, and the status is that of a run that could not go on.
-    return {kExitInternalError, name + ": internal error: " + e.what()};
+    return {kExitInternalError, name + ": internal error: " + e.what(), true};
   }
 }
 
@@ -140,10 +142,12 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   host.Finish(m);
   if (!end.message.empty()) Complain(end.message);
   std::string error;
+  bool output_failed = host.OutputFailed();
   if (!options.dump_file.empty() && !WriteDump(m, options.dump_file, error)) {
     Complain(name + ": " + error);
+    output_failed = true;
   }
-  return end.status;
+  return output_failed && !end.host_status ? kOutputFailedStatus : end.status;
 }
 
 // Options and the loader; nothing when the run ends before it starts, with its status.

@@ -133,6 +133,20 @@ TEST_F(RunProgramTest, InputEndingDuringAKeyWaitStopsWith125AndStillDumps) {
   EXPECT_EQ(RowText(ReadDump(), 0), "hello");
 }
 
+// A run whose dump cannot be written ends with 125 and says which file; so does one whose
+// dump: token cannot be written.
+TEST_F(RunProgramTest, ADumpThatCannotBeWrittenEndsWith125) {
+  const Outcome full =
+      RunTestProgram({"--headless", "--drive", dir.string(), "--keys", "Enter", "--dump", "/dev/full"});
+  EXPECT_EQ(full.status, 125);
+  EXPECT_EQ(full.err, "testprog: cannot write dump /dev/full: No space left on device\n");
+  const std::string missing = (dir / "missing" / "s.dump").string();
+  const Outcome token = RunTestProgram(Headless({"--keys", "dump:" + missing + " Enter"}));
+  EXPECT_EQ(token.status, 125);
+  EXPECT_EQ(token.err, "headless: cannot write dump " + missing + ": No such file or directory\n");
+  EXPECT_EQ(RowText(ReadDump(), 1), "after");  // the --dump file is still written
+}
+
 TEST_F(RunProgramTest, TraceWritesEachLineWithItsNumber) {
   const Outcome run = RunTestProgram(Headless({"--trace", "--keys", "x"}));
   EXPECT_EQ(run.status, 0x2D);

@@ -28,6 +28,9 @@ class ScreenHost : public pc::Host {
   // A line of the script is about to run (expanded, before its command). May throw
   // HostStop, as Wait may.
   virtual void LineRuns(const rt::RuntimeState& /*rt*/) {}
+  // True when a file the host wrote for the user during the run (a dump: token, a
+  // recording) could not be written; the host has said so on standard error.
+  virtual bool OutputFailed() const { return false; }
 };
 
 // The terminal host; nullptr and `error` set when there is no terminal to run on.

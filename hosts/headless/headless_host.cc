@@ -96,7 +96,9 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
-  if (!WriteDump(m, file, error)) errors_ << pc::ShowableText("headless: " + error) << '\n';
+  if (WriteDump(m, file, error)) return;
+  errors_ << pc::ShowableText("headless: " + error) << '\n';
+  output_failed_ = true;
 }
 
 }  // namespace hosts

@@ -40,6 +40,7 @@ class HeadlessHost : public ScreenHost {
   // run more than max_busy_lines lines since the clock last moved, for then it never
   // waits again (a loop without a wait) and a run must always end.
   void LineRuns(const rt::RuntimeState& rt) override;
+  bool OutputFailed() const override { return output_failed_; }
 
  private:
   // A dump whose place is reached; it waits until the program has taken from the BIOS
@@ -63,6 +64,7 @@ class HeadlessHost : public ScreenHost {
   std::ostream& errors_;
   int64_t max_busy_lines_;
   int64_t busy_lines_ = 0;  // lines run since the clock last moved
+  bool output_failed_ = false;  // a dump: file could not be written
 };
 
 }  // namespace hosts
