@@ -209,7 +209,9 @@ std::string HostOptionsHelp(const std::string& program, const std::string& words
   if (!words_help.empty()) text += words_help + "\n";
   text +=
       "The host options come first; the first word that is not one, or everything\n"
-      "after --, is the program's own command line.\n\nhost options:\n";
+      "after --, is the program's own command line. Its words and the environment\n"
+      "reach DOS in code page 437, '?' standing for a character it lacks.\n"
+      "\nhost options:\n";
   for (const OptionEntry& entry : kOptions) text += OptionLine(entry);
   return text + "\n" + std::string(kKeysHelp);
 }

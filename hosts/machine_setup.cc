@@ -6,6 +6,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "pc/cp437.h"
+
 extern char** environ;
 
 namespace hosts {
@@ -30,12 +32,20 @@ std::optional<fs::path> InsideRoot(const fs::path& path, const fs::path& root) {
   return relative;
 }
 
+// The host's strings are UTF-8; DOS gets them in its own character set, as scripts are.
+std::vector<std::string> InCodePage437(const std::vector<std::string>& strings) {
+  std::vector<std::string> converted;
+  converted.reserve(strings.size());
+  for (const std::string& s : strings) converted.push_back(pc::Utf8ToCp437(s));
+  return converted;
+}
+
 std::vector<std::string> HostEnvironment() {
   std::vector<std::string> strings;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     strings.emplace_back(*entry);
   }
-  return strings;
+  return InCodePage437(strings);
 }
 
 }  // namespace
@@ -80,9 +90,9 @@ bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string
   config.start_date = clock.date;
   config.start_time_us = clock.time_us;
   config.drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
-  config.program_path = DosProgramPath(executable, root);
+  config.program_path = pc::Utf8ToCp437(DosProgramPath(executable, root));
   config.environment = HostEnvironment();
-  config.words = words;
+  config.words = InCodePage437(words);
   return true;
 }
 

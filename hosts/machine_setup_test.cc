@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +66,18 @@ TEST_F(MachineSetupTest, TheConfigFollowsTheOptions) {
   ASSERT_NE(config.drive, nullptr);
   ASSERT_FALSE(config.environment.empty());
   EXPECT_EQ(config.environment.front(), environ[0]);
+}
+
+TEST_F(MachineSetupTest, WordsAndEnvironmentReachDosInCodePage437) {
+  ASSERT_EQ(setenv("TEXTSTAGE_GREETING", "grüße €", 1), 0);
+  HostOptions options;
+  options.drive = dir.string();
+  pc::MachineConfig config;
+  std::string error;
+  ASSERT_TRUE(MakeMachineConfig(options, {"ü", "£5", "€", "\xFC"}, "/x", config, error)) << error;
+  EXPECT_EQ(config.words, (std::vector<std::string>{"\x81", "\x9C""5", "?", "?"}));
+  EXPECT_NE(std::ranges::find(config.environment, "TEXTSTAGE_GREETING=gr\x81\xE1""e ?"),
+            config.environment.end());
 }
 
 TEST_F(MachineSetupTest, WithoutAClockTheLocalTimeIsTaken) {

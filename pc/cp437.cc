@@ -351,6 +351,17 @@ std::optional<char32_t> DecodeUtf8(const std::string& text, size_t& pos) {
   return static_cast<char32_t>(v);
 }
 
+std::string Utf8ToCp437(std::string_view text, char replacement) {
+  const std::string bytes(text);
+  std::string out;
+  for (size_t pos = 0; pos < bytes.size();) {
+    const std::optional<char32_t> c = DecodeUtf8(bytes, pos);
+    const std::optional<uint8_t> byte = c ? UnicodeToCp437(*c) : std::nullopt;
+    out.push_back(byte ? static_cast<char>(*byte) : replacement);
+  }
+  return out;
+}
+
 bool IsControlCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
          (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;

@@ -59,6 +59,17 @@ TEST(Utf8, MalformedInputGivesNothingAndMovesOn) {
   EXPECT_EQ(DecodeUtf8("abc", end), std::nullopt);
 }
 
+TEST(Cp437, Utf8BecomesCodePage437WithAStandInForTheRest) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain\tASCII", "plain\tASCII"},
+      {"über £5 ½ ░▒▓", "\x81""ber \x9C""5 \xAB \xB0\xB1\xB2"},
+      {"5 € 日本", "5 ? ??"},            // no byte: one stand-in per character
+      {"\xFC" "ber", "?ber"},             // Latin-1, not UTF-8: one per byte
+      {"\xE2\x94", "??"},                  // a cut sequence
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(Utf8ToCp437(text), bytes) << text;
+}
+
 TEST(Cp437, ShowableTextNamesEveryControlCharacter) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"plain ╔═╗ é", "plain ╔═╗ é"},
