@@ -77,6 +77,9 @@ bool HeadlessHost::Deliver(pc::Machine& m, const TimelineEvent& event) {
     case TimelineAction::kButton:
       m.MouseButton(event.down);
       return true;
+    case TimelineAction::kWheel:
+      m.MouseWheel(event.dy);
+      return true;
     case TimelineAction::kDump:
       pending_.push_back({event.file, keys_accepted_});
       return false;
