@@ -85,8 +85,8 @@ constexpr OptionEntry kOptions[] = {
     {"--no-mouse", "", "no mouse driver", nullptr, &HostOptions::no_mouse},
     {"--memory", "KB", "conventional memory in KB, 64 to 640 (default 640)", ApplyMemory},
     {"--drive", "DIR", "the host directory that is drive C: (default: the current)", ApplyDrive},
-    {"--max-busy-lines", "N",
-     "headless: stop after N lines without a wait (default 10000000)", ApplyMaxBusyLines},
+    {"--max-busy-lines", "N", "headless: stop after N lines without a wait (default 10000000)",
+     ApplyMaxBusyLines},
     {"--trace", "", "each line as it runs (number, expanded text) to stderr", nullptr,
      &HostOptions::trace},
     {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)", nullptr,
@@ -172,7 +172,8 @@ constexpr std::string_view kKeysHelp =
     "  key:1C0D           any 16-bit key code in hex (scan code high, character low)\n"
     "  wait:2s  wait:250ms  wait:1.5s\n"
     "                     what follows comes that much later\n"
-    "  mouse:DX,DY        the mouse moves by DX, DY units (8 a cell; - left and up)\n"    "  wheel:up  wheel:down\n"
+    "  mouse:DX,DY        the mouse moves by DX, DY units (8 a cell; - left and up)\n"
+    "  wheel:up  wheel:down\n"
     "                     one notch of the mouse wheel\n"
     "  press  release  click\n"
     "                     the left button goes down, up, or down and 100 ms later up\n"

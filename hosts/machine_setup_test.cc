@@ -69,14 +69,14 @@ TEST_F(MachineSetupTest, TheConfigFollowsTheOptions) {
 }
 
 TEST_F(MachineSetupTest, WordsAndEnvironmentReachDosInCodePage437) {
-  ASSERT_EQ(setenv("TEXTSTAGE_GREETING", "grüße €", 1), 0);
+  ASSERT_EQ(setenv("TEXTSTAGE_GREETING", "grüß €", 1), 0);
   HostOptions options;
   options.drive = dir.string();
   pc::MachineConfig config;
   std::string error;
-  ASSERT_TRUE(MakeMachineConfig(options, {"ü", "£5", "€", "\xFC"}, "/x", config, error)) << error;
-  EXPECT_EQ(config.words, (std::vector<std::string>{"\x81", "\x9C""5", "?", "?"}));
-  EXPECT_NE(std::ranges::find(config.environment, "TEXTSTAGE_GREETING=gr\x81\xE1""e ?"),
+  ASSERT_TRUE(MakeMachineConfig(options, {"ü", "£", "€", "\xFC"}, "/x", config, error)) << error;
+  EXPECT_EQ(config.words, (std::vector<std::string>{"\x81", "\x9C", "?", "?"}));
+  EXPECT_NE(std::ranges::find(config.environment, "TEXTSTAGE_GREETING=gr\x81\xE1 ?"),
             config.environment.end());
 }
 

@@ -16,15 +16,16 @@ bool OutputFile::Open(const std::string& kind, const std::string& path, std::str
   name_ = kind + " " + path;
   // O_NONBLOCK makes the open of a FIFO without a reader fail (ENXIO) instead of waiting
   // for one; once open, writes block again as they normally do.
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-             0666);
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    return Fail(errno == ENXIO ? "nothing reads from it (a FIFO without a reader)"
-                               : std::strerror(errno),
-                error);
+    return Fail(
+        errno == ENXIO ? "nothing reads from it (a FIFO without a reader)" : std::strerror(errno),
+        error);
   }
   const int flags = fcntl(fd_, F_GETFL);
-  if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) return Fail(std::strerror(errno), error);
+  if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    return Fail(std::strerror(errno), error);
+  }
   return true;
 }
 

@@ -136,8 +136,8 @@ TEST_F(RunProgramTest, InputEndingDuringAKeyWaitStopsWith125AndStillDumps) {
 // A run whose dump cannot be written ends with 125 and says which file; so does one whose
 // dump: token cannot be written.
 TEST_F(RunProgramTest, ADumpThatCannotBeWrittenEndsWith125) {
-  const Outcome full =
-      RunTestProgram({"--headless", "--drive", dir.string(), "--keys", "Enter", "--dump", "/dev/full"});
+  const Outcome full = RunTestProgram(
+      {"--headless", "--drive", dir.string(), "--keys", "Enter", "--dump", "/dev/full"});
   EXPECT_EQ(full.status, 125);
   EXPECT_EQ(full.err, "testprog: cannot write dump /dev/full: No space left on device\n");
   const std::string missing = (dir / "missing" / "s.dump").string();

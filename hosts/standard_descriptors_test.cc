@@ -10,7 +10,8 @@ namespace hosts {
 namespace {
 
 bool IsDevNull(int fd) {
-  struct stat seen {}, null {};
+  struct stat seen = {};
+  struct stat null = {};
   return fstat(fd, &seen) == 0 && stat("/dev/null", &null) == 0 && seen.st_rdev == null.st_rdev &&
          S_ISCHR(seen.st_mode);
 }
@@ -39,7 +40,8 @@ TEST(StandardDescriptors, ClosedOnesBecomeDevNull) {
 }
 
 TEST(StandardDescriptors, OpenOnesAreLeftAlone) {
-  struct stat before {}, after {};
+  struct stat before = {};
+  struct stat after = {};
   ASSERT_EQ(fstat(STDOUT_FILENO, &before), 0);
   OpenClosedStandardDescriptors();
   ASSERT_EQ(fstat(STDOUT_FILENO, &after), 0);

@@ -62,10 +62,10 @@ TEST(Utf8, MalformedInputGivesNothingAndMovesOn) {
 TEST(Cp437, Utf8BecomesCodePage437WithAStandInForTheRest) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"plain\tASCII", "plain\tASCII"},
-      {"über £5 ½ ░▒▓", "\x81""ber \x9C""5 \xAB \xB0\xB1\xB2"},
-      {"5 € 日本", "5 ? ??"},            // no byte: one stand-in per character
-      {"\xFC" "ber", "?ber"},             // Latin-1, not UTF-8: one per byte
-      {"\xE2\x94", "??"},                  // a cut sequence
+      {"ünd £ ½ ░▒▓", "\x81nd \x9C \xAB \xB0\xB1\xB2"},
+      {"5 € 日本", "5 ? ??"},  // no byte: one stand-in per character
+      {"\xFCxy", "?xy"},       // Latin-1, not UTF-8: one per byte
+      {"\xE2\x94", "??"},      // a cut sequence
   };
   for (const auto& [text, bytes] : cases) EXPECT_EQ(Utf8ToCp437(text), bytes) << text;
 }
@@ -75,9 +75,9 @@ TEST(Cp437, ShowableTextNamesEveryControlCharacter) {
       {"plain ╔═╗ é", "plain ╔═╗ é"},
       {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
       {"a\tb\nc\x7F", "a\\x09b\\x0Ac\\x7F"},
-      {"\xC2\x9D\xC2\x9B", "\\x9D\\x9B"},         // C1 controls, CSI among them
-      {"\xE2\x80\xAEtxt", "U+202Etxt"},           // a direction override
-      {"bad \xFF\xC3", "bad \\xFF\\xC3"},          // bytes that are not UTF-8
+      {"\xC2\x9D\xC2\x9B", "\\x9D\\x9B"},  // C1 controls, CSI among them
+      {"\xE2\x80\xAEtxt", "U+202Etxt"},    // a direction override
+      {"bad \xFF\xC3", "bad \\xFF\\xC3"},  // bytes that are not UTF-8
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(ShowableText(text), shown) << text;
 }

@@ -5,8 +5,8 @@
 
 #include "hosts/screen_dump.h"
 #include "hosts/trace_line.h"
-#include "runtime/core/interpreter.h"
 #include "pc/cp437.h"
+#include "runtime/core/interpreter.h"
 
 namespace hosts {
 
@@ -47,10 +47,9 @@ void HeadlessHost::Finish(pc::Machine& m) {
 void HeadlessHost::LineRuns(const rt::RuntimeState& rt) {
   if (++busy_lines_ <= max_busy_lines_) return;
   const uint32_t line = rt::LineNumberAt(rt, rt.current_line);
-  throw HostStop{kHeadlessStopStatus,
-                 "headless: " + std::to_string(max_busy_lines_) +
-                     " lines without a wait, stopped at line " + std::to_string(line) + ": " +
-                     TraceText(rt)};
+  throw HostStop{kHeadlessStopStatus, "headless: " + std::to_string(max_busy_lines_) +
+                                          " lines without a wait, stopped at line " +
+                                          std::to_string(line) + ": " + TraceText(rt)};
 }
 
 int64_t HeadlessHost::NextEventPlace() const {

@@ -63,7 +63,7 @@ class HeadlessHost : public ScreenHost {
   int keys_accepted_ = 0;
   std::ostream& errors_;
   int64_t max_busy_lines_;
-  int64_t busy_lines_ = 0;  // lines run since the clock last moved
+  int64_t busy_lines_ = 0;      // lines run since the clock last moved
   bool output_failed_ = false;  // a dump: file could not be written
 };
 
