@@ -14,9 +14,10 @@ namespace hosts {
 inline constexpr unsigned kMinMemoryKb = 64;
 inline constexpr unsigned kMaxMemoryKb = 640;
 // Lines a headless program may run while the virtual clock stands still (it does not
-// wait); far above the longest such stretch of any real script, yet reached in seconds.
-// The --help text names it too.
-inline constexpr int64_t kDefaultMaxBusyLines = 10000000;
+// wait): thousands of times the longest such stretch of the delivered programs and the
+// tests (a few hundred lines), minutes of work for the PC the scripts were written for, yet
+// reached in a tenth of a second here. The --help text names it too.
+inline constexpr int64_t kDefaultMaxBusyLines = 1000000;
 
 // A moment of the PC's clock: the date and the time of day.
 struct ClockStart {
