@@ -64,7 +64,9 @@ class ActiveRunGuard {
 
 // A message on standard error. Messages quote the user's words, file names and script
 // text, so any control character in them is written by name, never sent to the terminal.
-void Complain(const std::string& message) { std::cerr << pc::ShowableText(message) << '\n'; }
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "%s\n", pc::ShowableText(message).c_str());
+}
 
 std::string BaseName(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "textstage";
