@@ -11,8 +11,6 @@
 
 namespace hosts {
 
-inline constexpr unsigned kMinMemoryKb = 64;
-inline constexpr unsigned kMaxMemoryKb = 640;
 // Lines a headless program may run while the virtual clock stands still (it does not
 // wait): thousands of times the longest such stretch of the delivered programs and the
 // tests (a few hundred lines), minutes of work for the PC the scripts were written for, yet
@@ -34,7 +32,7 @@ struct HostOptions {
   std::optional<ClockStart> clock_start;  // --clock, read
   bool mono = false;
   bool no_mouse = false;
-  unsigned memory_kb = 640;
+  unsigned memory_kb = pc::kMaxMemoryKb;
   std::string drive;  // --drive DIR; empty: the current directory
   int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
   bool trace = false;
