@@ -13,7 +13,4 @@ namespace hosts {
 // control character reaches the terminal).
 std::string TraceLine(const rt::RuntimeState& rt, uint32_t line_number);
 
-// The expanded line alone, as TraceLine shows it, without its number and line end.
-std::string TraceText(const rt::RuntimeState& rt);
-
 }  // namespace hosts

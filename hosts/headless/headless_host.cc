@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "hosts/screen_dump.h"
-#include "hosts/trace_line.h"
 #include "pc/cp437.h"
-#include "runtime/core/interpreter.h"
 
 namespace hosts {
 
@@ -15,7 +13,7 @@ HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors, int64_t m
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
 
-void HeadlessHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
+void HeadlessHost::Wait(pc::Machine& m, int64_t deadline) {
   WriteReadyDumps(m);
   if (deadline <= now_) {
     DeliverDue(m);
@@ -25,13 +23,13 @@ void HeadlessHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
   for (;;) {
     const int64_t target = std::min(deadline, NextEventPlace());
     if (target == pc::kNoDeadline) {
-      throw HostStop{kHeadlessStopStatus, wake_on_input ? kInputEndedMessage : kTimeLimitMessage};
+      throw HostStop{kHeadlessStopStatus, kInputEndedMessage};
     }
     if (target > kHeadlessTimeLimitMicros) throw HostStop{kHeadlessStopStatus, kTimeLimitMessage};
     now_ = target;
     const bool input = DeliverDue(m);
     WriteReadyDumps(m);
-    if (target == deadline || (input && wake_on_input)) return;
+    if (target == deadline || input) return;
   }
 }
 
@@ -44,12 +42,10 @@ void HeadlessHost::Finish(pc::Machine& m) {
   }
 }
 
-void HeadlessHost::LineRuns(const rt::RuntimeState& rt) {
+void HeadlessHost::Busy(pc::Machine&) {
   if (++busy_lines_ <= max_busy_lines_) return;
-  const uint32_t line = rt::LineNumberAt(rt, rt.current_line);
-  throw HostStop{kHeadlessStopStatus, "headless: " + std::to_string(max_busy_lines_) +
-                                          " lines without a wait, stopped at line " +
-                                          std::to_string(line) + ": " + TraceText(rt)};
+  throw HostStop{kHeadlessStopStatus,
+                 "headless: " + std::to_string(max_busy_lines_) + " lines without a wait", true};
 }
 
 int64_t HeadlessHost::NextEventPlace() const {

@@ -28,18 +28,18 @@ class HeadlessHost : public ScreenHost {
 
   int64_t NowMicros() override { return now_; }
   // Writes the dumps that are ready, then moves the clock to the deadline, delivering the
-  // timeline's events on the way and returning early at input when `wake_on_input`.
-  // Throws HostStop{125, kInputEndedMessage} when the program waits for input that will
-  // never come, HostStop{125, kTimeLimitMessage} for a wait past one hour of virtual time.
-  void Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) override;
+  // timeline's events on the way and returning early at input. Throws
+  // HostStop{125, kInputEndedMessage} when the program waits for input that will never
+  // come, HostStop{125, kTimeLimitMessage} for a wait past one hour of virtual time.
+  void Wait(pc::Machine& m, int64_t deadline) override;
   // Delivers the events before the timeline's first wait: keys typed ahead.
   void Attach(pc::Machine& m) override;
   // Writes every dump not yet written.
   void Finish(pc::Machine& m) override;
-  // Counts the line; throws HostStop{125, "headless: ..."} naming it when the program has
-  // run more than max_busy_lines lines since the clock last moved, for then it never
-  // waits again (a loop without a wait) and a run must always end.
-  void LineRuns(const rt::RuntimeState& rt) override;
+  // Counts the line just run; throws HostStop{125, "headless: N lines without a wait"},
+  // naming the line, when the program has run more than max_busy_lines lines since the
+  // clock last moved: such a program never waits again, and a run must always end.
+  void Busy(pc::Machine& m) override;
   bool OutputFailed() const override { return output_failed_; }
 
  private:

@@ -21,8 +21,24 @@ using Handler = void (*)(RuntimeState&);
 
 inline constexpr int kCommandSlots = 65;  // letters '0' (30h) to 'p' (70h)
 inline constexpr uint8_t kFirstCommandLetter = '0';
-struct CommandTable {
-  std::array<Handler, kCommandSlots> slots{};  // nullptr: no module handles the letter
+
+// The handlers by command letter, filled by the modules' Install functions.
+class CommandTable {
+ public:
+  // The handler of `letter`; nullptr when no module handles it, as for any letter outside
+  // '0' to 'p'.
+  Handler Find(uint8_t letter) const {
+    const unsigned slot = static_cast<unsigned>(letter) - kFirstCommandLetter;
+    return slot < slots_.size() ? slots_[slot] : nullptr;
+  }
+  // Makes `handler` the command of `letter`, one of '0' to 'p' (std::out_of_range for any
+  // other: a module's own mistake).
+  void Set(uint8_t letter, Handler handler) {
+    slots_.at(static_cast<unsigned>(letter) - kFirstCommandLetter) = handler;
+  }
+
+ private:
+  std::array<Handler, kCommandSlots> slots_{};
 };
 
 // A key from WaitForKey.
@@ -79,6 +95,7 @@ struct RuntimeState {
 
   // Interpreter position and control.
   uint32_t current_line = 0;      // CurrentLine: position in `image`
+  uint32_t running_line = 0;      // where the line being run starts (a branch moves CurrentLine)
   uint32_t arg_cursor = 0;        // ArgCursor: position in `line`
   uint8_t command_letter = 0;     // CommandLetter
   uint32_t default_label = 0;     // DefaultLabel: position in `image`, 0 = none
@@ -141,9 +158,6 @@ struct RuntimeState {
 
   // Tools: called with the 1-based line number and the expanded line before dispatch.
   std::function<void(const RuntimeState&, uint32_t line_number)> trace;
-  // The host: called for every line with the expanded line, before dispatch (and before
-  // `trace`); may throw to stop the run, as a host's wait may.
-  std::function<void(const RuntimeState&)> line_hook;
 };
 
 // Puts a script image (marker, lines, end line) into a program: `image`, and the script
