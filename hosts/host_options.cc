@@ -65,7 +65,8 @@ constexpr OptionEntry kOptions[] = {
     {"--headless", "", "a virtual screen and a virtual clock, no terminal", nullptr,
      &HostOptions::headless},
     {"--keys", "SCRIPT", "the input of a headless run (tokens below)", ApplyKeys},
-    {"--dump", "FILE", "when the program ends, write the screen to FILE", ApplyDump},
+    {"--dump", "FILE", "at the end, write the screen to FILE: a picture for .png,\n"
+     "                  a web page for .html, else the text dump", ApplyDump},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "when the clock starts (default: the local time)",
      ApplyClock},
     {"--mono", "", "a monochrome adapter: video mode 7, segment B000h", nullptr,
@@ -75,7 +76,8 @@ constexpr OptionEntry kOptions[] = {
     {"--drive", "DIR", "the host directory that is drive C: (default: the current)", ApplyDrive},
     {"--trace", "", "each line as it runs (number, expanded text) to stderr", nullptr,
      &HostOptions::trace},
-    {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)", nullptr,
+    {"--blink", "", "attribute bit 7 blinks (not a bright background); pictures\n"
+     "                  show blinking cells in their visible phase", nullptr,
      &HostOptions::blink},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
@@ -161,7 +163,7 @@ constexpr std::string_view kKeysHelp =
     "  mouse:DX,DY        the mouse moves by DX, DY units (8 a cell; - left and up)\n"
     "  press  release  click\n"
     "                     the left button goes down, up, or down and 100 ms later up\n"
-    "  dump:FILE          write the screen to FILE at this point\n"
+    "  dump:FILE          write the screen to FILE at this point (as --dump does)\n"
     "\n"
     "Exit status: the program's result code; 125 when a headless run stops (its\n"
     "input ended while the program waits for a key, or an hour of virtual time\n"

@@ -11,6 +11,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/pictures/screen_files.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/trace_line.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr int kExitWrongOption = 2;
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitInternalError = 1;
+constexpr int kExitWriteFailed = kHeadlessStopStatus;
 
 // The run a failed memory access must finish before the process aborts. The PC reports
 // such an access through a plain function pointer from deep inside a service, so this one
@@ -77,7 +79,10 @@ void PrintHelp(const std::string& name, const ProgramUsage& usage) {
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
-  if (options.headless) return std::make_unique<HeadlessHost>(options.timeline);
+  if (options.headless) {
+    return std::make_unique<HeadlessHost>(options.timeline, std::cerr,
+                                          PictureOptions{options.blink});
+  }
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
   if (host == nullptr) {
@@ -94,10 +99,11 @@ void InstallTrace(rt::RuntimeState& rt) {
 }
 
 // The end of a run: its exit status and what to say on standard error once the host has
-// put the terminal back.
+// put the terminal back; `host_status` when the host stopped the run.
 struct RunEnd {
   int status = 0;
   std::string message;
+  bool host_status = false;
 };
 
 RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& program, bool trace,
@@ -111,11 +117,11 @@ RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& pr
   } catch (const pc::ProgramEnded& ended) {
     return {ended.code, ""};
   } catch (const HostStop& stop) {
-    return {stop.status, stop.message};
+    return {stop.status, stop.message, true};
   } catch (const std::exception& e) {
     // A fault of our own (no script can cause one); the terminal still goes back before
     // the message, and the status is that of a run that could not go on.
-    return {kExitInternalError, name + ": internal error: " + e.what()};
+    return {kExitInternalError, name + ": internal error: " + e.what(), true};
   }
 }
 
@@ -128,11 +134,16 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   const RunEnd end = Interpret(host, m, program, options.trace, name);
   host.Finish(m);
   if (!end.message.empty()) std::cerr << end.message << '\n';
+  bool write_failed = host.WriteFailed();
   std::string error;
-  if (!options.dump_file.empty() && !WriteDump(m, options.dump_file, error)) {
+  if (!options.dump_file.empty() &&
+      !WriteScreenFile(m, options.dump_file, PictureOptions{options.blink}, error)) {
     std::cerr << name << ": " << error << '\n';
+    write_failed = true;
   }
-  return end.status;
+  // A file that could not be written ends the run as the host's stop does, unless the
+  // host already gave the run a status of its own.
+  return write_failed && !end.host_status ? kExitWriteFailed : end.status;
 }
 
 // Options and the loader; nothing when the run ends before it starts, with its status.

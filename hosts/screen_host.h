@@ -24,6 +24,9 @@ class ScreenHost : public pc::Host {
   // The run is over (normally or by a stop): show the last screen, put the terminal back.
   // Safe to call more than once.
   virtual void Finish(pc::Machine& m) = 0;
+  // True when a file the host writes on its own (a dump of the timeline) could not be
+  // written; the host has said so on standard error.
+  virtual bool WriteFailed() const { return false; }
 };
 
 // The terminal host; nullptr and `error` set when there is no terminal to run on.

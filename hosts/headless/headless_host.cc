@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/screen_dump.h"
+#include "hosts/pictures/screen_files.h"
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors)
-    : events_(std::move(timeline.events)), errors_(errors) {}
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors, PictureOptions pictures)
+    : events_(std::move(timeline.events)), errors_(errors), pictures_(pictures) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
 
@@ -83,7 +83,10 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
-  if (!WriteDump(m, file, error)) errors_ << "headless: " << error << '\n';
+  if (!WriteScreenFile(m, file, pictures_, error)) {
+    errors_ << "headless: " << error << '\n';
+    write_failed_ = true;
+  }
 }
 
 }  // namespace hosts

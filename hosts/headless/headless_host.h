@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/headless/key_timeline.h"
+#include "hosts/pictures/screen_picture.h"
 #include "hosts/screen_host.h"
 
 namespace hosts {
@@ -21,8 +22,10 @@ inline constexpr char kTimeLimitMessage[] = "headless: time limit";
 
 class HeadlessHost : public ScreenHost {
  public:
-  // `errors` receives the messages of dumps that cannot be written.
-  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr);
+  // `errors` receives the messages of dumps that cannot be written; `pictures` is how
+  // the timeline's .png and .html dumps show the screen.
+  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr,
+                        PictureOptions pictures = {});
 
   int64_t NowMicros() override { return now_; }
   // Writes the dumps that are ready, then moves the clock to the deadline, delivering the
@@ -34,6 +37,8 @@ class HeadlessHost : public ScreenHost {
   void Attach(pc::Machine& m) override;
   // Writes every dump not yet written.
   void Finish(pc::Machine& m) override;
+  // True once a dump of the timeline could not be written.
+  bool WriteFailed() const override { return write_failed_; }
 
  private:
   // A dump whose place is reached; it waits until the program has taken from the BIOS
@@ -55,6 +60,8 @@ class HeadlessHost : public ScreenHost {
   int64_t now_ = 0;
   int keys_accepted_ = 0;
   std::ostream& errors_;
+  PictureOptions pictures_;
+  bool write_failed_ = false;
 };
 
 }  // namespace hosts
