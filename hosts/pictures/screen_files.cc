@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "hosts/pictures/html_page.h"
 #include "hosts/pictures/png_file.h"
 #include "hosts/screen_dump.h"
 
@@ -32,6 +33,8 @@ bool FormatScreenFile(const ScreenDump& screen, ScreenFileFormat format,
     case ScreenFileFormat::kPng:
       return EncodePng(DrawScreen(screen, options), bytes, error);
     case ScreenFileFormat::kHtml:
+      bytes = FormatHtmlPage(screen, options);
+      return true;
     case ScreenFileFormat::kText:
       break;
   }

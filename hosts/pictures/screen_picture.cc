@@ -14,11 +14,7 @@ constexpr int kMonochromeMode = 7;
 // The monochrome adapter underlines on the last scan line of the cell.
 constexpr int kUnderlineLine = kGlyphHeight - 1;
 
-struct Look {
-  uint8_t foreground = 7, background = 0;
-  bool underline = false;
-  bool glyph_shown = true;
-};
+using Look = PictureCellLook;
 
 Look ColourLook(uint8_t attribute, const PictureOptions& options) {
   Look look;
@@ -64,6 +60,11 @@ void DrawCell(ScreenPicture& picture, int row, int column, uint8_t character, co
 
 }  // namespace
 
+PictureCellLook LookOfPictureCell(uint8_t attribute, int mode, const PictureOptions& options) {
+  return mode == kMonochromeMode ? MonochromeLook(attribute, options)
+                                 : ColourLook(attribute, options);
+}
+
 uint16_t CursorScanLines(int start, int end, int mode) {
   const int cell_lines = mode == kMonochromeMode ? 14 : 8;
   // Line n of the BIOS's cell covers scan lines n * 16 / L up to (n + 1) * 16 / L.
@@ -93,8 +94,7 @@ ScreenPicture DrawScreen(const ScreenDump& screen, const PictureOptions& options
     for (int column = 0; column < pc::kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * pc::kRowBytes + column * 2);
       const uint8_t attribute = screen.cells[at + 1];
-      const Look look = screen.mode == kMonochromeMode ? MonochromeLook(attribute, options)
-                                                       : ColourLook(attribute, options);
+      const Look look = LookOfPictureCell(attribute, screen.mode, options);
       const bool cursor_here = row == screen.cursor_row && column == screen.cursor_column;
       DrawCell(picture, row, column, screen.cells[at], look, cursor_here ? cursor_lines : 0);
     }

@@ -28,6 +28,17 @@ struct ScreenPicture {
   uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y * kPictureWidth + x)]; }
 };
 
+// How one cell shows: colour numbers 0 to 15, an underline on the cell's last scan line
+// (mode 7), and whether the glyph shows at all (mode 7's invisible attributes).
+struct PictureCellLook {
+  uint8_t foreground = 7, background = 0;
+  bool underline = false;
+  bool glyph_shown = true;
+};
+
+// The look of a cell of attribute `attribute` in video mode `mode`.
+PictureCellLook LookOfPictureCell(uint8_t attribute, int mode, const PictureOptions& options);
+
 // The picture of `screen`.
 ScreenPicture DrawScreen(const ScreenDump& screen, const PictureOptions& options);
 
