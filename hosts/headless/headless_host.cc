@@ -54,21 +54,14 @@ bool HeadlessHost::DeliverDue(pc::Machine& m) {
 }
 
 bool HeadlessHost::Deliver(pc::Machine& m, const TimelineEvent& event) {
-  switch (event.action) {
-    case TimelineAction::kKey:
-      if (m.PushKey(event.key)) ++keys_accepted_;
-      return true;
-    case TimelineAction::kMouseMove:
-      m.MouseMove(event.dx, event.dy);
-      return true;
-    case TimelineAction::kButton:
-      m.MouseButton(event.down);
-      return true;
-    case TimelineAction::kDump:
-      pending_.push_back({event.file, keys_accepted_});
-      return false;
+  if (event.action == TimelineAction::kDump) {
+    pending_.push_back({event.file, keys_accepted_});
+    return false;
   }
-  return false;
+  if (DeliverInput(m, event.input) && event.input.kind == InputEvent::Kind::kKey) {
+    ++keys_accepted_;
+  }
+  return true;
 }
 
 // The keys accepted before a dump leave the buffer in order, so once as many keys have

@@ -3,14 +3,12 @@
 // terminal and the signal pipe are polled until the PC's deadline, input is handed over,
 // and signals are acted on.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,22 +25,6 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr int64_t kRetraceMicros = kMicrosPerSecond / 70;
 constexpr size_t kStdoutFlushSize = 4096;
-constexpr const char* kUtf8Locales[] = {"C.UTF-8", "C.utf8", "en_US.UTF-8"};
-
-bool CodesetIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
-
-// curses writes UTF-8 only under a UTF-8 LC_CTYPE; the user's own is taken when it is one.
-// Returns the locale to put back, or nothing when no UTF-8 locale exists.
-std::optional<std::string> UseUtf8Locale() {
-  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
-  if (std::setlocale(LC_CTYPE, "") != nullptr && CodesetIsUtf8()) return previous;
-  for (const char* name : kUtf8Locales) {
-    if (std::setlocale(LC_CTYPE, name) != nullptr && CodesetIsUtf8()) return previous;
-  }
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return std::nullopt;
-}
-
 void OnMemoryViolation(const char* what, uint32_t address) {
   EmergencyRestore();
   std::fprintf(stderr, "emulated PC: %s at %05Xh, outside the machine's memory\n", what,
@@ -92,7 +74,6 @@ class TerminalHost final : public ScreenHost {
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::unique_ptr<SignalWatch> signals_;
-  std::optional<std::string> previous_locale_;
   std::FILE* tty_ = nullptr;
   std::unique_ptr<TerminalScreen> screen_;
   std::unique_ptr<TerminalInput> input_;
@@ -122,14 +103,9 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
   }
   signals_ = SignalWatch::Install(error);
   if (!signals_) return false;
-  previous_locale_ = UseUtf8Locale();
-  if (!previous_locale_) {
-    *error = "no UTF-8 locale on this system for the terminal's output";
-    return false;
-  }
   screen_ = TerminalScreen::Open(tty_, config, error);
   if (!screen_) return false;
-  input_ = std::make_unique<TerminalInput>();
+  input_ = std::make_unique<TerminalInput>(screen_->input_fd(), screen_->caps());
   pc::SetViolationHandler(OnMemoryViolation);
   return true;
 }
@@ -142,8 +118,6 @@ void TerminalHost::Close() {
   if (tty_ != nullptr) std::fclose(tty_);
   tty_ = nullptr;
   signals_.reset();
-  if (previous_locale_) std::setlocale(LC_CTYPE, previous_locale_->c_str());
-  previous_locale_.reset();
 }
 
 int64_t TerminalHost::Clock() const {
@@ -257,9 +231,11 @@ void TerminalHost::Beep() {
   if (screen_) screen_->Beep();
 }
 
+// Nothing is sent yet: the first frame is the one the program has drawn by its first
+// wait (or a retrace into its work).
 void TerminalHost::Attach(pc::Machine& m) {
   attached_ = &m;
-  Present(m);
+  last_present_ = Clock();
 }
 
 void TerminalHost::Finish(pc::Machine& m) {
