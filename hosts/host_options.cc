@@ -56,6 +56,33 @@ bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyRecord(HostOptions& o, const std::string& value, std::string& error) {
+  o.record_file = value;
+  return NeedsText(value, error);
+}
+
+// Seconds with up to six decimals, more than 0: "2", "0.5".
+bool ApplyIdleTimeLimit(HostOptions& o, const std::string& value, std::string& error) {
+  int64_t whole = 0, fraction = 0, scale = 1000000;
+  size_t i = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9' && whole < 1000000; ++i) {
+    whole = whole * 10 + (value[i] - '0');
+  }
+  const bool digits = i > 0;
+  if (i < value.size() && value[i] == '.') {
+    for (++i; i < value.size() && value[i] >= '0' && value[i] <= '9' && scale > 1; ++i) {
+      scale /= 10;
+      fraction += (value[i] - '0') * scale;
+    }
+  }
+  o.idle_time_limit_us = whole * 1000000 + fraction;
+  if (!digits || i != value.size() || o.idle_time_limit_us <= 0 || whole >= 1000000) {
+    error = "'" + value + "' is not a number of seconds above 0 (e.g. 2 or 0.5)";
+    return false;
+  }
+  return true;
+}
+
 bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
   o.drive = value;
   return NeedsText(value, error);
@@ -79,6 +106,10 @@ constexpr OptionEntry kOptions[] = {
     {"--blink", "", "attribute bit 7 blinks (not a bright background); pictures\n"
      "                  show blinking cells in their visible phase", nullptr,
      &HostOptions::blink},
+    {"--record", "FILE.cast", "record the run as an asciicast v2 file (xterm-256color,\n"
+     "                  80 x 25): virtual time headless, real time in a terminal", ApplyRecord},
+    {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
+     ApplyIdleTimeLimit},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };

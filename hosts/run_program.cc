@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/pictures/cast_recorder.h"
 #include "hosts/pictures/screen_files.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
@@ -28,7 +30,7 @@ namespace {
 constexpr int kExitWrongOption = 2;
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitInternalError = 1;
-constexpr int kExitWriteFailed = kHeadlessStopStatus;
+constexpr int kExitOutputFailed = kHeadlessStopStatus;
 
 // The run a failed memory access must finish before the process aborts. The PC reports
 // such an access through a plain function pointer from deep inside a service, so this one
@@ -92,6 +94,30 @@ std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::st
   return host;
 }
 
+// Days from 1970-01-01 to the date (proleptic Gregorian).
+int64_t DaysSinceEpoch(const pc::Date& d) {
+  const int y = d.year - (d.month <= 2 ? 1 : 0);
+  const int era = y / 400;
+  const int year_of_era = y - era * 400;
+  const int day_of_year = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return int64_t{era} * 146097 + day_of_era - 719468;
+}
+
+// The host wrapped in a recorder of the run. A headless recording's start is the virtual
+// clock's (so the same run gives the same file); a terminal's is now.
+std::unique_ptr<ScreenHost> Recorded(std::unique_ptr<ScreenHost> host, const HostOptions& options,
+                                     const pc::MachineConfig& config, const std::string& name) {
+  CastSettings settings;
+  settings.idle_limit_us = options.idle_time_limit_us;
+  settings.blink = options.blink;
+  settings.timestamp = options.headless ? DaysSinceEpoch(config.start_date) * 86400 +
+                                              config.start_time_us / 1000000
+                                        : static_cast<int64_t>(std::time(nullptr));
+  return std::make_unique<RecordingHost>(
+      std::move(host), std::make_unique<CastRecorder>(options.record_file, settings), name);
+}
+
 void InstallTrace(rt::RuntimeState& rt) {
   rt.trace = [](const rt::RuntimeState& state, uint32_t line_number) {
     std::cerr << TraceLine(state, line_number);
@@ -134,16 +160,16 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   const RunEnd end = Interpret(host, m, program, options.trace, name);
   host.Finish(m);
   if (!end.message.empty()) std::cerr << end.message << '\n';
-  bool write_failed = host.WriteFailed();
+  bool output_failed = host.OutputFailed();
   std::string error;
   if (!options.dump_file.empty() &&
       !WriteScreenFile(m, options.dump_file, PictureOptions{options.blink}, error)) {
     std::cerr << name << ": " << error << '\n';
-    write_failed = true;
+    output_failed = true;
   }
   // A file that could not be written ends the run as the host's stop does, unless the
   // host already gave the run a status of its own.
-  return write_failed && !end.host_status ? kExitWriteFailed : end.status;
+  return output_failed && !end.host_status ? kExitOutputFailed : end.status;
 }
 
 // Options and the loader; nothing when the run ends before it starts, with its status.
@@ -182,6 +208,7 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
   if (host == nullptr) return kExitNoTerminal;
+  if (!options.record_file.empty()) host = Recorded(std::move(host), options, config, name);
   return RunOn(*host, std::move(config), program, options, name);
 }
 

@@ -26,7 +26,7 @@ class ScreenHost : public pc::Host {
   virtual void Finish(pc::Machine& m) = 0;
   // True when a file the host writes on its own (a dump of the timeline) could not be
   // written; the host has said so on standard error.
-  virtual bool WriteFailed() const { return false; }
+  virtual bool OutputFailed() const { return false; }
 };
 
 // The terminal host; nullptr and `error` set when there is no terminal to run on.

@@ -78,7 +78,7 @@ void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
   if (!WriteScreenFile(m, file, pictures_, error)) {
     errors_ << "headless: " << error << '\n';
-    write_failed_ = true;
+    output_failed_ = true;
   }
 }
 

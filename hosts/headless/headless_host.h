@@ -38,7 +38,7 @@ class HeadlessHost : public ScreenHost {
   // Writes every dump not yet written.
   void Finish(pc::Machine& m) override;
   // True once a dump of the timeline could not be written.
-  bool WriteFailed() const override { return write_failed_; }
+  bool OutputFailed() const override { return output_failed_; }
 
  private:
   // A dump whose place is reached; it waits until the program has taken from the BIOS
@@ -61,7 +61,7 @@ class HeadlessHost : public ScreenHost {
   int keys_accepted_ = 0;
   std::ostream& errors_;
   PictureOptions pictures_;
-  bool write_failed_ = false;
+  bool output_failed_ = false;
 };
 
 }  // namespace hosts

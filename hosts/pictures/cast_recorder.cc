@@ -1,0 +1,194 @@
+#include "hosts/pictures/cast_recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace hosts {
+
+namespace {
+
+constexpr int64_t kMicrosPerSecond = 1000000;
+constexpr int64_t kRetraceMicros = kMicrosPerSecond / 70;
+constexpr size_t kFlushBytes = 1 << 16;
+
+void AppendSeconds(std::string& out, int64_t micros) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(micros / kMicrosPerSecond),
+                static_cast<long long>(micros % kMicrosPerSecond));
+  out += text;
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  out += '"';
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
+      out.append(escape, sizeof escape);
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string CastHeader(const CastSettings& settings) {
+  std::string out = "{\"version\": 2, \"width\": " + std::to_string(kScreenColumns) +
+                    ", \"height\": " + std::to_string(kScreenRows);
+  if (settings.timestamp) out += ", \"timestamp\": " + std::to_string(*settings.timestamp);
+  if (settings.idle_limit_us > 0) {
+    out += ", \"idle_time_limit\": ";
+    AppendSeconds(out, settings.idle_limit_us);
+  }
+  out += ", \"env\": {\"TERM\": \"";
+  out += kCastTerminal;
+  out += "\", \"LANG\": \"C.UTF-8\"}}\n";
+  return out;
+}
+
+void AppendCastEvent(std::string& out, int64_t micros, std::string_view data) {
+  out += '[';
+  AppendSeconds(out, micros);
+  out += ", \"o\", ";
+  AppendJsonString(out, data);
+  out += "]\n";
+}
+
+CastRecorder::CastRecorder(std::string path, CastSettings settings)
+    : path_(std::move(path)), settings_(settings) {}
+
+CastRecorder::~CastRecorder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool CastRecorder::Start(std::string& error) {
+  TerminalCaps caps;
+  std::string caps_error;
+  if (!LoadTerminalCaps(kCastTerminal, caps, caps_error)) {
+    error = "cannot write recording " + path_ + ": " + caps_error;
+    return false;
+  }
+  ComposerOptions options;
+  options.render.blink = settings_.blink;
+  options.depth = DepthOfTerminal(caps);
+  composer_.emplace(caps, options);
+  // O_NONBLOCK refuses a FIFO that nothing reads instead of waiting for a reader.
+  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+             0666);
+  const int flags = fd_ >= 0 ? fcntl(fd_, F_GETFL) : -1;
+  if (fd_ < 0 || flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    error = "cannot write recording " + path_ + ": " +
+            (errno == ENXIO ? "nothing reads from it" : std::strerror(errno));
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  pending_ = CastHeader(settings_);
+  return true;
+}
+
+void CastRecorder::Frame(const ScreenSnapshot& screen, int64_t micros) {
+  if (!composer_) return;
+  frame_.clear();
+  composer_->Compose(screen, frame_);
+  if (!frame_.empty()) Emit(micros);
+}
+
+void CastRecorder::Emit(int64_t micros) {
+  int64_t gap = std::max<int64_t>(0, micros - last_run_us_);
+  if (settings_.idle_limit_us > 0) gap = std::min(gap, settings_.idle_limit_us);
+  last_run_us_ = micros;
+  last_recorded_us_ += gap;
+  AppendCastEvent(pending_, last_recorded_us_, frame_);
+  if (pending_.size() >= kFlushBytes) Flush();
+}
+
+bool CastRecorder::Flush() {
+  std::string_view bytes = pending_;
+  while (!bytes.empty() && fd_ >= 0 && write_errno_ == 0) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      write_errno_ = n < 0 ? errno : EIO;
+      break;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  pending_.clear();
+  return write_errno_ == 0;
+}
+
+bool CastRecorder::Finish(const ScreenSnapshot& screen, int64_t micros, std::string& error) {
+  if (!composer_ || fd_ < 0) return true;
+  frame_.clear();
+  composer_->Compose(screen, frame_);
+  composer_->ComposeLeave(screen.cursor, frame_);
+  Emit(micros);
+  Flush();
+  if (close(fd_) != 0 && write_errno_ == 0 && errno != EINTR) write_errno_ = errno;
+  fd_ = -1;
+  composer_.reset();
+  if (write_errno_ == 0) return true;
+  error = "cannot write recording " + path_ + ": " + std::strerror(write_errno_);
+  return false;
+}
+
+RecordingHost::RecordingHost(std::unique_ptr<ScreenHost> inner,
+                             std::unique_ptr<CastRecorder> recorder, std::string program_name)
+    : inner_(std::move(inner)),
+      recorder_(std::move(recorder)),
+      program_name_(std::move(program_name)) {}
+
+int64_t RecordingHost::NowMicros() {
+  const int64_t now = inner_->NowMicros();
+  if (recording_ && attached_ != nullptr && now - last_frame_ >= kRetraceMicros) {
+    Record(*attached_, now);
+  }
+  return now;
+}
+
+void RecordingHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
+  if (recording_) Record(m, inner_->NowMicros());
+  inner_->Wait(m, deadline, wake_on_input);
+}
+
+void RecordingHost::Attach(pc::Machine& m) {
+  inner_->Attach(m);
+  attached_ = &m;
+  origin_ = inner_->NowMicros();
+  last_frame_ = origin_;
+  recording_ = recorder_->Start(start_error_);
+}
+
+void RecordingHost::Record(const pc::Machine& m, int64_t now) {
+  last_frame_ = now;
+  recorder_->Frame(TakeSnapshot(m), now - origin_);
+}
+
+void RecordingHost::Finish(pc::Machine& m) {
+  if (finished_) return;
+  finished_ = true;
+  inner_->Finish(m);
+  std::string error = start_error_;
+  if (recording_) {
+    recorder_->Finish(TakeSnapshot(m), inner_->NowMicros() - origin_, error);
+  }
+  recording_ = false;
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), error.c_str());
+    failed_ = true;
+  }
+}
+
+}  // namespace hosts
