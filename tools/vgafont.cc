@@ -105,7 +105,7 @@ std::string TableSource(const std::array<Glyph, 256>& glyphs, const std::string&
                     "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace pictures {\n\n"
                     "inline constexpr std::array<std::array<uint16_t, 16>, 256> kVgaFont = {{\n";
   for (size_t b = 0; b < glyphs.size(); ++b) {
-    char line[32];
+    char line[64];
     std::snprintf(line, sizeof line, "    {{  // %02zXh\n        ", b);
     out += line;
     for (size_t y = 0; y < glyphs[b].size(); ++y) {
