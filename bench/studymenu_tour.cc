@@ -86,8 +86,8 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
                                 std::filesystem::path(studies) / "studymenu", config, error)) {
     throw std::runtime_error(error);
   }
-  std::ostringstream dump_errors;
-  hosts::HeadlessHost host(options.timeline, dump_errors);
+  std::string dump_errors;
+  hosts::HeadlessHost host(options.timeline, &dump_errors);
   pc::Machine m(std::move(config), host);
   return Interpret(host, m);
 }

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -76,20 +75,22 @@ std::filesystem::path Executable(const char* argv0) {
 }
 
 void PrintHelp(const std::string& name, const ProgramUsage& usage) {
-  std::cout << HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
-                               std::string(usage.words_help));
+  std::fputs(HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
+                             std::string(usage.words_help))
+                 .c_str(),
+             stdout);
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
   if (options.headless) {
-    return std::make_unique<HeadlessHost>(options.timeline, std::cerr,
+    return std::make_unique<HeadlessHost>(options.timeline, nullptr,
                                           PictureOptions{options.blink});
   }
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
   if (host == nullptr) {
-    if (!error.empty()) std::cerr << name << ": " << error << '\n';
-    std::cerr << name << ": needs a terminal (or --headless)\n";
+    if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: needs a terminal (or --headless)\n", name.c_str());
   }
   return host;
 }
@@ -120,7 +121,7 @@ std::unique_ptr<ScreenHost> Recorded(std::unique_ptr<ScreenHost> host, const Hos
 
 void InstallTrace(rt::RuntimeState& rt) {
   rt.trace = [](const rt::RuntimeState& state, uint32_t line_number) {
-    std::cerr << TraceLine(state, line_number);
+    std::fputs(TraceLine(state, line_number).c_str(), stderr);
   };
 }
 
@@ -159,12 +160,12 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   run.machine = &m;
   const RunEnd end = Interpret(host, m, program, options.trace, name);
   host.Finish(m);
-  if (!end.message.empty()) std::cerr << end.message << '\n';
+  if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
   bool output_failed = host.OutputFailed();
   std::string error;
   if (!options.dump_file.empty() &&
       !WriteScreenFile(m, options.dump_file, PictureOptions{options.blink}, error)) {
-    std::cerr << name << ": " << error << '\n';
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     output_failed = true;
   }
   // A file that could not be written ends the run as the host's stop does, unless the
@@ -178,14 +179,14 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
                            rt::ProgramAssembly& program) {
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    std::cerr << name << ": " << error << '\n';
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return kExitWrongOption;
   }
   if (options.help) PrintHelp(name, usage);
-  if (options.version && !options.help) std::cout << name << " " << TEXTSTAGE_VERSION << '\n';
+  if (options.version && !options.help) std::printf("%s %s\n", name.c_str(), TEXTSTAGE_VERSION);
   if (options.help || options.version) return 0;
   if (!loader(options.words, program, error)) {
-    std::cerr << error << '\n';
+    std::fprintf(stderr, "%s\n", error.c_str());
     return kExitWrongOption;
   }
   if (program.name != nullptr && *program.name != '\0') name = program.name;
@@ -203,7 +204,7 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   pc::MachineConfig config;
   std::string error;
   if (!MakeMachineConfig(options, options.words, Executable(argv[0]), config, error)) {
-    std::cerr << name << ": " << error << '\n';
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return kExitWrongOption;
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);

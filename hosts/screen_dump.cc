@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <vector>
 
 #include "pc/cp437.h"
@@ -76,10 +75,10 @@ std::string FormatDump(const pc::Machine& m) { return FormatDump(CaptureScreen(m
 
 bool WriteDumpBytes(const std::string& path, const std::string& bytes, std::string& error) {
   errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << bytes;
-  if (file) file.close();
-  if (!file) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file != nullptr && std::fclose(file) != 0) ok = false;
+  if (!ok) {
     error = "cannot write dump " + path + ": " + (errno != 0 ? std::strerror(errno) : "failed");
     return false;
   }
@@ -162,8 +161,11 @@ bool ParseAttributeRow(const std::string& line, int r, ScreenDump& d) {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
   return lines;
 }
 

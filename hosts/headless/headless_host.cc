@@ -1,13 +1,14 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "hosts/pictures/screen_files.h"
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors, PictureOptions pictures)
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors, PictureOptions pictures)
     : events_(std::move(timeline.events)), errors_(errors), pictures_(pictures) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
@@ -76,9 +77,13 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
-  if (!WriteScreenFile(m, file, pictures_, error)) {
-    errors_ << "headless: " << error << '\n';
-    output_failed_ = true;
+  if (WriteScreenFile(m, file, pictures_, error)) return;
+  output_failed_ = true;
+  const std::string line = "headless: " + error + "\n";
+  if (errors_ != nullptr) {
+    *errors_ += line;
+  } else {
+    std::fputs(line.c_str(), stderr);
   }
 }
 

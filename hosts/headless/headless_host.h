@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,10 @@ inline constexpr char kTimeLimitMessage[] = "headless: time limit";
 
 class HeadlessHost : public ScreenHost {
  public:
-  // `errors` receives the messages of dumps that cannot be written; `pictures` is how
-  // the timeline's .png and .html dumps show the screen.
-  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr,
+  // `errors` receives the messages of dumps that cannot be written, a line each; without
+  // it they go to standard error. `pictures` is how the timeline's .png and .html dumps
+  // show the screen.
+  explicit HeadlessHost(KeyTimeline timeline, std::string* errors = nullptr,
                         PictureOptions pictures = {});
 
   int64_t NowMicros() override { return now_; }
@@ -59,7 +59,7 @@ class HeadlessHost : public ScreenHost {
   std::vector<PendingDump> pending_;  // oldest first
   int64_t now_ = 0;
   int keys_accepted_ = 0;
-  std::ostream& errors_;
+  std::string* errors_;
   PictureOptions pictures_;
   bool output_failed_ = false;
 };

@@ -258,8 +258,8 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDum
               MakeMachineConfig(options, options.words, fs::path(studies) / "studymenu", config,
                                 error))
       << error;
-  std::ostringstream errors;
-  RecordingHost host(std::make_unique<HeadlessHost>(options.timeline, errors),
+  std::string errors;
+  RecordingHost host(std::make_unique<HeadlessHost>(options.timeline, &errors),
                      std::make_unique<CastRecorder>(cast.string(), CastSettings{}), "studymenu");
   pc::Machine m(std::move(config), host);
   const rt::ProgramAssembly program = AssembleStudymenu();
@@ -273,7 +273,7 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDum
     ADD_FAILURE() << "the tour stopped: " << stop.message;
   }
   host.Finish(m);
-  EXPECT_FALSE(host.OutputFailed()) << errors.str();
+  EXPECT_FALSE(host.OutputFailed()) << errors;
   final_screen = CaptureScreen(m);
   return host.NowMicros();
 }

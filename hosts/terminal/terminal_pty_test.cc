@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "hosts/screen_dump.h"
+#include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/testing/terminal_pty.h"
 #include "hosts/terminal/terminal_renderer.h"
@@ -51,7 +52,7 @@ class TerminalPtyTest : public ::testing::Test {
              const std::string& stdout_file = "", bool as_job = false) {
     pty = std::make_unique<PseudoTerminal>(rows, columns);
     tcgetattr(pty->program_fd(), &shell_modes);
-    pty->Spawn(argv, kEnvironment, stdout_file, as_job);
+    pty->Spawn(argv, environment, stdout_file, as_job);
   }
   void StartDiskintro(int rows = 25, int columns = 80, bool as_job = false) {
     Start({DISKINTRO_PATH, "--drive", dir.string()}, rows, columns, "", as_job);
@@ -96,6 +97,7 @@ class TerminalPtyTest : public ::testing::Test {
   std::filesystem::path dir;
   std::unique_ptr<PseudoTerminal> pty;
   termios shell_modes{};
+  std::vector<std::string> environment = kEnvironment;
 };
 
 // The terminal shows what the PC shows: the headless run's dump of the same screen, cell
@@ -128,6 +130,57 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
   EXPECT_FALSE(pty->vt().cursor_visible());
   EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
 }
+
+// Under each common terminfo entry: the screen cell for cell in the colours the entry
+// offers (the 256-colour palette's nearest, or the 8 ANSI colours with bold for bright
+// text), a key and a click reach the program, and the terminal goes back.
+class TerminalEntriesTest : public TerminalPtyTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminalBack) {
+  const std::string term = GetParam();
+  environment = {"TERM=" + term, "LANG=C.UTF-8"};
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadTerminalCaps(term, caps, error)) << error;
+  const ColourDepth depth = DepthOfTerminal(caps);
+  const std::filesystem::path dump = dir / "first.dump";
+  const std::string command = std::string(DISKINTRO_PATH) +
+                              " --headless --keys 'wait:1s dump:" + dump.string() +
+                              "' >/dev/null 2>&1";
+  std::system(command.c_str());
+  ScreenDump expected;
+  ASSERT_TRUE(ParseDump(ReadFile(dump), expected, error)) << error;
+
+  StartDiskintro();
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
+      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const Pen pen = PenFor(look, depth);
+      const testing::TerminalCell cell = pty->vt().Cell(row, column);
+      ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
+      ASSERT_EQ(cell.background.index, pen.bg) << row << "," << column;
+      if (cell.glyph == U' ') continue;
+      ASSERT_EQ(cell.foreground.index, pen.fg) << row << "," << column;
+      ASSERT_EQ(cell.bold, pen.bold) << row << "," << column;
+    }
+  }
+  ASSERT_TRUE(PressKeyForSecondScreen());
+  pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
+  EXPECT_EQ(pty->WaitExit(5s), 28);
+  ExpectTerminalPutBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TerminalEntriesTest,
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
+                                           "linux"),
+                         [](const auto& test) {
+                           std::string name = test.param;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 // A key ends the first screen, a click (Enter) the second; the program's exit code is
 // Enter's scan code, the last screen stays and the prompt would follow at row 3.

@@ -5,7 +5,7 @@
 set -euo pipefail
 nm_tool=$1 diskintro=$2 studymenu=$3
 
-installs() { "$nm_tool" -C "$1" | sed -n 's/.* T rt::\(Install[A-Za-z]*\)(.*/\1/p' | sort -u | tr '\n' ' '; }
+installs() { "$nm_tool" -C "$1" | sed -n 's/.* [Tt] rt::\(Install[A-Za-z]*\)(.*/\1/p' | sort -u | tr '\n' ' '; }
 
 expect() {
   local what=$1 want=$2 got
