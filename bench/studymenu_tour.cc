@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/pictures/cast_recorder.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/modules.h"
 
@@ -45,7 +47,7 @@ std::string WaitToken(int64_t micros) {
   return text;
 }
 
-HeadlessResult Interpret(hosts::HeadlessHost& host, pc::Machine& m) {
+HeadlessResult Interpret(hosts::ScreenHost& host, pc::Machine& m) {
   HeadlessResult result;
   const rt::ProgramAssembly program = AssembleStudymenu();
   try {
@@ -72,7 +74,8 @@ std::string StudiesDirectory() {
   return (root / "programs" / "studymenu" / "studies").string();
 }
 
-HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& studies) {
+HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& studies,
+                                    const std::string& record_file) {
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", kClock,
                                     "--drive",   studies,      "--keys",  keys};
   std::vector<char*> argv;
@@ -87,6 +90,13 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
     throw std::runtime_error(error);
   }
   std::string dump_errors;
+  if (!record_file.empty()) {
+    hosts::RecordingHost host(
+        std::make_unique<hosts::HeadlessHost>(options.timeline, &dump_errors),
+        std::make_unique<hosts::CastRecorder>(record_file, hosts::CastSettings{}), "studymenu");
+    pc::Machine m(std::move(config), host);
+    return Interpret(host, m);
+  }
   hosts::HeadlessHost host(options.timeline, &dump_errors);
   pc::Machine m(std::move(config), host);
   return Interpret(host, m);
