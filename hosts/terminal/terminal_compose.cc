@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "pc/cp437.h"
 
@@ -101,19 +102,42 @@ void FrameComposer::Forget() {
   cursor_shape_.reset();
 }
 
-bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
-  if (!shown.known || shown.glyph != want.glyph) return false;
-  if (IsPlainBlank(want.glyph, want.pen) && IsPlainBlank(shown.glyph, shown.pen)) {
-    return VisibleBackground(shown.pen) == VisibleBackground(want.pen);
+uint16_t FrameComposer::PenIndex(const Pen& pen) {
+  if (last_pen_ < pens_.size() && pens_[last_pen_] == pen) return last_pen_;
+  for (size_t i = 0; i < pens_.size(); ++i) {
+    if (pens_[i] == pen) return last_pen_ = static_cast<uint16_t>(i);
   }
-  return shown.pen == want.pen;
+  pens_.push_back(pen);
+  return last_pen_ = static_cast<uint16_t>(pens_.size() - 1);
 }
 
+// A cell with `glyph` in `pen` shows what `want` asks for: blanks by their colour alone.
+bool FrameComposer::Same(char16_t glyph, const Pen& pen, const Want& want) const {
+  if (glyph != want.glyph) return false;
+  const Pen& wanted = P(want.pen);
+  if (IsPlainBlank(want.glyph, wanted) && IsPlainBlank(glyph, pen)) {
+    return VisibleBackground(pen) == VisibleBackground(wanted);
+  }
+  return pen == wanted;
+}
+
+bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
+  return shown.pen != kUnknownPen && Same(shown.glyph, P(shown.pen), want);
+}
+
+// A cell's pen depends on its attribute alone (in a mode), its glyph on its character
+// alone but where the attribute hides it: both are looked up once a frame per attribute.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
+  std::array<uint16_t, 256> pen_of{};
+  std::array<bool, 256> seen{};
   for (size_t i = 0; i < want_.size(); ++i) {
-    const CellLook look =
-        LookOfCell(next.cells[i * 2], next.cells[i * 2 + 1], next.mode, options_.render);
-    want_[i] = {look.glyph, PenFor(look, options_.depth)};
+    const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
+    const CellLook look = LookOfCell(character, attribute, next.mode, options_.render);
+    if (!seen[attribute]) {
+      pen_of[attribute] = PenIndex(PenFor(look, options_.depth));
+      seen[attribute] = true;
+    }
+    want_[i] = {static_cast<char16_t>(look.glyph), pen_of[attribute]};
   }
 }
 
@@ -151,8 +175,8 @@ void FrameComposer::ClearAndDraw(std::string& out) {
   if (caps_.erases_in_colour && rows_ == kScreenRows && columns_ == kScreenColumns) {
     std::array<int, 258> counts{};
     for (const Want& want : want_) {
-      if (!IsPlainBlank(want.glyph, want.pen)) continue;
-      const int bg = VisibleBackground(want.pen);
+      if (!IsPlainBlank(want.glyph, P(want.pen))) continue;
+      const int bg = VisibleBackground(P(want.pen));
       if (bg >= -1 && bg <= 255) ++counts[static_cast<size_t>(bg + 1)];
     }
     candidates.clear();
@@ -164,20 +188,24 @@ void FrameComposer::ClearAndDraw(std::string& out) {
     }
     if (candidates.empty()) candidates.push_back(-1);
   }
-  std::optional<FrameComposer> best;
-  std::string best_bytes;
+  // Each trial composes the whole frame; the clear makes the picture anew, so only the
+  // state before it needs putting back between trials.
+  const std::optional<Pen> pen = pen_;
+  const int region_top = region_top_, region_bottom = region_bottom_;
+  int best = candidates.front();
+  size_t best_size = SIZE_MAX;
+  std::string bytes;
   for (const int bg : candidates) {
-    FrameComposer trial = *this;
-    std::string bytes;
-    trial.ClearAll(bg, bytes);
-    for (int row = 0; row < kScreenRows; ++row) trial.DrawRow(row, bytes);
-    if (!best || bytes.size() < best_bytes.size()) {
-      best = std::move(trial);
-      best_bytes = std::move(bytes);
-    }
+    if (candidates.size() == 1) break;
+    bytes.clear();
+    ClearAll(bg, bytes);
+    for (int row = 0; row < kScreenRows; ++row) DrawRow(row, bytes);
+    if (bytes.size() < best_size) best = bg, best_size = bytes.size();
+    pen_ = pen;
+    region_top_ = region_top, region_bottom_ = region_bottom;
   }
-  *this = std::move(*best);
-  out += best_bytes;
+  ClearAll(best, out);
+  for (int row = 0; row < kScreenRows; ++row) DrawRow(row, out);
 }
 
 void FrameComposer::ClearAll(int bg, std::string& out) {
@@ -193,7 +221,8 @@ void FrameComposer::ClearAll(int bg, std::string& out) {
   }
   cursor_row_ = cursor_column_ = 0;
   const Pen erased{pen_->fg, pen_->bg};
-  for (Cell& cell : shown_) cell = {U' ', erased, true};
+  const uint16_t blank = PenIndex(erased);
+  for (Cell& cell : shown_) cell = {u' ', blank};
   cleared_ = true;
   notice_shown_ = false;
 }
@@ -209,14 +238,17 @@ void FrameComposer::ScrollIfMoved(std::string& out) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
       const Cell& cell = Shown(row, column);
-      w = Mix(w, LookHash(want.glyph, want.pen));
-      s = Mix(s, LookHash(cell.glyph, cell.pen));
-      known = known && cell.known;
+      w = Mix(w, LookHash(want.glyph, P(want.pen)));
+      known = known && cell.pen != kUnknownPen;
+      if (known) s = Mix(s, LookHash(cell.glyph, P(cell.pen)));
     }
     want_hash[static_cast<size_t>(row)] = w;
     shown_hash[static_cast<size_t>(row)] = s;
     shown_known[static_cast<size_t>(row)] = known;
   }
+  int changed_rows = 0;
+  for (size_t row = 0; row < kScreenRows; ++row) changed_rows += want_hash[row] != shown_hash[row];
+  if (changed_rows < kMinScrolledRows) return;
   int best_gain = 0, best_top = 0, best_bottom = 0, best_shift = 0;
   for (int shift = -(kScreenRows - 1); shift < kScreenRows; ++shift) {
     if (shift == 0) continue;
@@ -256,8 +288,8 @@ bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
   if (caps_.erases_in_colour && full_width) {
     const int row = shift > 0 ? bottom : top;
     const Want& last = want_[static_cast<size_t>(row * kScreenColumns + kScreenColumns - 1)];
-    if (IsPlainBlank(last.glyph, last.pen) && VisibleBackground(last.pen) >= -1) {
-      erase.bg = VisibleBackground(last.pen);
+    if (IsPlainBlank(last.glyph, P(last.pen)) && VisibleBackground(P(last.pen)) >= -1) {
+      erase.bg = VisibleBackground(P(last.pen));
       if (pen_ && pen_->plain() && pen_->bg == erase.bg) erase.fg = pen_->fg;
     }
   }
@@ -296,7 +328,7 @@ bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
     return false;
   }
   // The picture follows.
-  const Cell blank{U' ', Pen{pen_->fg, pen_->bg}, true};
+  const Cell blank{u' ', PenIndex(Pen{pen_->fg, pen_->bg})};
   if (shift > 0) {
     for (int row = top; row <= bottom; ++row) {
       for (int column = 0; column < columns_; ++column) {
@@ -320,12 +352,12 @@ void FrameComposer::DrawRow(int row, std::string& out) {
       ++column;
       continue;
     }
-    if (IsPlainBlank(want.glyph, want.pen)) {
+    if (IsPlainBlank(want.glyph, P(want.pen))) {
       int run = 1;
       while (column + run < kScreenColumns) {
         const Want& next = want_[static_cast<size_t>(row * kScreenColumns + column + run)];
-        if (!IsPlainBlank(next.glyph, next.pen) ||
-            VisibleBackground(next.pen) != VisibleBackground(want.pen)) {
+        if (!IsPlainBlank(next.glyph, P(next.pen)) ||
+            VisibleBackground(P(next.pen)) != VisibleBackground(P(want.pen))) {
           break;
         }
         ++run;
@@ -344,7 +376,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
 // terminal cannot erase in that colour.
 bool FrameComposer::EraseRun(int row, int column, int length, std::string& out) {
   const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
-  const int bg = VisibleBackground(want.pen);
+  const int bg = VisibleBackground(P(want.pen));
   Pen erase;
   if (bg != -1) {
     if (!caps_.erases_in_colour || bg < -1) return false;
@@ -363,7 +395,8 @@ bool FrameComposer::EraseRun(int row, int column, int length, std::string& out) 
   MoveTo(row, column, out);
   SetPen(erase, out);
   out += erase_bytes;
-  for (int i = 0; i < length; ++i) Shown(row, column + i) = {U' ', erase, true};
+  const uint16_t erased = PenIndex(erase);
+  for (int i = 0; i < length; ++i) Shown(row, column + i) = {u' ', erased};
   return true;
 }
 
@@ -374,9 +407,9 @@ void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string&
     return;
   }
   MoveTo(row, column, out);
-  SetPen(want.pen, out);
+  SetPen(P(want.pen), out);
   pc::AppendUtf8(out, want.glyph);
-  Shown(row, column) = {want.glyph, want.pen, true};
+  Shown(row, column) = want;
   if (++cursor_column_ >= columns_) cursor_row_ = cursor_column_ = -1;  // wrap pending
 }
 
@@ -438,7 +471,7 @@ std::string FrameComposer::RelativeMove(int row, int column) const {
         for (int c = cursor_column_; c < column; ++c) {
           const Want& want = want_[static_cast<size_t>(row * kScreenColumns + c)];
           const Cell& cell = shown_[static_cast<size_t>(row * columns_ + c)];
-          if (!LooksSame(cell, want) || !LooksSame({want.glyph, *pen_, true}, want)) {
+          if (!LooksSame(cell, want) || !Same(want.glyph, *pen_, want)) {
             over.clear();
             break;
           }

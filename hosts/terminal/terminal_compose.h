@@ -68,15 +68,18 @@ class FrameComposer {
   void ComposeLeave(const CursorState& cursor, std::string& out);
 
  private:
+  // A cell as the terminal shows it or as the frame wants it: its glyph (code page 437
+  // lies in Unicode's first plane) and the number of its pen in pens_.
+  static constexpr uint16_t kUnknownPen = 0xFFFF;
   struct Cell {
-    char32_t glyph = U' ';
-    Pen pen;
-    bool known = false;
+    char16_t glyph = u' ';
+    uint16_t pen = kUnknownPen;  // kUnknownPen: what the terminal shows there is not known
   };
-  struct Want {
-    char32_t glyph;
-    Pen pen;
-  };
+  using Want = Cell;
+
+  const Pen& P(uint16_t index) const { return pens_[index]; }
+  uint16_t PenIndex(const Pen& pen);
+  bool Same(char16_t glyph, const Pen& pen, const Want& want) const;
 
   Cell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
   bool LooksSame(const Cell& shown, const Want& want) const;
@@ -101,6 +104,8 @@ class FrameComposer {
   int rows_ = kScreenRows, columns_ = kScreenColumns;
   std::vector<Cell> shown_;  // rows_ x columns_; only the page's cells are kept up to date
   std::vector<Want> want_;   // the page's cells as the next frame shows them
+  std::vector<Pen> pens_;    // every pen a cell has had (a few hundred at most)
+  uint16_t last_pen_ = 0;    // where PenIndex found the last one
   bool cleared_ = false;     // the picture holds the terminal's (cleared) screen
   bool notice_shown_ = false;
   std::optional<Pen> pen_;   // unknown at the start and after Forget
