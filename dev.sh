@@ -60,7 +60,7 @@ build() {
 readonly delivered=(diskintro studymenu scriptrt)
 
 build_release() {
-  build build-release Release -DTEXTSTAGE_TESTS=OFF -- "${delivered[@]}"
+  build build-release Release -- "${delivered[@]}"
 }
 
 run_studymenu() {
@@ -74,8 +74,7 @@ run_studymenu() {
 check_release() {
   echo "=== build-release"
   build_release || return 1
-  bash tests/programs/module_sets.sh nm build-release/programs/diskintro/diskintro \
-    build-release/programs/studymenu/studymenu && echo "module sets of the release build: as declared"
+  (cd build-release && ctest --output-on-failure -R '^programs/module_sets$')
 }
 
 # test_in DIR TYPE [cmake options...]: builds DIR and runs its tests; false on a failure.

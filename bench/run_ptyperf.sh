@@ -175,11 +175,19 @@ for build in sys.argv[5:]:
         f.write(json.dumps(line) + "\n")
 EOF
 
+# The pace of an animation: a marquee's steps a second, as the terminal receives them.
+echo "  animation pace" >&2
+python3 "$root/bench/animation_pace.py" "$build/programs/scriptrt/scriptrt" |
+  python3 -c 'import json, sys; d = json.load(sys.stdin); d["label"] = "animation pace"; d["pace"] = True; print(json.dumps(d))' \
+    >> "$results"
+
 # The summary and the goals: medians and ranges over the rounds.
 python3 - "$results" <<'EOF'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1])]
 runs, tours, order = {}, [], []
+paces = [r for r in rows if r.get("pace")]
+rows = [r for r in rows if not r.get("pace")]
 for r in rows:
     if r.get("tour"):
         tours.append(r)
@@ -212,6 +220,9 @@ print()
 for r in tours:
     print("%s: %.3f s of virtual time in %.3f ms (median of %d): %d times real time" % (
         r["label"], r["virtual_s"], r["wall_ms"], r["tours"], r["speedup"]))
+for r in paces:
+    print("animation pace: %d frames of a marquee in %.3f s: %.2f steps/s" % (
+        r["frames"], r["seconds"], r["steps_per_s"]))
 print()
 dialog = "dialog --menu, 12 items"
 d_start, d_rss, d_key = med(dialog, "startup_ms"), med(dialog, "peak_rss_kb"), med(dialog, "key_latency_ms")
@@ -247,5 +258,8 @@ for label in order:
     if label.startswith("scriptrt viewer"):
         check("viewer Down", med(label, "key_bytes") <= 110, "%s %d bytes (goal 110; less %d)" % (
             label, med(label, "key_bytes"), med("less, 64 KiB file", "key_bytes")))
+for r in paces:
+    check("animation pace", abs(r["steps_per_s"] - 70) <= 1.4,
+          "%.2f steps/s (goal 70 +- 2 %%)" % r["steps_per_s"])
 EOF
 echo "run_ptyperf.sh: raw figures in $results" >&2

@@ -15,9 +15,7 @@
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
 #include "hosts/pictures/cast_recorder.h"
-#include "runtime/core/interpreter.h"
-#include "runtime/core/modules.h"
-
+#include "runtime/core/run.h"
 
 namespace bench {
 
@@ -47,23 +45,13 @@ std::string WaitToken(int64_t micros) {
   return text;
 }
 
-HeadlessResult Interpret(hosts::ScreenHost& host, pc::Machine& m) {
-  HeadlessResult result;
-  const rt::ProgramAssembly program = AssembleStudymenu();
-  try {
-    host.Attach(m);
-    rt::RuntimeState rt;
-    rt::InitRuntimeState(rt, program, m);
-    rt::RunInterpreter(rt);
-  } catch (const pc::ProgramEnded& ended) {
-    result.status = ended.code;
-  } catch (const hosts::HostStop& stop) {
-    result.status = stop.status;
-    result.message = stop.message;
-  }
-  host.Finish(m);
-  result.virtual_micros = host.NowMicros();
-  return result;
+// The studymenu run on `host`, as the program entry runs it.
+HeadlessResult Interpret(hosts::ScreenHost& host, pc::MachineConfig config) {
+  rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
+  host.Attach(run.machine());
+  const rt::RunEnd end = run.Run();
+  host.Finish(run.machine());
+  return {end.status, end.message, host.NowMicros()};
 }
 
 }  // namespace
@@ -94,12 +82,10 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
     hosts::RecordingHost host(
         std::make_unique<hosts::HeadlessHost>(options.timeline, &dump_errors),
         std::make_unique<hosts::CastRecorder>(record_file, hosts::CastSettings{}), "studymenu");
-    pc::Machine m(std::move(config), host);
-    return Interpret(host, m);
+    return Interpret(host, std::move(config));
   }
   hosts::HeadlessHost host(options.timeline, &dump_errors);
-  pc::Machine m(std::move(config), host);
-  return Interpret(host, m);
+  return Interpret(host, std::move(config));
 }
 
 Tour BuildTour(const std::string& studies) {

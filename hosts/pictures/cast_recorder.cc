@@ -150,22 +150,19 @@ RecordingHost::RecordingHost(std::unique_ptr<ScreenHost> inner,
       recorder_(std::move(recorder)),
       program_name_(std::move(program_name)) {}
 
-int64_t RecordingHost::NowMicros() {
+void RecordingHost::Busy(pc::Machine& m) {
   const int64_t now = inner_->NowMicros();
-  if (recording_ && attached_ != nullptr && now - last_frame_ >= kRetraceMicros) {
-    Record(*attached_, now);
-  }
-  return now;
+  if (recording_ && now - last_frame_ >= kRetraceMicros) Record(m, now);
+  inner_->Busy(m);
 }
 
-void RecordingHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
+void RecordingHost::Wait(pc::Machine& m, int64_t deadline) {
   if (recording_) Record(m, inner_->NowMicros());
-  inner_->Wait(m, deadline, wake_on_input);
+  inner_->Wait(m, deadline);
 }
 
 void RecordingHost::Attach(pc::Machine& m) {
   inner_->Attach(m);
-  attached_ = &m;
   origin_ = inner_->NowMicros();
   last_frame_ = origin_;
   recording_ = recorder_->Start(start_error_);

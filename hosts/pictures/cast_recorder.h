@@ -69,14 +69,15 @@ class CastRecorder {
 };
 
 // A host that records what the host it wraps shows: a frame at every wait, and once a
-// retrace while the program works without waiting, as the terminal host presents.
+// retrace while the program works without waiting (Busy), as the terminal host presents.
 class RecordingHost : public ScreenHost {
  public:
   RecordingHost(std::unique_ptr<ScreenHost> inner, std::unique_ptr<CastRecorder> recorder,
                 std::string program_name);
 
-  int64_t NowMicros() override;
-  void Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) override;
+  int64_t NowMicros() override { return inner_->NowMicros(); }
+  void Wait(pc::Machine& m, int64_t deadline) override;
+  void Busy(pc::Machine& m) override;
   bool StdoutRedirected() const override { return inner_->StdoutRedirected(); }
   void WriteStdout(uint8_t byte) override { inner_->WriteStdout(byte); }
   void Beep() override { inner_->Beep(); }
@@ -92,7 +93,6 @@ class RecordingHost : public ScreenHost {
   std::unique_ptr<ScreenHost> inner_;
   std::unique_ptr<CastRecorder> recorder_;
   std::string program_name_;
-  const pc::Machine* attached_ = nullptr;
   std::string start_error_;
   int64_t origin_ = 0;
   int64_t last_frame_ = 0;

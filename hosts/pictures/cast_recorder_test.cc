@@ -19,8 +19,8 @@
 #include "hosts/testing/terminal_vterm.h"
 #include "pc/cp437.h"
 #include "programs/studymenu/studymenu_program.h"
-#include "runtime/core/interpreter.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/run.h"
 #include "runtime/core/script_source.h"
 
 namespace hosts {
@@ -261,20 +261,13 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDum
   std::string errors;
   RecordingHost host(std::make_unique<HeadlessHost>(options.timeline, &errors),
                      std::make_unique<CastRecorder>(cast.string(), CastSettings{}), "studymenu");
-  pc::Machine m(std::move(config), host);
-  const rt::ProgramAssembly program = AssembleStudymenu();
-  try {
-    host.Attach(m);
-    rt::RuntimeState rt;
-    rt::InitRuntimeState(rt, program, m);
-    rt::RunInterpreter(rt);
-  } catch (const pc::ProgramEnded&) {
-  } catch (const HostStop& stop) {
-    ADD_FAILURE() << "the tour stopped: " << stop.message;
-  }
-  host.Finish(m);
+  rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
+  host.Attach(run.machine());
+  const rt::RunEnd end = run.Run();
+  EXPECT_FALSE(end.host_stopped) << "the tour stopped: " << end.message;
+  host.Finish(run.machine());
   EXPECT_FALSE(host.OutputFailed()) << errors;
-  final_screen = CaptureScreen(m);
+  final_screen = CaptureScreen(run.machine());
   return host.NowMicros();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 
 #include "pc/cp437.h"
@@ -131,6 +132,10 @@ void FrameComposer::WantedCells(const ScreenSnapshot& next) {
   std::array<uint16_t, 256> pen_of{};
   std::array<bool, 256> seen{};
   for (size_t i = 0; i < want_.size(); ++i) {
+    if (!dirty_[i / kScreenColumns]) {
+      i += kScreenColumns - 1;  // the row's cells are those of the last frame
+      continue;
+    }
     const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
     const CellLook look = LookOfCell(character, attribute, next.mode, options_.render);
     if (!seen[attribute]) {
@@ -147,9 +152,21 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
     return;
   }
   if (cleared_ && last_ && *last_ == next) return;
+  // A row whose bytes are those of the last frame, which the terminal shows as drawn,
+  // needs nothing: only the other rows are looked at.
+  const bool all = !cleared_ || !last_ || last_->mode != next.mode;
+  int dirty_rows = 0;
+  for (int row = 0; row < kScreenRows; ++row) {
+    const size_t at = static_cast<size_t>(row) * pc::kRowBytes;
+    dirty_[static_cast<size_t>(row)] =
+        all || !row_done_[static_cast<size_t>(row)] ||
+        std::memcmp(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes) != 0;
+    dirty_rows += dirty_[static_cast<size_t>(row)];
+  }
   WantedCells(next);
   bool changed = !cleared_;
   for (int row = 0; row < kScreenRows && !changed; ++row) {
+    if (!dirty_[static_cast<size_t>(row)]) continue;
     for (int column = 0; column < kScreenColumns && !changed; ++column) {
       changed = !LooksSame(Shown(row, column), want_[static_cast<size_t>(row * kScreenColumns + column)]);
     }
@@ -159,8 +176,10 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
     if (!cleared_) {
       ClearAndDraw(out);
     } else {
-      ScrollIfMoved(out);
-      for (int row = 0; row < kScreenRows; ++row) DrawRow(row, out);
+      if (dirty_rows >= kMinScrolledRows) ScrollIfMoved(out);
+      for (int row = 0; row < kScreenRows; ++row) {
+        if (dirty_[static_cast<size_t>(row)]) DrawRow(row, out);
+      }
     }
   }
   ComposeCursor(next, out);
@@ -180,7 +199,7 @@ void FrameComposer::ClearAndDraw(std::string& out) {
       if (bg >= -1 && bg <= 255) ++counts[static_cast<size_t>(bg + 1)];
     }
     candidates.clear();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
       const auto most = std::ranges::max_element(counts);
       if (*most == 0) break;
       candidates.push_back(static_cast<int>(most - counts.begin()) - 1);
@@ -192,20 +211,27 @@ void FrameComposer::ClearAndDraw(std::string& out) {
   // state before it needs putting back between trials.
   const std::optional<Pen> pen = pen_;
   const int region_top = region_top_, region_bottom = region_bottom_;
-  int best = candidates.front();
+  // The commonest is tried last, and kept without composing again when it is the best.
+  std::ranges::reverse(candidates);
+  int best = candidates.back();
   size_t best_size = SIZE_MAX;
   std::string bytes;
   for (const int bg : candidates) {
-    if (candidates.size() == 1) break;
+    pen_ = pen;
+    region_top_ = region_top, region_bottom_ = region_bottom;
     bytes.clear();
     ClearAll(bg, bytes);
     for (int row = 0; row < kScreenRows; ++row) DrawRow(row, bytes);
-    if (bytes.size() < best_size) best = bg, best_size = bytes.size();
+    if (bytes.size() <= best_size) best = bg, best_size = bytes.size();
+  }
+  if (best != candidates.back()) {
     pen_ = pen;
     region_top_ = region_top, region_bottom_ = region_bottom;
+    bytes.clear();
+    ClearAll(best, bytes);
+    for (int row = 0; row < kScreenRows; ++row) DrawRow(row, bytes);
   }
-  ClearAll(best, out);
-  for (int row = 0; row < kScreenRows; ++row) DrawRow(row, out);
+  out += bytes;
 }
 
 void FrameComposer::ClearAll(int bg, std::string& out) {
@@ -223,6 +249,7 @@ void FrameComposer::ClearAll(int bg, std::string& out) {
   const Pen erased{pen_->fg, pen_->bg};
   const uint16_t blank = PenIndex(erased);
   for (Cell& cell : shown_) cell = {u' ', blank};
+  dirty_.fill(true);
   cleared_ = true;
   notice_shown_ = false;
 }
@@ -327,7 +354,10 @@ bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
   } else {
     return false;
   }
-  // The picture follows.
+  // The picture follows; the moved rows are drawn again where they differ.
+  for (int row = std::max(top, 0); row <= std::min(bottom, kScreenRows - 1); ++row) {
+    dirty_[static_cast<size_t>(row)] = true;
+  }
   const Cell blank{u' ', PenIndex(Pen{pen_->fg, pen_->bg})};
   if (shift > 0) {
     for (int row = top; row <= bottom; ++row) {
@@ -346,6 +376,7 @@ bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
 }
 
 void FrameComposer::DrawRow(int row, std::string& out) {
+  row_done_[static_cast<size_t>(row)] = true;
   for (int column = 0; column < kScreenColumns;) {
     const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
     if (LooksSame(Shown(row, column), want)) {
@@ -404,6 +435,7 @@ void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string&
   // Without the newline glitch, the last cell of the terminal would scroll it.
   if (caps_.wraps_at_margin && !caps_.defers_wrap && row == rows_ - 1 &&
       column == columns_ - 1) {
+    row_done_[static_cast<size_t>(row)] = false;
     return;
   }
   MoveTo(row, column, out);

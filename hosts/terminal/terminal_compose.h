@@ -7,6 +7,7 @@
 // Pure: no terminal I/O, so that it can compose for any terminfo entry without a terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -105,6 +106,8 @@ class FrameComposer {
   std::vector<Cell> shown_;  // rows_ x columns_; only the page's cells are kept up to date
   std::vector<Want> want_;   // the page's cells as the next frame shows them
   std::vector<Pen> pens_;    // every pen a cell has had (a few hundred at most)
+  std::array<bool, kScreenRows> dirty_{};     // rows this frame looks at
+  std::array<bool, kScreenRows> row_done_{};  // rows the terminal shows as last_ wants them
   uint16_t last_pen_ = 0;    // where PenIndex found the last one
   bool cleared_ = false;     // the picture holds the terminal's (cleared) screen
   bool notice_shown_ = false;

@@ -107,7 +107,13 @@ void MouseTracker::Report(int column, int row, bool pressed, bool released,
   if (wheel != 0) out.push_back(WheelEvent(wheel));
 }
 
-KeyDecoder::KeyDecoder(const TerminalCaps& caps) : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()) {
+KeyDecoder::KeyDecoder(const TerminalCaps& caps) : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()) {}
+
+// The table is made when the first sequence comes, not at start: most runs draw their first
+// screen before the user presses a key.
+void KeyDecoder::MakeTable() {
+  if (table_made_) return;
+  table_made_ = true;
   for (KeyString& form : XtermForms()) keys_.push_back(std::move(form));
   // Longest first; terminfo's own strings before the xterm forms of the same length.
   std::ranges::stable_sort(keys_, [](const KeyString& a, const KeyString& b) {
@@ -167,6 +173,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool final, std::deque<InputEvent>& out) 
 }
 
 KeyDecoder::Step KeyDecoder::DecodeEscape(bool final, std::deque<InputEvent>& out) {
+  MakeTable();
   const std::string_view held = held_;
   if (held.starts_with("\033[<")) return DecodeSgrMouse(final, out);
   if (x10_mouse_ && held.starts_with("\033[M")) return DecodeX10Mouse(final, out);
@@ -277,6 +284,8 @@ void TerminalInput::ReadAvailable() {
     if (n > 0) {
       decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), events);
       more_expected = false;
+      // A short read took all there was; the next wait's poll sees what comes after.
+      if (static_cast<size_t>(n) < sizeof buffer && !decoder_.waiting()) break;
       continue;
     }
     if (!decoder_.waiting() || more_expected) break;

@@ -56,8 +56,10 @@ class KeyDecoder {
   Step DecodeX10Mouse(bool final, std::deque<InputEvent>& out);
   void Key(std::optional<uint16_t> key, std::deque<InputEvent>& out);
   void Decode(bool final, std::deque<InputEvent>& out);
+  void MakeTable();
 
-  std::vector<KeyString> keys_;  // longest first
+  std::vector<KeyString> keys_;  // longest first, once MakeTable has run
+  bool table_made_ = false;
   bool x10_mouse_;               // the terminal may send X10 reports (ESC [ M b x y)
   std::string held_;
   MouseTracker mouse_;

@@ -168,6 +168,23 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
     }
   }
   ASSERT_TRUE(PressKeyForSecondScreen());
+  // The second screen, which the terminal reaches by scrolling part of the first.
+  const std::filesystem::path second = dir / "second.dump";
+  const std::string second_command = std::string(DISKINTRO_PATH) +
+                                     " --headless --keys 'wait:1s x wait:1s dump:" + second.string() +
+                                     "' >/dev/null 2>&1";
+  std::system(second_command.c_str());
+  ASSERT_TRUE(ParseDump(ReadFile(second), expected, error)) << error;
+  pty->Pump();
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
+      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      ASSERT_EQ(pty->vt().Cell(row, column).glyph, look.glyph) << row << "," << column;
+      ASSERT_EQ(pty->vt().Cell(row, column).background.index, PenFor(look, depth).bg)
+          << row << "," << column;
+    }
+  }
   pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
   EXPECT_EQ(pty->WaitExit(5s), 28);
   ExpectTerminalPutBack();

@@ -150,6 +150,11 @@ SignalWatch::~SignalWatch() {
 
 int SignalWatch::wake_fd() const { return g_signals.wake_read; }
 
+bool SignalWatch::AnyPending() const {
+  return g_signals.terminate.load() != 0 || g_signals.stop.load() || g_signals.resume.load() ||
+         g_signals.resize.load();
+}
+
 PendingSignals SignalWatch::Take() {
   char drain[64];
   while (read(g_signals.wake_read, drain, sizeof drain) > 0) {

@@ -33,6 +33,8 @@ class SignalWatch {
 
   // Readable when a signal has come; poll it beside the terminal.
   int wake_fd() const;
+  // True when a signal has been recorded and not taken yet (no system call).
+  bool AnyPending() const;
   // The signals recorded since the last call; empties the self-pipe.
   PendingSignals Take();
   // Stops the process as SIGTSTP's default action does; returns once it is continued.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hosts/run_program.h"
-#include "runtime/core/modules.h"
+#include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/script_source.h"
 
 namespace {
@@ -20,8 +20,7 @@ bool LoadProgram(std::vector<uint8_t>& image, std::vector<std::string>& words,
   }
   if (!rt::LoadScriptSource(words.front(), image, error)) return false;
   words.erase(words.begin());
-  program.name = "scriptrt";
-  rt::InstallFullModuleSet(program);
+  program = AssembleScriptrt();
   rt::AttachScript(program, image);
   return true;
 }

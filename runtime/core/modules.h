@@ -1,7 +1,8 @@
 // The modules a program is assembled from. Each Install function fills the CommandTable
-// slots and ServiceVectors entries of its module; a program calls exactly the ones whose
-// libraries it links, so it contains nothing else. The Install functions are never
-// inlined, so that each module keeps one symbol even after link-time optimisation, by
+// slots and ServiceVectors entries of its module. A program's modules are declared once,
+// in its CMakeLists.txt (cmake/program_assembly.cmake), which generates the calls and links
+// exactly those libraries, so the program contains nothing else. The Install functions are
+// never inlined, so that each module keeps one symbol even after link-time optimisation, by
 // which the module-set test sees what a program holds.
 #pragma once
 
@@ -36,7 +37,8 @@ namespace rt {
 [[gnu::noinline]] void InstallBannerFonts(ProgramAssembly& p, uint8_t mask);
 
 // Every module, the full expander with the environment copy, the parameter list and banner
-// fonts 1, 3 and 4: the set of studymenu and of the general runner (library rt_full_set).
+// fonts 1, 3 and 4: the set of studymenu and of the general runner (library rt_full_set,
+// declared and made in runtime/core/CMakeLists.txt).
 [[gnu::noinline]] void InstallFullModuleSet(ProgramAssembly& p);
 
 }  // namespace rt
