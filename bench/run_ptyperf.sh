@@ -11,9 +11,9 @@
 #                        [--idle S] [--tours N] [--out DIR]
 #
 #   --build DIR    the build of the programs (configured with -DTEXTSTAGE_BENCH=ON, so that
-#                  bench/tour_keys is there too); default: build/ in the project
+#                  bench/tour_keys is there too); default: build-release/ in the project
 #   --also DIR     another build of the same programs, measured in the same run (for
-#                  example a statically linked one); repeatable
+#                  example the test build, build/); repeatable
 #   --ptyperf PATH ptyperf.py; default: ../shared/bench/ptyperf.py from the project root
 #   --rounds N     interleaved rounds, at least 9 (default 9)
 #   --idle S       seconds each program sits waiting for a key (default 10)
@@ -25,7 +25,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build="$root/build-release"
 also=()
 ptyperf="$root/../shared/bench/ptyperf.py"
 rounds=9

@@ -83,16 +83,17 @@ FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& op
 }
 
 void FrameComposer::SetSize(int rows, int columns) {
+  // A region this composer set may outlive a change of size; the whole screen stays the
+  // whole screen.
+  const bool region_full = region_top_ == 0 && region_bottom_ == rows_ - 1;
   rows_ = std::max(rows, 0);
   columns_ = std::max(columns, 0);
   shown_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), Cell{});
   cleared_ = false;
   notice_shown_ = false;
   cursor_row_ = cursor_column_ = -1;
-  // A terminal's scroll region is its whole screen unless a program left it otherwise;
-  // this one sets it back whenever it leaves.
-  region_top_ = 0;
-  region_bottom_ = rows_ - 1;
+  region_top_ = region_full ? 0 : -1;
+  region_bottom_ = region_full ? rows_ - 1 : -1;
   last_.reset();
 }
 
@@ -610,6 +611,8 @@ void FrameComposer::ComposeLeave(const CursorState& cursor, std::string& out) {
   const int row = std::clamp(cursor.row, 0, std::max(rows_ - 1, 0));
   const int column = std::clamp(cursor.column, 0, std::max(columns_ - 1, 0));
   out += Param(caps_.cup, row, column);
+  region_top_ = 0;
+  region_bottom_ = rows_ - 1;
   Forget();
 }
 

@@ -113,7 +113,9 @@ class FrameComposer {
   bool notice_shown_ = false;
   std::optional<Pen> pen_;   // unknown at the start and after Forget
   int cursor_row_ = -1, cursor_column_ = -1;  // -1: unknown
-  int region_top_ = -1, region_bottom_ = -1;  // -1: unknown
+  // A terminal's scroll region is its whole screen unless a program left it otherwise
+  // (this one sets it back whenever it leaves); -1: unknown.
+  int region_top_ = 0, region_bottom_ = kScreenRows - 1;
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_shape_;
   std::optional<ScreenSnapshot> last_;

@@ -94,6 +94,21 @@ TEST_P(FrameComposerTest, AScrolledPageMovesInsteadOfBeingRedrawn) {
   EXPECT_LE(up.size(), limit) << ::testing::PrintToString(up);
 }
 
+// The scroll region a scroll leaves set outlives a change of the terminal's size: the
+// frames after it must not move the cursor by line feeds that would scroll it.
+TEST_P(FrameComposerTest, AScrollRegionLeftSetSurvivesAResize) {
+  Show(Lines(0));
+  Show(Lines(1));
+  for (const auto& [rows, columns] : {std::pair{30, 100}, std::pair{25, 80}}) {
+    vt.Resize(rows, columns);
+    composer->SetSize(rows, columns);
+    ScreenSnapshot page = Lines(7);
+    for (int row = 0; row < kScreenRows; row += 2) SetCell(page, row, 79, 'x', 0x4E);
+    Show(page);
+    ExpectShows(page);
+  }
+}
+
 TEST_P(FrameComposerTest, ErasedRunsShowTheirBackground) {
   Show(Filled('x', 0x1E));
   ScreenSnapshot page = Filled('x', 0x1E);
