@@ -1,11 +1,10 @@
 #include "hosts/screen_dump.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <cstdio>
+#include <sstream>
 #include <vector>
 
+#include "hosts/output_file.h"
 #include "pc/cp437.h"
 #include "pc/text_page.h"
 
@@ -76,15 +75,7 @@ std::string FormatDump(const ScreenDump& screen) {
 std::string FormatDump(const pc::Machine& m) { return FormatDump(CaptureScreen(m)); }
 
 bool WriteDumpBytes(const std::string& path, const std::string& bytes, std::string& error) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) {
-    error = "cannot write dump " + path + ": " + (errno != 0 ? std::strerror(errno) : "failed");
-    return false;
-  }
-  return true;
+  return WriteOutputFile("dump", path, bytes, error);
 }
 
 bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error) {

@@ -36,8 +36,8 @@ ScreenDump CaptureScreen(const pc::Machine& m);
 std::string FormatDump(const ScreenDump& screen);
 std::string FormatDump(const pc::Machine& m);
 
-// Writes FormatDump(m) to `path`. False and `error` ("cannot write dump FILE: reason")
-// when the file cannot be written.
+// Writes FormatDump(m) to `path` as an output file (output_file.h: never waits to open).
+// False and `error` ("cannot write dump FILE: reason") when it cannot be written.
 bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error);
 
 // Writes `bytes` (a dump in any of its formats) to `path`, with WriteDump's errors.

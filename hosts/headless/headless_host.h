@@ -22,9 +22,10 @@ inline constexpr char kTimeLimitMessage[] = "headless: time limit";
 class HeadlessHost : public ScreenHost {
  public:
   // `errors` receives the messages of dumps that cannot be written, a line each; without
-  // it they go to standard error. `pictures` is how the timeline's .png and .html dumps
-  // show the screen.
+  // it they go to standard error. `max_busy_lines`: the most lines run without a wait that
+  // moves the clock. `pictures` is how the timeline's .png and .html dumps show the screen.
   explicit HeadlessHost(KeyTimeline timeline, std::string* errors = nullptr,
+                        int64_t max_busy_lines = kDefaultMaxBusyLines,
                         PictureOptions pictures = {});
 
   int64_t NowMicros() override { return now_; }
@@ -37,6 +38,10 @@ class HeadlessHost : public ScreenHost {
   void Attach(pc::Machine& m) override;
   // Writes every dump not yet written.
   void Finish(pc::Machine& m) override;
+  // Counts the line just run; throws HostStop{125, "headless: N lines without a wait"},
+  // naming the line, when the program has run more than max_busy_lines lines since the
+  // clock last moved: such a program never waits again, and a run must always end.
+  void Busy(pc::Machine& m) override;
   // True once a dump of the timeline could not be written.
   bool OutputFailed() const override { return output_failed_; }
 
@@ -60,8 +65,10 @@ class HeadlessHost : public ScreenHost {
   int64_t now_ = 0;
   int keys_accepted_ = 0;
   std::string* errors_;
+  int64_t max_busy_lines_;
+  int64_t busy_lines_ = 0;      // lines run since the clock last moved
   PictureOptions pictures_;
-  bool output_failed_ = false;
+  bool output_failed_ = false;  // a dump: file could not be written
 };
 
 }  // namespace hosts

@@ -1,12 +1,7 @@
 #include "hosts/pictures/cast_recorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace hosts {
 
@@ -68,10 +63,6 @@ void AppendCastEvent(std::string& out, int64_t micros, std::string_view data) {
 CastRecorder::CastRecorder(std::string path, CastSettings settings)
     : path_(std::move(path)), settings_(settings) {}
 
-CastRecorder::~CastRecorder() {
-  if (fd_ >= 0) close(fd_);
-}
-
 bool CastRecorder::Start(std::string& error) {
   TerminalCaps caps;
   std::string caps_error;
@@ -82,18 +73,8 @@ bool CastRecorder::Start(std::string& error) {
   ComposerOptions options;
   options.render.blink = settings_.blink;
   options.depth = DepthOfTerminal(caps);
+  if (!file_.Open("recording", path_, error)) return false;
   composer_.emplace(caps, options);
-  // O_NONBLOCK refuses a FIFO that nothing reads instead of waiting for a reader.
-  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-             0666);
-  const int flags = fd_ >= 0 ? fcntl(fd_, F_GETFL) : -1;
-  if (fd_ < 0 || flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    error = "cannot write recording " + path_ + ": " +
-            (errno == ENXIO ? "nothing reads from it" : std::strerror(errno));
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    return false;
-  }
   pending_ = CastHeader(settings_);
   return true;
 }
@@ -114,33 +95,23 @@ void CastRecorder::Emit(int64_t micros) {
   if (pending_.size() >= kFlushBytes) Flush();
 }
 
-bool CastRecorder::Flush() {
-  std::string_view bytes = pending_;
-  while (!bytes.empty() && fd_ >= 0 && write_errno_ == 0) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      write_errno_ = n < 0 ? errno : EIO;
-      break;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+// After a failure the rest is dropped: the first error is the one reported.
+void CastRecorder::Flush() {
+  if (write_error_.empty() && file_.is_open()) file_.Write(pending_, write_error_);
   pending_.clear();
-  return write_errno_ == 0;
 }
 
 bool CastRecorder::Finish(const ScreenSnapshot& screen, int64_t micros, std::string& error) {
-  if (!composer_ || fd_ < 0) return true;
+  if (!composer_) return true;
   frame_.clear();
   composer_->Compose(screen, frame_);
   composer_->ComposeLeave(screen.cursor, frame_);
   Emit(micros);
   Flush();
-  if (close(fd_) != 0 && write_errno_ == 0 && errno != EINTR) write_errno_ = errno;
-  fd_ = -1;
+  if (write_error_.empty()) file_.Close(write_error_);
   composer_.reset();
-  if (write_errno_ == 0) return true;
-  error = "cannot write recording " + path_ + ": " + std::strerror(write_errno_);
+  if (write_error_.empty()) return true;
+  error = write_error_;
   return false;
 }
 

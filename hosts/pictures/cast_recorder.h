@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/output_file.h"
 #include "hosts/screen_host.h"
 #include "hosts/terminal/terminal_compose.h"
 
@@ -37,9 +38,6 @@ void AppendCastEvent(std::string& out, int64_t micros, std::string_view data);
 class CastRecorder {
  public:
   CastRecorder(std::string path, CastSettings settings);
-  ~CastRecorder();
-  CastRecorder(const CastRecorder&) = delete;
-  CastRecorder& operator=(const CastRecorder&) = delete;
 
   // Opens the file (never waiting for a FIFO's reader) and loads the canonical terminal.
   // False and `error` ("cannot write recording FILE: reason") when either fails.
@@ -55,15 +53,15 @@ class CastRecorder {
 
  private:
   void Emit(int64_t micros);
-  bool Flush();
+  void Flush();
 
   std::string path_;
   CastSettings settings_;
   std::optional<FrameComposer> composer_;
   std::string frame_;    // the bytes of the frame being composed
   std::string pending_;  // event lines not yet written
-  int fd_ = -1;
-  int write_errno_ = 0;
+  OutputFile file_;
+  std::string write_error_;  // the first failure to write, if any
   int64_t last_run_us_ = 0;       // the run's time of the last event
   int64_t last_recorded_us_ = 0;  // its time in the recording (idle stretches capped)
 };

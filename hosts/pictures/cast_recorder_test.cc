@@ -264,7 +264,7 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDum
   rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
   host.Attach(run.machine());
   const rt::RunEnd end = run.Run();
-  EXPECT_FALSE(end.host_stopped) << "the tour stopped: " << end.message;
+  EXPECT_FALSE(end.host_stop) << "the tour stopped: " << end.message;
   host.Finish(run.machine());
   EXPECT_FALSE(host.OutputFailed()) << errors;
   final_screen = CaptureScreen(run.machine());
