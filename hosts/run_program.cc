@@ -17,6 +17,7 @@
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/standard_descriptors.h"
+#include "hosts/terminal/terminal_signals.h"
 #include "hosts/trace_line.h"
 #include "pc/cp437.h"
 #include "runtime/core/run.h"
@@ -96,19 +97,38 @@ std::unique_ptr<ScreenHost> Recorded(std::unique_ptr<ScreenHost> host, const Hos
       std::move(host), std::make_unique<CastRecorder>(options.record_file, settings), name);
 }
 
-void InstallTrace(rt::RuntimeState& rt) {
-  rt.trace = [](const rt::RuntimeState& state, uint32_t line_number) {
-    std::fputs(TraceLine(state, line_number).c_str(), stderr);
+void InstallTrace(rt::RuntimeState& rt, std::FILE* out) {
+  rt.trace = [out](const rt::RuntimeState& state, uint32_t line_number) {
+    std::fputs(TraceLine(state, line_number).c_str(), out);
   };
 }
+
+// The trace, when standard error is the terminal the host draws on: held in a temporary
+// file until the terminal is put back, then written out (a redirected standard error
+// gets it as it happens).
+std::FILE* HeldTrace(const ScreenHost& host, bool trace) {
+  if (!trace || !host.stderr_is_screen()) return nullptr;
+  return std::tmpfile();
+}
+
+void WriteHeldTrace(std::FILE* held) {
+  if (held == nullptr) return;
+  std::rewind(held);
+  char buffer[8192];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, held)) > 0) std::fwrite(buffer, 1, n, stderr);
+  std::fclose(held);
+}
+
 
 // The run on `host`; a fault of our own (no script can cause one) ends it with the status of
 // a run that could not go on, and its message goes out once the host has put the terminal
 // back.
-rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, const std::string& name) {
+rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, std::FILE* held_trace,
+                     const std::string& name) {
   try {
     host.Attach(run.machine());
-    if (trace) InstallTrace(run.state());
+    if (trace) InstallTrace(run.state(), held_trace != nullptr ? held_trace : stderr);
     return run.Run();
   } catch (const std::exception& e) {
     return {kExitInternalError, name + ": internal error: " + e.what(), true};
@@ -119,8 +139,10 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
           const HostOptions& options, const std::string& name) {
   host.set_program_name(name);
   rt::ProgramRun run(program, std::move(config), host);
-  const rt::RunEnd end = Interpret(host, run, options.trace, name);
+  std::FILE* held_trace = HeldTrace(host, options.trace);
+  const rt::RunEnd end = Interpret(host, run, options.trace, held_trace, name);
   host.Finish(run.machine());
+  WriteHeldTrace(held_trace);
   if (!end.message.empty()) Complain(end.message);
   std::string error;
   bool output_failed = host.OutputFailed();
@@ -169,7 +191,15 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
   if (host == nullptr) return kExitNoTerminal;
   if (!options.record_file.empty()) host = Recorded(std::move(host), options, config, name);
-  return RunOn(*host, std::move(config), program, options, name);
+  const int status = RunOn(*host, std::move(config), program, options, name);
+  const int signal_number = host->ending_signal();
+  host.reset();
+  if (signal_number != 0) {
+    // The parent sees the signal: the process ends by its default action.
+    std::fflush(nullptr);
+    EndBySignal(signal_number);
+  }
+  return status;
 }
 
 }  // namespace

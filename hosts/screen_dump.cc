@@ -1,7 +1,6 @@
 #include "hosts/screen_dump.h"
 
 #include <algorithm>
-#include <sstream>
 #include <vector>
 
 #include "hosts/output_file.h"

@@ -90,13 +90,13 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
   if (WriteScreenFile(m, file, pictures_, error)) return;
-  output_failed_ = true;
-  const std::string line = pc::ShowableText("headless: " + error) + "\n";
+  const std::string line = "headless: " + pc::ShowableText(error) + "\n";
   if (errors_ != nullptr) {
     *errors_ += line;
   } else {
     std::fputs(line.c_str(), stderr);
   }
+  output_failed_ = true;
 }
 
 }  // namespace hosts

@@ -84,6 +84,8 @@ class RecordingHost : public ScreenHost {
   // that could not be written is reported on standard error.
   void Finish(pc::Machine& m) override;
   bool OutputFailed() const override { return failed_ || inner_->OutputFailed(); }
+  int ending_signal() const override { return inner_->ending_signal(); }
+  bool stderr_is_screen() const override { return inner_->stderr_is_screen(); }
 
  private:
   void Record(const pc::Machine& m, int64_t now);
