@@ -65,4 +65,8 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
 // A capability with its parameters filled in ("" when `capability` is empty).
 std::string Param(const std::string& capability, long p1, long p2 = 0);
 
+// The same as Param for the formats the host fills in itself (true, `out` set); false for
+// the others, which libtinfo fills in.
+bool QuickParam(std::string_view format, long p1, long p2, std::string& out);
+
 }  // namespace hosts
