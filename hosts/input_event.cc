@@ -22,7 +22,9 @@ bool DeliverInput(pc::Machine& m, const InputEvent& event) {
       m.MouseButton(event.left_down);
       return true;
     case InputEvent::Kind::kWheel:
-      return false;
+      if (!m.mouse_present()) return false;
+      m.MouseWheel(event.wheel);
+      return true;
   }
   return false;
 }

@@ -1,11 +1,9 @@
 #include "hosts/screen_dump.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <cstdio>
 #include <vector>
 
+#include "hosts/output_file.h"
 #include "pc/cp437.h"
 #include "pc/text_page.h"
 
@@ -60,16 +58,7 @@ std::string FormatDump(const pc::Machine& m) {
 }
 
 bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error) {
-  errno = 0;
-  const std::string text = FormatDump(m);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) {
-    error = "cannot write dump " + path + ": " + (errno != 0 ? std::strerror(errno) : "failed");
-    return false;
-  }
-  return true;
+  return WriteOutputFile("dump", path, FormatDump(m), error);
 }
 
 namespace {

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "hosts/screen_dump.h"
+#include "pc/cp437.h"
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors)
-    : events_(std::move(timeline.events)), errors_(errors) {}
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors, int64_t max_busy_lines)
+    : events_(std::move(timeline.events)), errors_(errors), max_busy_lines_(max_busy_lines) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
 
@@ -19,6 +20,7 @@ void HeadlessHost::Wait(pc::Machine& m, int64_t deadline) {
     DeliverDue(m);
     return;
   }
+  busy_lines_ = 0;  // the clock moves below
   for (;;) {
     const int64_t target = std::min(deadline, NextEventPlace());
     if (target == pc::kNoDeadline) {
@@ -39,6 +41,12 @@ void HeadlessHost::Finish(pc::Machine& m) {
     const TimelineEvent& event = events_[next_event_];
     if (event.action == TimelineAction::kDump) Write(m, event.file);
   }
+}
+
+void HeadlessHost::Busy(pc::Machine&) {
+  if (++busy_lines_ <= max_busy_lines_) return;
+  throw HostStop{kHeadlessStopStatus,
+                 "headless: " + std::to_string(max_busy_lines_) + " lines without a wait", true};
 }
 
 int64_t HeadlessHost::NextEventPlace() const {
@@ -78,12 +86,13 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
   if (WriteDump(m, file, error)) return;
-  const std::string line = "headless: " + error + "\n";
+  const std::string line = "headless: " + pc::ShowableText(error) + "\n";
   if (errors_ != nullptr) {
     *errors_ += line;
   } else {
     std::fputs(line.c_str(), stderr);
   }
+  output_failed_ = true;
 }
 
 }  // namespace hosts
