@@ -19,6 +19,7 @@ constexpr int kMinScrolledRows = 3;
 constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
 constexpr int kDefaultForeground = -2;  // the visible background of a reversed default pen
+constexpr char32_t kFullBlock = U'\u2588';  // code page 437 DBh
 
 // The VGA's perceived brightness, for terminals without colours.
 int Luma(int pc_colour) {
@@ -77,6 +78,20 @@ Pen PenFor(const CellLook& look, ColourDepth depth) {
   return pen;
 }
 
+// Most fonts leave a seam between rows of full-block glyphs; a blank whose background is
+// the block's colour has none. Only where the terminal shows that colour as a background
+// (at 8 colours the bright ones are bold text only) and nothing else marks the cell.
+CellLook ShownLook(const CellLook& look, ColourDepth depth) {
+  if (look.glyph != kFullBlock || look.underline || look.blink || depth == ColourDepth::kNone ||
+      (depth == ColourDepth::kEight && look.foreground >= 8)) {
+    return look;
+  }
+  CellLook blank = look;
+  blank.glyph = U' ';
+  blank.background = look.foreground;
+  return blank;
+}
+
 FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& options)
     : caps_(caps), options_(options), want_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
   SetSize(kScreenRows, kScreenColumns);
@@ -130,8 +145,8 @@ bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
 // A cell's pen depends on its attribute alone (in a mode), its glyph on its character
 // alone but where the attribute hides it: both are looked up once a frame per attribute.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
-  std::array<uint16_t, 256> pen_of{};
-  std::array<bool, 256> seen{};
+  std::array<uint16_t, 256> pen_of{}, block_pen_of{};
+  std::array<bool, 256> seen{}, block_seen{};
   for (size_t i = 0; i < want_.size(); ++i) {
     if (!dirty_[i / kScreenColumns]) {
       i += kScreenColumns - 1;  // the row's cells are those of the last frame
@@ -142,6 +157,17 @@ void FrameComposer::WantedCells(const ScreenSnapshot& next) {
     if (!seen[attribute]) {
       pen_of[attribute] = PenIndex(PenFor(look, options_.depth));
       seen[attribute] = true;
+    }
+    if (look.glyph == kFullBlock) {
+      const CellLook shown = ShownLook(look, options_.depth);
+      if (!block_seen[attribute]) {
+        block_pen_of[attribute] = PenIndex(PenFor(shown, options_.depth));
+        block_seen[attribute] = true;
+      }
+      if (shown.glyph != kFullBlock) {
+        want_[i] = {u' ', block_pen_of[attribute]};
+        continue;
+      }
     }
     want_[i] = {static_cast<char16_t>(look.glyph), pen_of[attribute]};
   }

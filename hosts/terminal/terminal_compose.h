@@ -45,6 +45,11 @@ struct Pen {
 // foreground; without colours, reverse video shows a background lighter than the text.
 Pen PenFor(const CellLook& look, ColourDepth depth);
 
+// The cell as the terminal is given it at `depth`: a full block (DBh) becomes a blank whose
+// background is the block's colour, where the terminal can show that colour as a
+// background; every other look is itself.
+CellLook ShownLook(const CellLook& look, ColourDepth depth);
+
 class FrameComposer {
  public:
   FrameComposer(const TerminalCaps& caps, const ComposerOptions& options);

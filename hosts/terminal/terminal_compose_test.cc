@@ -56,7 +56,8 @@ class FrameComposerTest : public ::testing::TestWithParam<const char*> {
     for (int row = 0; row < kScreenRows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-        const CellLook look = LookOfCell(page.cells[at], page.cells[at + 1], page.mode, {});
+        const CellLook look = ShownLook(LookOfCell(page.cells[at], page.cells[at + 1], page.mode, {}),
+                                        composer->options().depth);
         ASSERT_EQ(vt.Cell(row, column).glyph, look.glyph) << row << "," << column;
       }
     }
@@ -121,6 +122,38 @@ TEST_P(FrameComposerTest, ErasedRunsShowTheirBackground) {
     EXPECT_EQ(vt.Cell(4, 29).background.index, TerminalColour(2, ColourDepth::k256));
     EXPECT_EQ(vt.Cell(4, 30).background.index, TerminalColour(1, ColourDepth::k256));
   }
+}
+
+// A full block is a blank in the block's colour, so that no font draws a seam between
+// rows of blocks; where the colour cannot be a background (bright at 8 colours), and for
+// a blinking block, the glyph stays.
+TEST_P(FrameComposerTest, FullBlocksAreBlanksInTheirColour) {
+  const ColourDepth depth = DepthOfTerminal(caps);
+  ScreenSnapshot page = Filled(' ', 0x17);
+  for (int column = 0; column < 80; ++column) {
+    SetCell(page, 2, column, 0xDB, 0x12);  // green on blue
+    SetCell(page, 3, column, 0xDB, 0x1E);  // yellow on blue
+  }
+  const std::string bytes = Show(page);
+  size_t glyphs = 0;
+  for (size_t at = bytes.find("\u2588"); at != std::string::npos; at = bytes.find("\u2588", at + 1)) {
+    ++glyphs;
+  }
+  EXPECT_EQ(glyphs, depth == ColourDepth::kEight ? 80u : 0u);
+  const testing::TerminalCell dark = vt.Cell(2, 40), bright = vt.Cell(3, 40);
+  EXPECT_EQ(dark.glyph, U' ');
+  EXPECT_EQ(dark.background.index, TerminalColour(2, depth));
+  if (depth == ColourDepth::kEight) {
+    EXPECT_EQ(bright.glyph, U'\u2588');
+    EXPECT_TRUE(bright.bold);
+  } else {
+    EXPECT_EQ(bright.glyph, U' ');
+    EXPECT_EQ(bright.background.index, TerminalColour(14, depth));
+  }
+  ComposerOptions blinking = composer->options();
+  blinking.render.blink = true;
+  EXPECT_EQ(ShownLook(LookOfCell(0xDB, 0x92, 3, blinking.render), depth).glyph, U'\u2588');
+  EXPECT_EQ(ShownLook(LookOfCell(0xDB, 0x07, 3, {}), ColourDepth::kNone).glyph, U'\u2588');
 }
 
 TEST_P(FrameComposerTest, LeavingResetsTheRegionAndShowsTheCursor) {

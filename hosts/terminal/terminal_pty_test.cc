@@ -32,6 +32,12 @@ bool Contains(const VirtualTerminal& vt, int row, const std::string& text) {
   return vt.RowText(row).find(text) != std::string::npos;
 }
 
+// A full block, drawn as a blank in the block's colour where the terminal has it.
+bool ShowsBlock(const VirtualTerminal& vt, int row, int column) {
+  const testing::TerminalCell cell = vt.Cell(row, column);
+  return cell.glyph == U'\u2588' || (cell.glyph == U' ' && !cell.background.is_default);
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -80,7 +86,7 @@ class TerminalPtyTest : public ::testing::Test {
   }
   bool FirstScreenShown() {
     return pty->PumpUntil([](const VirtualTerminal& vt) {
-      return Contains(vt, 16, "OR press any key") && Contains(vt, 18, "\u2588\u2588");
+      return Contains(vt, 16, "OR press any key") && ShowsBlock(vt, 18, 0) && ShowsBlock(vt, 18, 77);
     });
   }
   void ExpectTerminalPutBack() {
@@ -117,7 +123,8 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const CellLook look = ShownLook(
+          LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}), ColourDepth::k256);
       const testing::TerminalCell cell = pty->vt().Cell(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
       ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256))
@@ -157,7 +164,8 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const CellLook look =
+          ShownLook(LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}), depth);
       const Pen pen = PenFor(look, depth);
       const testing::TerminalCell cell = pty->vt().Cell(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
@@ -179,7 +187,8 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const CellLook look =
+          ShownLook(LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}), depth);
       ASSERT_EQ(pty->vt().Cell(row, column).glyph, look.glyph) << row << "," << column;
       ASSERT_EQ(pty->vt().Cell(row, column).background.index, PenFor(look, depth).bg)
           << row << "," << column;
@@ -221,7 +230,7 @@ TEST_F(TerminalPtyTest, TooSmallTerminalShowsANoticeUntilItIsLargeEnough) {
   })) << pty->vt().RowText(1);
   pty->Resize(30, 100);
   ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(0);
-  EXPECT_EQ(pty->vt().Cell(6, 0).glyph, U'\u2588');
+  EXPECT_TRUE(ShowsBlock(pty->vt(), 6, 0));
   EXPECT_EQ(pty->vt().Cell(6, 80).glyph, U' ');
   EXPECT_FALSE(Contains(pty->vt(), 1, "needs"));
 }
@@ -301,7 +310,7 @@ TEST_F(TerminalPtyTest, ViewerShowsEveryByteAsItsGlyphAndNoContentControl) {
       ++row;
       continue;
     }
-    const CellLook look = LookOfCell(static_cast<uint8_t>(c), 0x07, 3, {});
+    const CellLook look = ShownLook(LookOfCell(static_cast<uint8_t>(c), 0x07, 3, {}), ColourDepth::k256);
     std::string glyph;
     pc::AppendUtf8(glyph, look.glyph);
     expected_rows[row] += glyph;
