@@ -108,6 +108,7 @@ void Setup() {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) fuzz::Fail("no C.UTF-8 locale");
     const char* term = std::getenv("FUZZ_RENDERER_TERM");
     setenv("TERM", term != nullptr ? term : "xterm-256color", 1);
+    unsetenv("COLORTERM");
     return true;
   }();
   (void)done;

@@ -58,6 +58,40 @@ ColourDepth DepthOfTerminal(const TerminalCaps& caps) {
   return DepthForColours(caps.colours);
 }
 
+ColourDepth ChooseDepth(const TerminalCaps& caps, std::string_view colorterm,
+                        std::optional<ColourDepth> forced) {
+  if (forced) return *forced;
+  const ColourDepth own = DepthOfTerminal(caps);
+  if (own != ColourDepth::kNone && (colorterm == "truecolor" || colorterm == "24bit")) {
+    return ColourDepth::kDirect;
+  }
+  return own;
+}
+
+void UseColourDepth(TerminalCaps& caps, ColourDepth depth) {
+  if (depth == ColourDepth::kNone || depth == DepthOfTerminal(caps)) return;
+  switch (depth) {
+    case ColourDepth::kNone:
+      return;
+    case ColourDepth::kEight:
+      caps.setaf = "\033[3%p1%dm";
+      caps.setab = "\033[4%p1%dm";
+      return;
+    case ColourDepth::kSixteen:
+      caps.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+      caps.setab = "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+      return;
+    case ColourDepth::k256:
+      caps.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+      caps.setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+      return;
+    case ColourDepth::kDirect:
+      caps.setaf = "\033[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm";
+      caps.setab = "\033[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm";
+      return;
+  }
+}
+
 Pen PenFor(const CellLook& look, ColourDepth depth) {
   Pen pen;
   pen.underline = look.underline;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/terminal/terminal_caps.h"
@@ -31,6 +32,17 @@ struct ComposerOptions {
 
 // The depth a terminal offers by its terminfo entry alone.
 ColourDepth DepthOfTerminal(const TerminalCaps& caps);
+
+// The depth to draw with: `forced` where given; else direct colour where `colorterm` (the
+// COLORTERM variable) is "truecolor" or "24bit" and the entry has colours at all; else the
+// entry's own.
+ColourDepth ChooseDepth(const TerminalCaps& caps, std::string_view colorterm,
+                        std::optional<ColourDepth> forced);
+
+// Makes `caps` set colours at `depth`: where that is not the entry's own depth, its setaf
+// and setab give way to the xterm forms that take that depth's colour numbers (ISO 8613-6
+// RGB for direct colour).
+void UseColourDepth(TerminalCaps& caps, ColourDepth depth);
 
 // A terminal's drawing state for one cell: colour numbers as the terminal takes them (-1
 // for its own default colour) and the character attributes.

@@ -177,6 +177,68 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameComposerTest,
                            return name;
                          });
 
+// The colour depth per entry, with COLORTERM and with --colors, and the bytes that set
+// brown (PC 6) and yellow (PC 14) as the text colour at that depth.
+TEST(ColourDepthTest, EachEntryColourtermAndChoiceGivesItsDepthAndItsBytes) {
+  struct Case {
+    const char* entry;
+    const char* colorterm;
+    std::optional<ColourDepth> forced;
+    ColourDepth depth;
+    const char* brown;
+    const char* yellow;
+  };
+  const Case kCases[] = {
+      {"xterm", "", {}, ColourDepth::kEight, "\033[33m", "\033[33m"},
+      {"xterm", "truecolor", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m", "\033[38;2;255;255;85m"},
+      {"xterm", "", ColourDepth::k256, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+      {"xterm", "", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
+      {"xterm", "24bit", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
+      {"linux", "", {}, ColourDepth::kEight, "\033[33m", "\033[33m"},
+      {"linux", "24bit", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m", "\033[38;2;255;255;85m"},
+      {"xterm-256color", "", {}, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+      {"xterm-256color", "truecolor", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m",
+       "\033[38;2;255;255;85m"},
+      {"xterm-256color", "yes", {}, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+      {"xterm-256color", "", ColourDepth::kEight, ColourDepth::kEight, "\033[33m", "\033[33m"},
+      {"xterm-direct", "", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
+      {"vt100", "truecolor", {}, ColourDepth::kNone, "", ""},
+      {"vt100", "", ColourDepth::k256, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.entry) + " COLORTERM=" + c.colorterm);
+    TerminalCaps caps;
+    std::string error;
+    ASSERT_TRUE(LoadTerminalCaps(c.entry, caps, error)) << error;
+    const ColourDepth depth = ChooseDepth(caps, c.colorterm, c.forced);
+    EXPECT_EQ(depth, c.depth);
+    UseColourDepth(caps, depth);
+    if (depth == ColourDepth::kNone) continue;
+    EXPECT_EQ(Param(caps.setaf, TerminalColour(6, depth)), c.brown);
+    EXPECT_EQ(Param(caps.setaf, TerminalColour(14, depth)), c.yellow);
+  }
+}
+
+// Direct colour forced on an entry that has 8 colours: the terminal gets the exact VGA
+// colours.
+TEST(ColourDepthTest, ForcedDirectColourReachesTheTerminalExactly) {
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadTerminalCaps("xterm", caps, error)) << error;
+  UseColourDepth(caps, ColourDepth::kDirect);
+  ComposerOptions options;
+  options.depth = ColourDepth::kDirect;
+  FrameComposer composer(caps, options);
+  ScreenSnapshot page = Filled('x', 0x6E);  // yellow on brown
+  std::string out;
+  composer.Compose(page, out);
+  VirtualTerminal vt{kScreenRows, kScreenColumns};
+  vt.Feed(out);
+  EXPECT_FALSE(vt.Cell(3, 3).foreground.indexed);
+  EXPECT_EQ(vt.Cell(3, 3).foreground.rgb, 0xFFFF55u);
+  EXPECT_EQ(vt.Cell(3, 3).background.rgb, 0xAA5500u);
+}
+
 TEST(TerminalCapsTest, UnknownEntriesAreReported) {
   TerminalCaps caps;
   std::string error;

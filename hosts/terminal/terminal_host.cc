@@ -247,6 +247,13 @@ std::unique_ptr<ScreenHost> MakeTerminalHost(const HostOptions& options, std::st
   TerminalConfig config;
   config.render.blink = options.blink;
   config.mouse = !options.no_mouse;
+  switch (options.colors) {
+    case ColourChoice::kAuto: break;
+    case ColourChoice::kEight: config.depth = ColourDepth::kEight; break;
+    case ColourChoice::kSixteen: config.depth = ColourDepth::kSixteen; break;
+    case ColourChoice::k256: config.depth = ColourDepth::k256; break;
+    case ColourChoice::kDirect: config.depth = ColourDepth::kDirect; break;
+  }
   return TerminalHost::Make(config, error);
 }
 

@@ -26,7 +26,8 @@ using testing::PseudoTerminal;
 using testing::VirtualTerminal;
 
 // No UTF-8 locale named: the host must find one for its output itself.
-const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LC_ALL=C", "LANG=C"};
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LC_ALL=C", "LANG=C",
+                                                "COLORTERM="};
 
 bool Contains(const VirtualTerminal& vt, int row, const std::string& text) {
   return vt.RowText(row).find(text) != std::string::npos;
@@ -146,7 +147,7 @@ class TerminalEntriesTest : public TerminalPtyTest,
 
 TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminalBack) {
   const std::string term = GetParam();
-  environment = {"TERM=" + term, "LANG=C.UTF-8"};
+  environment = {"TERM=" + term, "LANG=C.UTF-8", "COLORTERM="};
   TerminalCaps caps;
   std::string error;
   ASSERT_TRUE(LoadTerminalCaps(term, caps, error)) << error;
@@ -221,6 +222,25 @@ TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
   EXPECT_EQ(pty->vt().cursor_row(), 3);
   EXPECT_EQ(pty->vt().cursor_column(), 0);
   ExpectTerminalPutBack();
+}
+
+// Under TERM=xterm (8 colours by terminfo) COLORTERM=truecolor and --colors direct both
+// give the exact VGA colours: the frame's blocks light grey, the text on blue.
+TEST_F(TerminalPtyTest, DirectColourByColortermOrByOption) {
+  for (const bool by_option : {false, true}) {
+    SCOPED_TRACE(by_option ? "--colors direct" : "COLORTERM=truecolor");
+    environment = {"TERM=xterm", "LANG=C.UTF-8", by_option ? "COLORTERM=" : "COLORTERM=truecolor"};
+    std::vector<std::string> argv = {DISKINTRO_PATH, "--drive", dir.string()};
+    if (by_option) argv.insert(argv.begin() + 1, {"--colors", "direct"});
+    Start(argv);
+    ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+    const testing::TerminalCell block = pty->vt().Cell(18, 0), text = pty->vt().Cell(8, 10);
+    EXPECT_FALSE(block.background.indexed);
+    EXPECT_EQ(block.background.rgb, 0xAAAAAAu);
+    EXPECT_EQ(text.background.rgb, static_cast<uint32_t>(TerminalColour(1, ColourDepth::kDirect)));
+    pty->Signal(SIGTERM);
+    EXPECT_EQ(pty->WaitExit(5s), 128 + SIGTERM);
+  }
 }
 
 TEST_F(TerminalPtyTest, TooSmallTerminalShowsANoticeUntilItIsLargeEnough) {

@@ -78,7 +78,9 @@ bool TerminalScreen::Start(std::string* error) {
   if (!LoadTerminalCaps(term != nullptr ? term : "", caps_, *error)) return false;
   ComposerOptions options;
   options.render = config_.render;
-  options.depth = DepthOfTerminal(caps_);
+  const char* colorterm = std::getenv("COLORTERM");
+  options.depth = ChooseDepth(caps_, colorterm != nullptr ? colorterm : "", config_.depth);
+  UseColourDepth(caps_, options.depth);
   composer_ = std::make_unique<FrameComposer>(caps_, options);
   mouse_on_ = config_.mouse && !caps_.mouse_on.empty();
   if (!raw_.Enter(fd_, error)) return false;

@@ -20,6 +20,7 @@ namespace hosts {
 struct TerminalConfig {
   RenderOptions render;
   bool mouse = true;  // ask the terminal for mouse reports
+  std::optional<ColourDepth> depth;  // forced; else terminfo's, or COLORTERM's direct colour
 };
 
 // The terminal's raw mode, entered by the constructor and left by the destructor (or by

@@ -60,6 +60,7 @@ class TerminalScreenTest : public ::testing::Test {
   void Open(const char* term, int rows = 25, int columns = 80, TerminalConfig config = {}) {
     pty = std::make_unique<PseudoTerminal>(rows, columns);
     setenv("TERM", term, 1);
+    unsetenv("COLORTERM");  // the depth is the entry's
     tty = pty->OpenProgramSide();
     tcgetattr(pty->program_fd(), &shell_modes);
     std::string error;

@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 using hosts::testing::PseudoTerminal;
 using hosts::testing::VirtualTerminal;
 
-const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8",
+                                                "COLORTERM="};
 constexpr int kStatusX = 0x2D;  // the scan code of the key x, which ends the scripts below
 constexpr int kStatusHangup = 128 + SIGHUP;
 constexpr int kStatusTerm = 128 + SIGTERM;
