@@ -149,6 +149,7 @@ void FrameComposer::SetSize(int rows, int columns) {
 void FrameComposer::Forget() {
   SetSize(rows_, columns_);
   pen_.reset();
+  line_drawing_.reset();
   cursor_visible_.reset();
   cursor_shape_.reset();
 }
@@ -501,7 +502,7 @@ void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string&
   }
   MoveTo(row, column, out);
   SetPen(P(want.pen), out);
-  pc::AppendUtf8(out, want.glyph);
+  AppendGlyph(want.glyph, out);
   Shown(row, column) = want;
   if (++cursor_column_ >= columns_) cursor_row_ = cursor_column_ = -1;  // wrap pending
 }
@@ -568,7 +569,10 @@ std::string FrameComposer::RelativeMove(int row, int column) const {
             over.clear();
             break;
           }
-          pc::AppendUtf8(over, want.glyph);
+          if (!AppendInSetOn(want.glyph, over)) {
+            over.clear();
+            break;
+          }
         }
       }
     } else {
@@ -595,6 +599,10 @@ void FrameComposer::SetPen(const Pen& pen, std::string& out) {
   if (reset) {
     out += caps_.sgr0;
     now = Pen{};
+    // xterm's sgr0 also selects the ASCII set (rmacs), the Linux console's too.
+    if (!caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
+      line_drawing_ = false;
+    }
   }
   if (pen.bold && !now.bold) out += caps_.bold;
   if (pen.underline && !now.underline) out += caps_.underline;
@@ -603,6 +611,31 @@ void FrameComposer::SetPen(const Pen& pen, std::string& out) {
   if (pen.fg != now.fg) out += Param(caps_.setaf, pen.fg);
   if (pen.bg != now.bg) out += Param(caps_.setab, pen.bg);
   pen_ = pen;
+}
+
+bool FrameComposer::AppendInSetOn(char32_t glyph, std::string& out) const {
+  if (options_.charset == Charset::kUtf8) {
+    pc::AppendUtf8(out, glyph);
+    return true;
+  }
+  const NarrowCharset::Glyph& g = options_.narrow.Find(glyph);
+  if (line_drawing_ != g.line_drawing) return false;
+  out.push_back(g.byte);
+  return true;
+}
+
+void FrameComposer::AppendGlyph(char32_t glyph, std::string& out) {
+  if (AppendInSetOn(glyph, out)) return;
+  const NarrowCharset::Glyph& g = options_.narrow.Find(glyph);
+  out += g.line_drawing ? caps_.smacs : caps_.rmacs;
+  line_drawing_ = g.line_drawing;
+  out.push_back(g.byte);
+}
+
+void FrameComposer::LineDrawingOff(std::string& out) {
+  if (options_.charset == Charset::kUtf8 || line_drawing_ == false) return;
+  out += caps_.rmacs;
+  line_drawing_ = false;
 }
 
 void FrameComposer::SetRegion(int top, int bottom, std::string& out) {
@@ -647,6 +680,7 @@ void FrameComposer::ComposeNotice(std::string& out) {
   SetPen(Pen{}, out);
   out += !caps_.clear.empty() ? caps_.clear : Param(caps_.cup, 0, 0) + caps_.ed;
   cursor_row_ = cursor_column_ = 0;
+  LineDrawingOff(out);
   const std::vector<std::string> lines = TooSmallNotice(columns_, rows_);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
@@ -665,6 +699,7 @@ void FrameComposer::ComposeLeave(const CursorState& cursor, std::string& out) {
   if (!caps_.csr.empty() && (region_top_ != 0 || region_bottom_ != rows_ - 1) && rows_ > 0) {
     out += Param(caps_.csr, 0, rows_ - 1);
   }
+  LineDrawingOff(out);
   out += caps_.sgr0;
   out += caps_.se;
   out += caps_.cnorm;

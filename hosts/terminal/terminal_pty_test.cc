@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +242,63 @@ TEST_F(TerminalPtyTest, DirectColourByColortermOrByOption) {
     pty->Signal(SIGTERM);
     EXPECT_EQ(pty->WaitExit(5s), 128 + SIGTERM);
   }
+}
+
+size_t C1Bytes(const std::string& bytes) {
+  return static_cast<size_t>(std::ranges::count_if(bytes, [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F;
+  }));
+}
+
+// A terminal that is not UTF-8 under LANG=C (as xterm in its Latin-1 mode): asked, it
+// answers so; the frames come from its line-drawing set (double lines as single ones), no
+// byte from 80h to 9Fh (its C1 controls) is sent, and its answer never reaches the program
+// as a key (the first screen stays until a key is typed).
+TEST_F(TerminalPtyTest, ANonUtf8TerminalGetsLineDrawingAndNoC1Byte) {
+  pty = std::make_unique<PseudoTerminal>(25, 80, false);
+  tcgetattr(pty->program_fd(), &shell_modes);
+  pty->Spawn({DISKINTRO_PATH, "--drive", dir.string()}, environment);
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  pty->Pump(std::chrono::milliseconds(300));
+  EXPECT_TRUE(Contains(pty->vt(), 16, "OR press any key")) << "the answer was taken as a key";
+  EXPECT_TRUE(Contains(pty->vt(), 8, "Supplied by Lanternwick Press"));
+  bool second = false;
+  for (int attempt = 0; attempt < 20 && !second; ++attempt) {
+    pty->Type("x");
+    second = pty->PumpUntil(
+        [](const VirtualTerminal& vt) {
+          return vt.Cell(7, 0).glyph == U'\u251C' && vt.Cell(20, 77).glyph == U'\u2518';
+        },
+        300ms);
+  }
+  ASSERT_TRUE(second) << pty->vt().RowText(7) << "\n" << pty->vt().RowText(20);
+  EXPECT_EQ(pty->vt().Cell(20, 0).glyph, U'\u2514');  // a double-line corner, single
+  EXPECT_EQ(pty->vt().Cell(20, 1).glyph, U'\u2500');
+  pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
+  EXPECT_EQ(pty->WaitExit(5s), 28);
+  EXPECT_EQ(C1Bytes(pty->output()), 0u);
+  ExpectTerminalPutBack();
+}
+
+// --charset forces either way: ascii sends nothing above 7Fh to a UTF-8 terminal under a
+// UTF-8 locale, utf8 sends UTF-8 under LANG=C without asking.
+TEST_F(TerminalPtyTest, TheCharsetOptionForcesEitherWay) {
+  environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "COLORTERM="};
+  Start({DISKINTRO_PATH, "--charset", "ascii", "--drive", dir.string()});
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  pty->Signal(SIGTERM);
+  EXPECT_EQ(pty->WaitExit(5s), 128 + SIGTERM);
+  EXPECT_TRUE(std::ranges::none_of(pty->output(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  EXPECT_EQ(pty->output().find("\033[6n"), std::string::npos);
+
+  environment = kEnvironment;
+  Start({DISKINTRO_PATH, "--charset", "utf8", "--drive", dir.string()});
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  ASSERT_TRUE(PressKeyForSecondScreen());
+  pty->Signal(SIGTERM);
+  EXPECT_EQ(pty->WaitExit(5s), 128 + SIGTERM);
+  EXPECT_EQ(pty->output().find("\033[6n"), std::string::npos);
 }
 
 TEST_F(TerminalPtyTest, TooSmallTerminalShowsANoticeUntilItIsLargeEnough) {
