@@ -370,6 +370,33 @@ TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
 
 // A file of every byte and of escape sequences, in the file viewer: every byte shows as
 // its glyph (ESC as ←), and nothing of the file reaches the terminal as a control.
+// Each wheel notch, as SGR 1006 (buttons 64 and 65) or X10 reports, scrolls the viewer one
+// line and is never taken for the left button (which would leave it).
+TEST_F(TerminalPtyTest, AWheelNotchScrollsTheViewerOneLine) {
+  std::ofstream notes(dir / "NOTES.TXT", std::ios::binary);
+  for (int line = 1; line <= 60; ++line) notes << "note line " << line << "\r\n";
+  notes.close();
+  StartScript("=A0,7\ngANOTES.TXT\nQUIT\n");
+  auto top_is = [this](const std::string& text) {
+    return pty->PumpUntil(
+        [&text](const VirtualTerminal& vt) { return vt.RowText(0).starts_with(text + " "); }, 3s);
+  };
+  ASSERT_TRUE(top_is("note line 1")) << pty->vt().RowText(0);
+  pty->Type("\033[<65;40;12M");
+  ASSERT_TRUE(top_is("note line 2")) << pty->vt().RowText(0);
+  pty->Type("\033[<65;40;12M\033[<65;40;12M");
+  ASSERT_TRUE(top_is("note line 4")) << pty->vt().RowText(0);
+  pty->Type("\033[M`IL");  // X10: button 64 (up), column 40, row 12
+  ASSERT_TRUE(top_is("note line 3")) << pty->vt().RowText(0);
+  pty->Type("\033[Ma)L");  // X10: button 65 (down), moved to column 8
+  ASSERT_TRUE(top_is("note line 4")) << pty->vt().RowText(0);
+  pty->Pump(200ms);
+  EXPECT_TRUE(pty->vt().RowText(0).starts_with("note line 4 ")) << "one line a notch";
+  EXPECT_FALSE(pty->WaitExit(100ms).has_value()) << "a notch was taken for a click";
+  pty->Type(pty->vt().TypeKey(VTERM_KEY_ESCAPE));
+  EXPECT_EQ(pty->WaitExit(5s), 0);
+}
+
 TEST_F(TerminalPtyTest, ViewerShowsEveryByteAsItsGlyphAndNoContentControl) {
   std::string text;
   for (int byte = 0; byte < 256; ++byte) {
