@@ -46,6 +46,8 @@ struct HostOptions {
   bool blink = false;
   ColourChoice colors = ColourChoice::kAuto;     // --colors 8|16|256|direct|auto
   CharsetChoice charset = CharsetChoice::kAuto;  // --charset utf8|ascii|auto
+  std::string record_file;       // --record FILE.cast
+  int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
   bool help = false;
   bool version = false;
   std::vector<std::string> words;  // the program's own command line

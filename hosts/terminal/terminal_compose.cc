@@ -695,6 +695,20 @@ void FrameComposer::ComposeNotice(std::string& out) {
   last_.reset();
 }
 
+void FrameComposer::ComposeFitting(const ScreenSnapshot& next, std::string& out) {
+  WantedCells(next);
+  HideCursor(out);
+  ClearAll(-1, out);
+  const int rows = std::min(rows_, kScreenRows), columns = std::min(columns_, kScreenColumns);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+      if (!LooksSame(Shown(row, column), want)) PutGlyph(row, column, want, out);
+    }
+  }
+  last_.reset();
+}
+
 void FrameComposer::ComposeLeave(const CursorState& cursor, std::string& out) {
   if (!caps_.csr.empty() && (region_top_ != 0 || region_bottom_ != rows_ - 1) && rows_ > 0) {
     out += Param(caps_.csr, 0, rows_ - 1);

@@ -82,6 +82,9 @@ class FrameComposer {
   // Appends the bytes that make the terminal show `next`, the cursor last; nothing when
   // it shows it already. While the terminal is too small, the notice instead.
   void Compose(const ScreenSnapshot& next, std::string& out);
+  // The last frame of a run in a terminal too small for the page: what of `next` fits,
+  // from its top left corner, in place of the notice.
+  void ComposeFitting(const ScreenSnapshot& next, std::string& out);
   // Appends the bytes that leave the terminal usable for the shell with its picture kept:
   // the full scroll region, plain attributes, the cursor shown in the terminal's own
   // shape at `cursor` (clipped to the terminal).

@@ -289,8 +289,15 @@ void TerminalInput::ReadAvailable() {
     const ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
-      decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), events);
+      // No key string, mouse report or UTF-8 character holds the byte: it is the key.
+      const std::string_view bytes(buffer, static_cast<size_t>(n));
+      const size_t quit = bytes.find(kQuitCharacter);
+      decoder_.Feed(bytes.substr(0, quit), events);
       more_expected = false;
+      if (quit != std::string_view::npos) {
+        quit_ = true;
+        break;
+      }
       // A short read took all there was; the next wait's poll sees what comes after.
       if (static_cast<size_t>(n) < sizeof buffer && !decoder_.waiting()) break;
       continue;

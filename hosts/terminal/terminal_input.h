@@ -73,16 +73,23 @@ class KeyDecoder {
 // one. Returns true when anything was handed over.
 bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given);
 
+// The terminal's quit character, Ctrl-\: the user's way out of any run. It never reaches
+// the program (in a terminal; a headless run types 2B1Ch as any key).
+inline constexpr char kQuitCharacter = '\x1C';
+
 // Input from terminal `fd` (in the raw mode the screen set, so that reads do not block).
 class TerminalInput {
  public:
   TerminalInput(int fd, const TerminalCaps& caps);
 
   // Reads all the terminal has sent so far; waits only the Esc delay after a lone Esc.
+  // Reading stops at the quit character.
   void ReadAvailable();
   // Decodes bytes the terminal sent before this input existed (keys typed ahead).
   void Take(std::string_view bytes);
   std::deque<InputEvent>& queue() { return queue_; }
+  // The quit character came (what was typed before it is queued).
+  bool quit() const { return quit_; }
 
  private:
   void Push(std::deque<InputEvent>& events);
@@ -90,6 +97,7 @@ class TerminalInput {
   int fd_;
   KeyDecoder decoder_;
   std::deque<InputEvent> queue_;
+  bool quit_ = false;
 };
 
 }  // namespace hosts

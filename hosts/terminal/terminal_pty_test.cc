@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, TerminalEntriesTest,
                          });
 
 // A key ends the first screen, a click (Enter) the second; the program's exit code is
-// Enter's scan code, the last screen stays and the prompt would follow at row 3.
+// Enter's scan code, the last screen stays and the prompt follows at row 4, below the
+// cursor the script left on row 3.
 TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
   StartDiskintro();
   ASSERT_TRUE(FirstScreenShown());
@@ -220,7 +221,7 @@ TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
   pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
   EXPECT_EQ(pty->WaitExit(5s), 28);
   EXPECT_TRUE(Contains(pty->vt(), 1, "Lanternwick"));
-  EXPECT_EQ(pty->vt().cursor_row(), 3);
+  EXPECT_EQ(pty->vt().cursor_row(), 4);
   EXPECT_EQ(pty->vt().cursor_column(), 0);
   ExpectTerminalPutBack();
 }
@@ -334,13 +335,10 @@ TEST_F(TerminalPtyTest, HangupEndsTheRunWith129) {
   EXPECT_EQ(pty->WaitExit(5s), 128 + SIGHUP);
 }
 
-// A program busy between waits cannot act on the first signal; a second one ends it
-// from the handler, still putting the terminal back.
-TEST_F(TerminalPtyTest, SecondSignalEndsABusyProgramWithTheTerminalPutBack) {
+// A program busy between waits acts on the first signal at its next line.
+TEST_F(TerminalPtyTest, OneSignalEndsABusyProgramWithTheTerminalPutBack) {
   StartScript("=A0,30\nNA5,5,busy\n:a\nBAa\nQUIT\n");
   ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return Contains(vt, 5, "busy"); }));
-  pty->Signal(SIGTERM);
-  std::this_thread::sleep_for(100ms);
   pty->Signal(SIGTERM);
   EXPECT_EQ(pty->WaitExit(5s), 143);
   ExpectTerminalPutBack();

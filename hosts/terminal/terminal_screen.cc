@@ -163,11 +163,21 @@ void TerminalScreen::Send(const std::string& bytes) {
 }
 
 void TerminalScreen::Present(const ScreenSnapshot& snapshot) {
-  if (closed_) return;
+  if (closed_ || suspended_) return;
   std::string frame = std::move(pending_);
   pending_.clear();
   composer_->Compose(snapshot, frame);
   if (!composer_->too_small()) last_cursor_ = snapshot.cursor;
+  Send(frame);
+}
+
+void TerminalScreen::PresentLast(const ScreenSnapshot& snapshot) {
+  if (closed_ || suspended_) return;
+  if (!composer_->too_small()) return Present(snapshot);
+  std::string frame = std::move(pending_);
+  pending_.clear();
+  composer_->ComposeFitting(snapshot, frame);
+  last_cursor_ = snapshot.cursor;
   Send(frame);
 }
 
@@ -183,34 +193,44 @@ void TerminalScreen::Resize() {
 }
 
 void TerminalScreen::Suspend() {
-  if (closed_) return;
+  if (closed_ || suspended_) return;
+  const TtouHeld hold;
   std::string bytes = LeaveModes();
   CursorState bottom;
   bottom.row = composer_->rows() - 1;
   composer_->ComposeLeave(bottom, bytes);
   Send(bytes);
   raw_.Leave();
+  DisarmEmergencyRestore();
+  suspended_ = true;
 }
 
-void TerminalScreen::Resume() {
-  if (closed_) return;
+bool TerminalScreen::Resume() {
+  if (closed_) return false;
+  if (!suspended_) Suspend();
+  if (!WaitForForeground(fd_)) return false;
   std::string error;
   raw_.Enter(fd_, &error);
+  suspended_ = false;
   composer_->Forget();
   pending_ = EnterModes();
   Resize();
+  return true;
 }
 
 void TerminalScreen::Beep() {
-  if (closed_) return;
+  if (closed_ || suspended_) return;
   Send(caps_.bel);
 }
 
 void TerminalScreen::Close(const CursorState& cursor) {
   if (closed_) return;
   closed_ = true;
+  if (suspended_) return DisarmEmergencyRestore();
+  const TtouHeld hold;
   std::string bytes = LeaveModes();
   composer_->ComposeLeave(cursor, bytes);
+  bytes += "\r\n";
   Send(bytes);
   // Mouse reports still on their way would reach the shell as typed text.
   if (mouse_on_) tcflush(fd_, TCIFLUSH);

@@ -69,16 +69,22 @@ class TerminalScreen {
   // Sends what differs between `snapshot` and what the terminal shows, the cursor last;
   // while the terminal is too small, the notice instead. One write to the terminal.
   void Present(const ScreenSnapshot& snapshot);
+  // The last screen of a run: as Present, but a terminal too small for the page shows what
+  // of it fits in place of the notice.
+  void PresentLast(const ScreenSnapshot& snapshot);
   // The terminal's size changed: take the new size; the next Present draws everything.
   void Resize();
   // Gives the terminal back to the shell (for a stop), keeping what it shows.
   void Suspend();
-  // Takes the terminal again after Suspend or an outside stop; the next Present draws
-  // everything.
-  void Resume();
+  // Takes the terminal again after Suspend or an outside stop, once the process is in the
+  // terminal's foreground again (WaitForForeground); the next Present draws everything.
+  // False when a termination signal came first: the terminal stays given back.
+  bool Resume();
   void Beep();
-  // Puts the terminal back as it was, leaving the last screen on it and its cursor at
-  // `cursor` (clipped to the terminal). Safe to call again.
+  // Puts the terminal back as it was, leaving the last screen on it, with the cursor at the
+  // start of the line below `cursor` (clipped to the terminal), where the shell's prompt
+  // follows, as the DOS command interpreter writes CR LF before its own. Safe to call
+  // again; nothing is sent while the terminal is given back (Suspend).
   void Close(const CursorState& cursor);
 
  private:
@@ -100,6 +106,7 @@ class TerminalScreen {
   std::string pending_;  // sent with the next frame (the modes after a start or resume)
   std::optional<CursorState> last_cursor_;
   bool closed_ = false;
+  bool suspended_ = false;  // given back to the shell
 };
 
 }  // namespace hosts

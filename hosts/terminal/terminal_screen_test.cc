@@ -181,7 +181,7 @@ TEST_F(TerminalScreenTest, CloseLeavesTheScreenAndPutsTheTerminalBack) {
   screen->Close(page.cursor);
   pty->Pump();
   EXPECT_EQ(At(10, 10).glyph, U'=');
-  EXPECT_EQ(pty->vt().cursor_row(), 3);
+  EXPECT_EQ(pty->vt().cursor_row(), 4);  // the line below the cursor, for the prompt
   EXPECT_EQ(pty->vt().cursor_column(), 0);
   EXPECT_TRUE(pty->vt().cursor_visible());
   EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
