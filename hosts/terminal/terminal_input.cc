@@ -313,7 +313,9 @@ void TerminalInput::ReadAvailable() {
 
 void TerminalInput::Take(std::string_view bytes) {
   std::deque<InputEvent> events;
-  decoder_.Feed(bytes, events);
+  const size_t quit = bytes.find(kQuitCharacter);
+  decoder_.Feed(bytes.substr(0, quit), events);
+  if (quit != std::string_view::npos) quit_ = true;
   Push(events);
 }
 
