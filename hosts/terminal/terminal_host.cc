@@ -204,7 +204,10 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
   bool button_given = false;
   const bool blocking = deadline > Clock();
   if (blocking || Clock() - last_present_ >= kRetraceMicros) Present(m);
-  if (blocking) FlushStdout();
+  if (blocking) {
+    FlushStdout();
+    input_->PrepareForKeys();  // once: the first key's answer then waits for no table
+  }
   if (DeliverEvents(input_->queue(), m, button_given)) return;
   for (;;) {
     const Activity activity = Poll(deadline);

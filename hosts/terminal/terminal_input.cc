@@ -110,8 +110,8 @@ void MouseTracker::Report(int column, int row, bool pressed, bool released,
 KeyDecoder::KeyDecoder(const TerminalCaps& caps)
     : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()), typed_upper_(caps.typed_upper) {}
 
-// The table is made when the first sequence comes, not at start: most runs draw their first
-// screen before the user presses a key.
+// The table is made when the first sequence comes or the host first waits for a key (after
+// the first frame has gone out), not at start: the first screen does not wait for it.
 void KeyDecoder::MakeTable() {
   if (table_made_) return;
   table_made_ = true;

@@ -47,6 +47,9 @@ class KeyDecoder {
   bool waiting() const { return !held_.empty(); }
   // The Esc delay passed: what is held back is taken as typed.
   void Flush(std::deque<InputEvent>& out);
+  // Makes the key table now (it is made by the first Esc otherwise): the host does it while
+  // it waits, so that the first key's answer does not wait for it.
+  void MakeTable();
 
  private:
   enum class Step { kDone, kWait };
@@ -56,7 +59,6 @@ class KeyDecoder {
   Step DecodeX10Mouse(bool final, std::deque<InputEvent>& out);
   void Key(std::optional<uint16_t> key, std::deque<InputEvent>& out);
   void Decode(bool final, std::deque<InputEvent>& out);
-  void MakeTable();
 
   std::vector<KeyString> keys_;  // longest first, once MakeTable has run
   bool table_made_ = false;
@@ -90,6 +92,8 @@ class TerminalInput {
   std::deque<InputEvent>& queue() { return queue_; }
   // The quit character came (what was typed before it is queued).
   bool quit() const { return quit_; }
+  // Before the first wait for a key: the key table is made (KeyDecoder::MakeTable).
+  void PrepareForKeys() { decoder_.MakeTable(); }
 
  private:
   void Push(std::deque<InputEvent>& events);
