@@ -128,11 +128,17 @@ NarrowCharset MakeNarrowCharset(std::string_view acsc, locale_t locale) {
   return set;
 }
 
+// The codeset is read with the locale in use for the thread: in a static program
+// nl_langinfo_l names the C locale's set whatever the locale, and a UTF-8 locale was then
+// taken for ASCII (the terminal asked at every start).
 bool LocaleIsUtf8(locale_t locale) {
   if (locale == nullptr) return false;
-  const char* codeset = nl_langinfo_l(CODESET, locale);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  const locale_t previous = uselocale(locale);
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  uselocale(previous);
+  return utf8;
 }
 
 std::optional<bool> ReadProbeReply(std::string_view reply, std::string& rest) {
