@@ -95,10 +95,26 @@ bool TerminalScreen::Start(std::string* error) {
   return true;
 }
 
+// The C library's own UTF-8 locale, by the name the environment gives for the character
+// type (LC_ALL, then LC_CTYPE, then LANG): it comes with the C library, so it is UTF-8
+// without loading it (which reads the alias file, maps 350 KB of tables and the converter
+// cache: about 80 us and 90 KiB of a start).
+namespace {
+bool IsCUtf8Locale() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') break;
+  }
+  return name != nullptr && (std::strcmp(name, "C.UTF-8") == 0 || std::strcmp(name, "C.utf8") == 0);
+}
+}  // namespace
+
 // The locale decides, as for every terminal program; where its set is not UTF-8 the
 // terminal is asked, since many a UTF-8 terminal runs under LANG=C.
 void TerminalScreen::ChooseCharset(ComposerOptions& options) {
   if (config_.charset == CharsetChoice::kUtf8) return;
+  if (config_.charset == CharsetChoice::kAuto && IsCUtf8Locale()) return;
   locale_t locale = nullptr;
   if (config_.charset == CharsetChoice::kAuto) {
     locale = newlocale(LC_CTYPE_MASK, "", nullptr);
