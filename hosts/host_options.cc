@@ -17,6 +17,7 @@ struct OptionEntry {
   std::string_view help;
   Apply apply = nullptr;
   bool HostOptions::*flag = nullptr;
+  bool runner_only = false;  // an option of the general runner alone
 };
 
 bool ApplyKeys(HostOptions& o, const std::string& value, std::string& error) {
@@ -77,6 +78,18 @@ constexpr OptionEntry kOptions[] = {
      &HostOptions::trace},
     {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)", nullptr,
      &HostOptions::blink},
+    {"--warn", "", "report to stderr, with the line, what goes wrong as it happens: a missing "
+     "label or file, cut text, a letter without a command, a fatal message", nullptr,
+     &HostOptions::warn},
+    {"--check", "", "check FILE without running it: FILE:LINE:COL: error|warning: ... "
+     "on stderr; status 0 without errors, 1 with errors, 2 when FILE does not load", nullptr,
+     &HostOptions::check, true},
+    {"--strict", "", "with --check: warnings give status 1 too", nullptr, &HostOptions::strict,
+     true},
+    {"--extract", "", "write the script of FILE (a source or a DOS program file) as a source "
+     "on stdout", nullptr, &HostOptions::extract, true},
+    {"--watch", "", "run FILE in the terminal and again from the start whenever it is saved; "
+     "Ctrl-\\ leaves", nullptr, &HostOptions::watch, true},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
@@ -168,20 +181,30 @@ constexpr std::string_view kKeysHelp =
     "passed); 2 for a wrong host option; 1 without a terminal and --headless.\n";
 
 // "  --memory KB     conventional memory ..."; an option too long for the column has its
-// text on the next line, so that every line fits 80 columns.
+// text on the next line, and a long text goes on over further lines at the same column, so
+// that every line fits 80 columns.
 std::string OptionLine(const OptionEntry& entry) {
   constexpr size_t kHelpColumn = 18;
+  constexpr size_t kWidth = 80;
   std::string head = "  " + std::string(entry.name);
   if (!entry.value_name.empty()) head += " " + std::string(entry.value_name);
   head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
                                     : "\n" + std::string(kHelpColumn, ' ');
-  return head + std::string(entry.help) + "\n";
+  std::string_view help = entry.help;
+  while (help.size() > kWidth - 1 - kHelpColumn) {
+    size_t cut = help.rfind(' ', kWidth - 1 - kHelpColumn);
+    if (cut == std::string_view::npos || cut == 0) cut = kWidth - 1 - kHelpColumn;
+    head += std::string(help.substr(0, cut)) + "\n" + std::string(kHelpColumn, ' ');
+    help.remove_prefix(std::min(help.size(), cut + 1));
+  }
+  return head + std::string(help) + "\n";
 }
 
 }  // namespace
 
 std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis,
-                            const std::string& summary, const std::string& words_help) {
+                            const std::string& summary, const std::string& words_help,
+                            bool script_runner) {
   std::string text = program + (summary.empty() ? "" : ": " + summary) + "\n";
   text += "usage: " + program + " [host options]";
   if (!words_synopsis.empty()) text += " [--] " + words_synopsis;
@@ -190,8 +213,25 @@ std::string HostOptionsHelp(const std::string& program, const std::string& words
   text +=
       "The host options come first; the first word that is not one, or everything\n"
       "after --, is the program's own command line.\n\nhost options:\n";
-  for (const OptionEntry& entry : kOptions) text += OptionLine(entry);
+  for (const OptionEntry& entry : kOptions) {
+    if (!entry.runner_only) text += OptionLine(entry);
+  }
+  if (script_runner) {
+    text += "\nscript author's options (each takes the FILE that follows):\n";
+    for (const OptionEntry& entry : kOptions) {
+      if (entry.runner_only) text += OptionLine(entry);
+    }
+  }
   return text + "\n" + std::string(kKeysHelp);
+}
+
+std::optional<std::string> ScriptRunnerOption(const HostOptions& options) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.runner_only && entry.flag != nullptr && options.*entry.flag) {
+      return std::string(entry.name);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<ClockStart> ParseClockStart(const std::string& text) {

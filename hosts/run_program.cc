@@ -73,7 +73,7 @@ std::filesystem::path Executable(const char* argv0) {
 
 void PrintHelp(const std::string& name, const ProgramUsage& usage) {
   std::cout << HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
-                               std::string(usage.words_help));
+                               std::string(usage.words_help), usage.script_runner);
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
@@ -147,6 +147,11 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
   if (options.help) PrintHelp(name, usage);
   if (options.version && !options.help) std::cout << name << " " << TEXTSTAGE_VERSION << '\n';
   if (options.help || options.version) return 0;
+  if (const std::optional<std::string> runner_option = ScriptRunnerOption(options);
+      runner_option && !usage.script_runner) {
+    std::cerr << name << ": " << *runner_option << " is an option of scriptrt (see --help)\n";
+    return kExitWrongOption;
+  }
   if (!loader(options.words, program, error)) {
     std::cerr << error << '\n';
     return kExitWrongOption;
@@ -165,7 +170,9 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   }
   pc::MachineConfig config;
   std::string error;
-  if (!MakeMachineConfig(options, options.words, Executable(argv[0]), config, error)) {
+  const std::filesystem::path executable =
+      program.program_file.empty() ? Executable(argv[0]) : std::filesystem::path(program.program_file);
+  if (!MakeMachineConfig(options, options.words, executable, config, error)) {
     std::cerr << name << ": " << error << '\n';
     return kExitWrongOption;
   }

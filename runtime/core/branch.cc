@@ -87,7 +87,8 @@ std::optional<uint32_t> FindLabel(const RuntimeState& rt, Text name) {
 
 void BranchCommand(RuntimeState& rt) {
   const uint8_t sub = LineAt(rt, rt.arg_cursor);
-  const Text argument = sub == 0 ? Text{} : NameAt(Text(rt.line).subspan(rt.arg_cursor + 1));
+  if (sub == 0 || kBranchSubLetters.find(static_cast<char>(sub)) == std::string_view::npos) return;
+  const Text argument = NameAt(Text(rt.line).subspan(rt.arg_cursor + 1));
   switch (sub) {
     case 'A':
       GoToLabel(rt, argument);
@@ -102,7 +103,7 @@ void BranchCommand(RuntimeState& rt) {
       Return(rt, LineAt(rt, rt.arg_cursor + 1));
       break;
     default:
-      break;  // sub-letters other than A to D have no operation
+      break;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pc/machine.h"
@@ -58,6 +59,9 @@ struct ProgramAssembly {
   BuildOptions options;
   std::span<const uint8_t> image;
   const char* name = "";  // for --version and messages
+  // The host file the script was read from when that file is the program (a DOS program
+  // file): its place on drive C: is the program's path (%0). Empty: the running executable.
+  std::string program_file;
 };
 
 // Script variables, by letter: slot 0 is 'A'; 29 slots through ']'.

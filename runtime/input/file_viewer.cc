@@ -71,7 +71,7 @@ using viewer::kMaxStatusCells;
 using viewer::kRowBufferSize;
 
 constexpr uint16_t kTextParagraphs = 0x1000;  // 64 KiB
-constexpr uint16_t kMaxRead = 0xFFFF;
+constexpr uint16_t kMaxRead = viewer::kMaxFileBytes;
 constexpr uint16_t kRowParagraphs = kRowBufferSize / 16;
 constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * 2 + 15) / 16;
 constexpr uint16_t kHiddenCursor = 0x2000;

@@ -1,0 +1,56 @@
+#include "programs/scriptrt/script_tools.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/modules.h"
+#include "runtime/core/script_source.h"
+#include "tools/check/script_check.h"
+
+namespace scriptrt {
+namespace {
+
+// The script of the FILE after the options, or the status to end with.
+bool LoadFile(const hosts::HostOptions& options, const char* option, std::vector<uint8_t>& image) {
+  if (options.words.empty()) {
+    std::cerr << "scriptrt: " << option << " needs a script file (usage: scriptrt " << option
+              << " FILE)\n";
+    return false;
+  }
+  std::string error;
+  if (!rt::LoadScriptFile(options.words.front(), image, error)) {
+    std::cerr << error << '\n';
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CheckCommand(const hosts::HostOptions& options) {
+  std::vector<uint8_t> image;
+  if (!LoadFile(options, "--check", image)) return kStatusNotLoaded;
+  rt::ProgramAssembly program;
+  rt::InstallFullModuleSet(program);
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  const check::CheckSetting setting{&program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
+  bool errors = false, warnings = false;
+  for (const check::Finding& finding : check::CheckScript(image, setting)) {
+    std::cerr << check::FormatFinding(options.words.front(), finding) << '\n';
+    (finding.severity == check::Severity::kError ? errors : warnings) = true;
+  }
+  return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
+}
+
+int ExtractCommand(const hosts::HostOptions& options) {
+  std::vector<uint8_t> image;
+  if (!LoadFile(options, "--extract", image)) return kStatusNotLoaded;
+  std::cout << rt::ScriptImageToSource(image);
+  std::cout.flush();
+  return std::cout ? kStatusClean : kStatusNotLoaded;
+}
+
+}  // namespace scriptrt
