@@ -1,5 +1,7 @@
 #include "hosts/run_program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +16,7 @@
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/trace_line.h"
+#include "hosts/warning_report.h"
 #include "runtime/core/interpreter.h"
 
 #ifndef TEXTSTAGE_VERSION
@@ -101,12 +104,13 @@ struct RunEnd {
 };
 
 RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& program, bool trace,
-                 const std::string& name) {
+                 const rt::RunWarnings* warnings, const std::string& name) {
   try {
     host.Attach(m);
     rt::RuntimeState rt;
     rt::InitRuntimeState(rt, program, m);
     if (trace) InstallTrace(rt);
+    rt.warnings = warnings;
     rt::RunInterpreter(rt);
   } catch (const pc::ProgramEnded& ended) {
     return {ended.code, ""};
@@ -125,8 +129,14 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   ActiveRunGuard guard(run);
   pc::Machine m(std::move(config), host);
   run.machine = &m;
-  const RunEnd end = Interpret(host, m, program, options.trace, name);
+  // Warnings written while the terminal host draws on the same terminal would land in its
+  // picture; they wait until it is put back.
+  WarningReport warnings(program.script_file.empty() ? name : program.script_file,
+                         !options.headless && ::isatty(STDERR_FILENO) == 1);
+  const RunEnd end =
+      Interpret(host, m, program, options.trace, options.warn ? warnings.hooks() : nullptr, name);
   host.Finish(m);
+  warnings.Flush();
   if (!end.message.empty()) std::cerr << end.message << '\n';
   std::string error;
   if (!options.dump_file.empty() && !WriteDump(m, options.dump_file, error)) {

@@ -25,6 +25,7 @@ bool LoadProgram(std::vector<uint8_t>& image, std::vector<std::string>& words,
   rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
   if (!rt::LoadScriptFile(words.front(), image, error, &kind)) return false;
   if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = words.front();
+  program.script_file = words.front();
   words.erase(words.begin());
   program.name = "scriptrt";
   rt::InstallFullModuleSet(program);

@@ -13,14 +13,27 @@ bool IsEndLine(const RuntimeState& rt) {
   return p + 1 < rt.image.size() && rt.image[p] == 'Q' && rt.image[p + 1] == 'U';
 }
 
+// An empty line is not worth a warning: it is as plainly nothing as a comment.
+void WarnNoHandler(const RuntimeState& rt, uint8_t letter) {
+  if (letter == 0) return;
+  Warn(rt, 1, "no command module handles the letter '" + ShownText(std::span(&letter, 1)) +
+                  "': the line does nothing");
+}
+
 // A letter outside '0'..'p', an empty line and a letter whose module the program lacks
 // have no handler: such a line does nothing, like the no-op command.
 void Dispatch(RuntimeState& rt, uint8_t letter) {
   rt.command_letter = letter;
   rt.arg_cursor = 1;
-  if (letter < kFirstCommandLetter) return;
+  if (letter < kFirstCommandLetter) {
+    if (rt.warnings != nullptr) WarnNoHandler(rt, letter);
+    return;
+  }
   const size_t slot = letter - kFirstCommandLetter;
-  if (slot >= rt.commands.slots.size() || rt.commands.slots[slot] == nullptr) return;
+  if (slot >= rt.commands.slots.size() || rt.commands.slots[slot] == nullptr) {
+    if (rt.warnings != nullptr) WarnNoHandler(rt, letter);
+    return;
+  }
   rt.commands.slots[slot](rt);
 }
 

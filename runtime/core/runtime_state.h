@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "runtime/core/run_warnings.h"
 
 namespace rt {
 
@@ -59,6 +60,8 @@ struct ProgramAssembly {
   BuildOptions options;
   std::span<const uint8_t> image;
   const char* name = "";  // for --version and messages
+  // The file the script was read from, for messages (--warn); empty: the program's name.
+  std::string script_file;
   // The host file the script was read from when that file is the program (a DOS program
   // file): its place on drive C: is the program's path (%0). Empty: the running executable.
   std::string program_file;
@@ -145,6 +148,8 @@ struct RuntimeState {
 
   // Tools: called with the 1-based line number and the expanded line before dispatch.
   std::function<void(const RuntimeState&, uint32_t line_number)> trace;
+  // Run-time warnings (--warn); null: none are made.
+  const RunWarnings* warnings = nullptr;
 };
 
 // Puts a script image (marker, lines, end line) into a program: `image`, and the script

@@ -1,0 +1,33 @@
+#include "hosts/warning_report.h"
+
+#include <iostream>
+
+#include "runtime/core/interpreter.h"
+
+namespace hosts {
+
+WarningReport::WarningReport(std::string file, bool hold) : file_(std::move(file)), hold_(hold) {
+  hooks_.report = Report;
+  hooks_.context = this;
+}
+
+void WarningReport::Flush() {
+  std::cerr << held_ << std::flush;
+  held_.clear();
+}
+
+void WarningReport::Report(void* context, const rt::RuntimeState& rt, uint32_t column,
+                           const std::string& what) {
+  WarningReport& self = *static_cast<WarningReport*>(context);
+  const std::string text = self.file_ + ":" + std::to_string(rt::LineNumberAt(rt, rt.current_line)) +
+                           ":" + std::to_string(column) + ": warning: " + what + "\n";
+  if (text == self.last_) return;
+  self.last_ = text;
+  if (self.hold_) {
+    self.held_ += text;
+  } else {
+    std::cerr << text << std::flush;
+  }
+}
+
+}  // namespace hosts
