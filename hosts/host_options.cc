@@ -57,6 +57,11 @@ bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyFrom(HostOptions& o, const std::string& value, std::string& error) {
+  o.from = value;
+  return NeedsText(value, error);
+}
+
 bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
   o.drive = value;
   return NeedsText(value, error);
@@ -90,6 +95,8 @@ constexpr OptionEntry kOptions[] = {
      "on stdout", nullptr, &HostOptions::extract, true},
     {"--watch", "", "run FILE in the terminal and again from the start whenever it is saved; "
      "Ctrl-\\ leaves", nullptr, &HostOptions::watch, true},
+    {"--from", "LABEL", "the run (each run, with --watch) starts on the line after the label "
+     "LABEL", ApplyFrom, nullptr, true},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
@@ -231,6 +238,7 @@ std::optional<std::string> ScriptRunnerOption(const HostOptions& options) {
       return std::string(entry.name);
     }
   }
+  if (!options.from.empty()) return std::string("--from");
   return std::nullopt;
 }
 

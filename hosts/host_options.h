@@ -39,6 +39,7 @@ struct HostOptions {
   bool strict = false;   // --strict: with --check, warnings fail too
   bool extract = false;  // --extract
   bool watch = false;    // --watch
+  std::string from;      // --from LABEL: runs start behind the label
   bool help = false;
   bool version = false;
   std::vector<std::string> words;  // the program's own command line

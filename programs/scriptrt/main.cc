@@ -16,20 +16,23 @@ namespace {
 
 // Takes the script file from the front of `words` and assembles the program around the
 // image it loads into `image`, which must outlive the run.
-bool LoadProgram(std::vector<uint8_t>& image, std::vector<std::string>& words,
-                 rt::ProgramAssembly& program, std::string& error) {
+bool LoadProgram(std::vector<uint8_t>& image, const std::string& from,
+                 std::vector<std::string>& words, rt::ProgramAssembly& program, std::string& error) {
   if (words.empty()) {
     error = "scriptrt: no script file given (usage: scriptrt [host options] FILE [words...])";
     return false;
   }
   rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
   if (!rt::LoadScriptFile(words.front(), image, error, &kind)) return false;
-  if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = words.front();
-  program.script_file = words.front();
-  words.erase(words.begin());
   program.name = "scriptrt";
   rt::InstallFullModuleSet(program);
   rt::AttachScript(program, image);
+  if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = words.front();
+  program.script_file = words.front();
+  if (!from.empty() && !scriptrt::StartLine(image, words.front(), from, program.start_line, error)) {
+    return false;
+  }
+  words.erase(words.begin());
   return true;
 }
 
@@ -51,8 +54,9 @@ int main(int argc, char** argv) {
   usage.script_runner = true;
   return hosts::RunProgram(
       argc, argv,
-      [&image](std::vector<std::string>& words, rt::ProgramAssembly& program, std::string& error) {
-        return LoadProgram(image, words, program, error);
+      [&image, &options](std::vector<std::string>& words, rt::ProgramAssembly& program,
+                         std::string& error) {
+        return LoadProgram(image, options.from, words, program, error);
       },
       usage);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/branch.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/script_source.h"
 #include "tools/check/script_check.h"
@@ -43,6 +44,24 @@ int CheckCommand(const hosts::HostOptions& options) {
     (finding.severity == check::Severity::kError ? errors : warnings) = true;
   }
   return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
+}
+
+bool StartLine(std::span<const uint8_t> image, const std::string& file, const std::string& label,
+               uint32_t& start, std::string& error) {
+  rt::RuntimeState search;
+  search.image = image;
+  search.services.script_start = static_cast<uint32_t>(rt::kScriptMarkerSize);
+  search.services.script_end = static_cast<uint32_t>(image.size());
+  const std::optional<uint32_t> behind = rt::FindLabel(
+      search, std::span(reinterpret_cast<const uint8_t*>(label.data()), label.size()));
+  if (!behind) {
+    error = file + ": --from " + label + ": no label \"" + label + "\" in the script";
+    return false;
+  }
+  uint32_t p = *behind;
+  while (p < image.size() && image[p] != 0) ++p;
+  start = p + 1;
+  return true;
 }
 
 int ExtractCommand(const hosts::HostOptions& options) {

@@ -2,6 +2,10 @@
 // (a source, or a DOS program file with its script).
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "hosts/host_options.h"
 
 namespace scriptrt {
@@ -16,5 +20,10 @@ int CheckCommand(const hosts::HostOptions& options);
 
 // --extract FILE: the script as a source on standard output; 2 when FILE does not load.
 int ExtractCommand(const hosts::HostOptions& options);
+
+// --from LABEL: the position of the line after the label line that a jump to `label` finds
+// in `image`; false with `error` set when there is none.
+bool StartLine(std::span<const uint8_t> image, const std::string& file, const std::string& label,
+               uint32_t& start, std::string& error);
 
 }  // namespace scriptrt

@@ -48,7 +48,7 @@ void FirstTimeSteps(RuntimeState& rt) {
   if (rt.services.startup_hook != nullptr) rt.services.startup_hook(rt);
   rt.var('A') = 0;
   HideCursor(rt);
-  rt.current_line = rt.services.script_start;
+  rt.current_line = rt.start_line != 0 ? rt.start_line : rt.services.script_start;
   ReadTime(rt);
 }
 

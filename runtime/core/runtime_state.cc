@@ -54,6 +54,7 @@ void InitRuntimeState(RuntimeState& rt, const ProgramAssembly& program, pc::Mach
   rt.commands = program.commands;
   rt.options = program.options;
   rt.image = program.image;
+  rt.start_line = program.start_line;
   rt.vars.fill(0);
   for (const InitialVariable& v : kInitialVariables) rt.var(v.letter) = v.value;
 }

@@ -60,6 +60,9 @@ struct ProgramAssembly {
   BuildOptions options;
   std::span<const uint8_t> image;
   const char* name = "";  // for --version and messages
+  // Where the first run of the loop starts: the position of a stored line; 0, the script
+  // start.
+  uint32_t start_line = 0;
   // The file the script was read from, for messages (--warn); empty: the program's name.
   std::string script_file;
   // The host file the script was read from when that file is the program (a DOS program
@@ -86,6 +89,7 @@ struct RuntimeState {
 
   // Interpreter position and control.
   uint32_t current_line = 0;      // CurrentLine: position in `image`
+  uint32_t start_line = 0;        // the line the loop starts at; 0: the script start
   uint32_t arg_cursor = 0;        // ArgCursor: position in `line`
   uint8_t command_letter = 0;     // CommandLetter
   uint32_t default_label = 0;     // DefaultLabel: position in `image`, 0 = none
