@@ -24,6 +24,17 @@ class ScreenHost : public pc::Host {
   // The run is over (normally or by a stop): show the last screen, put the terminal back.
   // Safe to call more than once.
   virtual void Finish(pc::Machine& m) = 0;
+
+  // For watch mode, where one host shows run after run. While the host waits, `fd`
+  // becoming readable stops the run with HostStop{status}, the terminal staying set up
+  // (-1: no descriptor). Hosts that cannot watch ignore it.
+  virtual void StopWhenReadable(int fd, int status) {
+    (void)fd;
+    (void)status;
+  }
+  // The run on `m` is over and another follows on this host: its last screen stays shown,
+  // and nothing is put back (that is Finish's work, once, at the very end).
+  virtual void Detach(pc::Machine& m) { (void)m; }
 };
 
 // The terminal host; nullptr and `error` set when there is no terminal to run on.

@@ -63,6 +63,7 @@ struct Activity {
   bool input = false;
   bool signal = false;
   bool hangup = false;
+  bool watched = false;  // the descriptor of StopWhenReadable
 };
 
 class TerminalHost final : public ScreenHost {
@@ -77,6 +78,11 @@ class TerminalHost final : public ScreenHost {
   void Beep() override;
   void Attach(pc::Machine& m) override;
   void Finish(pc::Machine& m) override;
+  void StopWhenReadable(int fd, int status) override {
+    watch_fd_ = fd;
+    watch_status_ = status;
+  }
+  void Detach(pc::Machine& m) override;
 
  private:
   TerminalHost() = default;
@@ -102,6 +108,8 @@ class TerminalHost final : public ScreenHost {
   pc::Machine* attached_ = nullptr;  // between Attach and Finish
   bool presenting_ = false;
   bool finished_ = false;
+  int watch_fd_ = -1;
+  int watch_status_ = 0;
 };
 
 std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config, std::string* error) {
@@ -177,13 +185,16 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
     if (activity.signal) ActOnSignals(m);
     if (activity.input) input_->ReadAvailable();
     if (activity.hangup) Stop(m, 128 + SIGHUP);
+    if (activity.watched) throw HostStop{watch_status_, ""};
     if (DeliverEvents(input_->queue(), m, button_given) && wake_on_input) return;
     if (Clock() >= deadline) return;
   }
 }
 
 Activity TerminalHost::Poll(int64_t deadline) {
-  pollfd fds[2] = {{screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
+  pollfd fds[3] = {{screen_->input_fd(), POLLIN, 0},
+                   {signals_->wake_fd(), POLLIN, 0},
+                   {watch_fd_, POLLIN, 0}};
   timespec timeout{};
   timespec* limit = nullptr;
   if (deadline != pc::kNoDeadline) {
@@ -193,10 +204,12 @@ Activity TerminalHost::Poll(int64_t deadline) {
     limit = &timeout;
   }
   Activity activity;
-  if (ppoll(fds, 2, limit, nullptr) <= 0) return activity;  // time-out, or a signal's EINTR
+  const nfds_t count = watch_fd_ >= 0 ? 3 : 2;
+  if (ppoll(fds, count, limit, nullptr) <= 0) return activity;  // time-out, or a signal's EINTR
   activity.input = (fds[0].revents & POLLIN) != 0;
   activity.hangup = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   activity.signal = (fds[1].revents & POLLIN) != 0;
+  activity.watched = count == 3 && (fds[2].revents & POLLIN) != 0;
   return activity;
 }
 
@@ -260,6 +273,13 @@ void TerminalHost::Beep() {
 void TerminalHost::Attach(pc::Machine& m) {
   attached_ = &m;
   Present(m);
+}
+
+void TerminalHost::Detach(pc::Machine& m) {
+  if (finished_) return;
+  Present(m);
+  FlushStdout();
+  attached_ = nullptr;
 }
 
 void TerminalHost::Finish(pc::Machine& m) {

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
       !options.version) {
     if (options.check || options.strict) return scriptrt::CheckCommand(options);
     if (options.extract) return scriptrt::ExtractCommand(options);
+    if (options.watch) return scriptrt::WatchCommand(options, argv[0]);
   }
   std::vector<uint8_t> image;
   hosts::ProgramUsage usage{"runs a script file with every module of the runtime",

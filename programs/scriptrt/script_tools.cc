@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/watch/watch_mode.h"
 #include "runtime/core/branch.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/script_source.h"
@@ -44,6 +45,50 @@ int CheckCommand(const hosts::HostOptions& options) {
     (finding.severity == check::Severity::kError ? errors : warnings) = true;
   }
   return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
+}
+
+namespace {
+
+// The program of a watch run: the script with every module, unless it does not load or the
+// checker finds an error in it.
+bool LoadForWatch(const hosts::HostOptions& options, std::vector<uint8_t>& image,
+                  rt::ProgramAssembly& program, std::string& problem) {
+  const std::string& file = options.words.front();
+  rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
+  if (!rt::LoadScriptFile(file, image, problem, &kind)) return false;
+  program.name = "scriptrt";
+  rt::InstallFullModuleSet(program);
+  rt::AttachScript(program, image);
+  if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = file;
+  program.script_file = file;
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  const check::CheckSetting setting{&program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
+  for (const check::Finding& finding : check::CheckScript(image, setting)) {
+    if (finding.severity == check::Severity::kError) problem += check::FormatFinding(file, finding) + "\n";
+  }
+  if (!problem.empty()) return false;
+  return options.from.empty() || StartLine(image, file, options.from, program.start_line, problem);
+}
+
+}  // namespace
+
+int WatchCommand(const hosts::HostOptions& options, const char* argv0) {
+  if (options.words.empty()) {
+    std::cerr << "scriptrt: --watch needs a script file (usage: scriptrt --watch FILE [WORDS...])\n";
+    return kStatusNotLoaded;
+  }
+  hosts::WatchSetup setup;
+  setup.options = options;
+  setup.file = options.words.front();
+  setup.words.assign(options.words.begin() + 1, options.words.end());
+  std::error_code ec;
+  setup.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) setup.executable = std::filesystem::absolute(argv0 != nullptr ? argv0 : "scriptrt", ec);
+  setup.load = [&options](std::vector<uint8_t>& image, rt::ProgramAssembly& program, std::string& problem) {
+    return LoadForWatch(options, image, program, problem);
+  };
+  return hosts::RunWatch(setup);
 }
 
 bool StartLine(std::span<const uint8_t> image, const std::string& file, const std::string& label,

@@ -21,6 +21,9 @@ int CheckCommand(const hosts::HostOptions& options);
 // --extract FILE: the script as a source on standard output; 2 when FILE does not load.
 int ExtractCommand(const hosts::HostOptions& options);
 
+// --watch FILE [words]: the file run in the terminal, again on every save.
+int WatchCommand(const hosts::HostOptions& options, const char* argv0);
+
 // --from LABEL: the position of the line after the label line that a jump to `label` finds
 // in `image`; false with `error` set when there is none.
 bool StartLine(std::span<const uint8_t> image, const std::string& file, const std::string& label,
