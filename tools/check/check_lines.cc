@@ -16,7 +16,7 @@ namespace check {
 namespace {
 
 constexpr size_t kMaxExpandedLength = rt::kLineBufferSize - 1;
-constexpr uint8_t kCodeToken = 0xF4, kValueToken = 0xF5, kCharacterToken = 0xF6, kClose = 0xF7,
+constexpr uint8_t kCodeToken = 0xF4, kValueToken = 0xF5, kClose = 0xF7,
                   kVariableToken = 0xF8, kUpperToken = 0xF9, kLowerToken = 0xFA,
                   kTrimToken = 0xFB, kSubstringToken = 0xFC, kPositionToken = 0xFD,
                   kLengthToken = 0xFE;
