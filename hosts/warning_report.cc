@@ -11,8 +11,11 @@ WarningReport::WarningReport(std::string file, bool hold) : file_(std::move(file
   hooks_.context = this;
 }
 
+// The terminal's cursor is left on the PC cursor's row: the warnings start on the row below,
+// as DOS's prompt would, so that they cover none of the last screen.
 void WarningReport::Flush() {
-  std::cerr << held_ << std::flush;
+  if (held_.empty()) return;
+  std::cerr << "\n" << held_ << std::flush;
   held_.clear();
 }
 
