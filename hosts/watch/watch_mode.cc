@@ -133,7 +133,7 @@ class WatchRun {
     try {
       const std::string note = runs ? Run(m, program) : Problem(m, problem);
       PutNote(m, setup_.options.mono, note + " - saving it runs it again; Ctrl-\\ leaves");
-      while (!QuitTyped(m)) host_.Wait(m, pc::kNoDeadline, true);
+      while (!QuitTyped(m)) host_.Wait(m, pc::kNoDeadline);
       host_.Finish(m);
       status = 0;
       return false;

@@ -9,7 +9,7 @@
 #include "hosts/host_options.h"
 #include "hosts/run_program.h"
 #include "programs/scriptrt/script_tools.h"
-#include "runtime/core/modules.h"
+#include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/script_source.h"
 
 namespace {
@@ -24,8 +24,7 @@ bool LoadProgram(std::vector<uint8_t>& image, const std::string& from,
   }
   rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
   if (!rt::LoadScriptFile(words.front(), image, error, &kind)) return false;
-  program.name = "scriptrt";
-  rt::InstallFullModuleSet(program);
+  program = AssembleScriptrt();
   rt::AttachScript(program, image);
   if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = words.front();
   program.script_file = words.front();

@@ -7,7 +7,7 @@
 
 #include "hosts/watch/watch_mode.h"
 #include "runtime/core/branch.h"
-#include "runtime/core/modules.h"
+#include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/script_source.h"
 #include "tools/check/script_check.h"
 
@@ -34,8 +34,7 @@ bool LoadFile(const hosts::HostOptions& options, const char* option, std::vector
 int CheckCommand(const hosts::HostOptions& options) {
   std::vector<uint8_t> image;
   if (!LoadFile(options, "--check", image)) return kStatusNotLoaded;
-  rt::ProgramAssembly program;
-  rt::InstallFullModuleSet(program);
+  rt::ProgramAssembly program = AssembleScriptrt();
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   const check::CheckSetting setting{&program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
@@ -56,8 +55,7 @@ bool LoadForWatch(const hosts::HostOptions& options, std::vector<uint8_t>& image
   const std::string& file = options.words.front();
   rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
   if (!rt::LoadScriptFile(file, image, problem, &kind)) return false;
-  program.name = "scriptrt";
-  rt::InstallFullModuleSet(program);
+  program = AssembleScriptrt();
   rt::AttachScript(program, image);
   if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = file;
   program.script_file = file;

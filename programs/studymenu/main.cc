@@ -1,5 +1,5 @@
 // studymenu: the title sequence, the menu of ten studies, the study viewer and the closing
-// screen (the program itself is in studymenu_program.cc).
+// screen (the program itself is declared in CMakeLists.txt and studymenu_program.h).
 #include "hosts/run_program.h"
 #include "programs/studymenu/studymenu_program.h"
 

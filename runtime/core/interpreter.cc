@@ -1,5 +1,7 @@
 #include "runtime/core/interpreter.h"
 
+#include <algorithm>
+
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 
@@ -18,23 +20,6 @@ void WarnNoHandler(const RuntimeState& rt, uint8_t letter) {
   if (letter == 0) return;
   Warn(rt, 1, "no command module handles the letter '" + ShownText(std::span(&letter, 1)) +
                   "': the line does nothing");
-}
-
-// A letter outside '0'..'p', an empty line and a letter whose module the program lacks
-// have no handler: such a line does nothing, like the no-op command.
-void Dispatch(RuntimeState& rt, uint8_t letter) {
-  rt.command_letter = letter;
-  rt.arg_cursor = 1;
-  if (letter < kFirstCommandLetter) {
-    if (rt.warnings != nullptr) WarnNoHandler(rt, letter);
-    return;
-  }
-  const size_t slot = letter - kFirstCommandLetter;
-  if (slot >= rt.commands.slots.size() || rt.commands.slots[slot] == nullptr) {
-    if (rt.warnings != nullptr) WarnNoHandler(rt, letter);
-    return;
-  }
-  rt.commands.slots[slot](rt);
 }
 
 // Moves CurrentLine behind the NUL of the stored line it lies in.
@@ -61,11 +46,11 @@ void RunLine(RuntimeState& rt) {
   if (IsEndLine(rt) || rt.current_line >= rt.services.script_end) ExitProgram(rt);
   rt.services.line_expander(rt);
   if (rt.trace) rt.trace(rt, LineNumberAt(rt, rt.current_line));
-  const uint8_t letter = rt.line[0];
-  if (letter != '\\') {
-    Dispatch(rt, letter);
+  if (rt.line[0] != '\\') {
+    DispatchLine(rt);
     ReadTime(rt);
   }
+  rt.pc->Busy();
   Advance(rt);
   if (rt.return_stack.size() >= static_cast<size_t>(kReturnStackLimit)) {
     FatalMessage(rt, "STACK overflow - task abandoned");
@@ -73,6 +58,25 @@ void RunLine(RuntimeState& rt) {
 }
 
 }  // namespace
+
+void DispatchLine(RuntimeState& rt) {
+  rt.command_letter = rt.line[0];
+  rt.arg_cursor = 1;
+  if (const Handler handler = rt.commands.Find(rt.command_letter)) {
+    handler(rt);
+  } else if (rt.warnings != nullptr) {
+    WarnNoHandler(rt, rt.command_letter);
+  }
+}
+
+void SetExpandedLine(RuntimeState& rt, std::span<const uint8_t> bytes) {
+  rt.line.fill(0);
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), kLineBufferSize - 1), rt.line.begin());
+  rt.arg_cursor = 1;
+  rt.command_letter = rt.line[0];
+  rt.text_mode = 0;
+  rt.recolour_mode = 0;
+}
 
 uint32_t LineNumberAt(const RuntimeState& rt, uint32_t position) {
   uint32_t line = 1;

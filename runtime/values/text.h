@@ -14,9 +14,6 @@
 
 namespace rt {
 
-// Variable C holding this column means: centre the text in the window.
-inline constexpr uint8_t kCentredColumn = 0xFF;
-
 // MergeLines is this bit of `merge_lines`; while it is set WriteText joins line-drawing
 // characters with those already on the screen.
 inline constexpr uint8_t kMergeLinesBit = 0x08;

@@ -66,11 +66,11 @@ struct StudyRun {
 
 StudyRun RunStudyOne(std::unique_ptr<pc::Drive> drive,
                      const std::vector<uint16_t>& viewer_keys = {}) {
-  const ViolationsThrow violations;
   pc::MachineConfig config;
   config.drive = std::move(drive);
   config.program_path = "C:\\STUDYMEN";
   TestRuntime t(rt::InstallFullModuleSet, StudymenuScript(), std::move(config));
+  ThrowMemoryFaults(t.host);
   StudyRun run;
   t.host.KeyAt(25 * kSecond, kKeyA);
   int64_t at = 25 * kSecond;
@@ -97,8 +97,7 @@ const std::vector<uint8_t>& MissingStudyPage() {
 
 std::string RowOf(const std::vector<uint8_t>& page, int row) {
   std::string text;
-  for (int c = 0; c < 80; ++c)
-    text.push_back(static_cast<char>(page[static_cast<size_t>(row * 80 + c) * 2]));
+  for (int c = 0; c < 80; ++c) text.push_back(static_cast<char>(page[pc::CellOffset(row, c)]));
   return text;
 }
 

@@ -26,10 +26,7 @@ std::string Quoted(Text bytes) { return "\"" + Shown(bytes) + "\""; }
 // --- the command letter and sub-letter ---
 
 bool Handled(const CheckSetting& setting, uint8_t letter) {
-  if (letter < rt::kFirstCommandLetter) return false;
-  const size_t slot = letter - rt::kFirstCommandLetter;
-  const auto& slots = setting.program->commands.slots;
-  return slot < slots.size() && slots[slot] != nullptr;
+  return setting.program->commands.Find(letter) != nullptr;
 }
 
 std::string Forms(char letter, std::string_view subs) {

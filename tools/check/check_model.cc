@@ -5,7 +5,7 @@
 #include "pc/cp437.h"
 #include "runtime/core/branch.h"
 #include "runtime/core/core.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 
 namespace check {
 
