@@ -13,6 +13,7 @@
 #include "pc/memory_map.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/platform.h"
+#include "runtime/core/run.h"
 
 namespace hosts {
 
@@ -128,10 +129,11 @@ class WatchRun {
       problem = error;
       runs = false;
     }
-    pc::Machine m(std::move(config), host_);
+    rt::ProgramRun run(program, std::move(config), host_);
+    pc::Machine& m = run.machine();
     host_.Attach(m);
     try {
-      const std::string note = runs ? Run(m, program) : Problem(m, problem);
+      const std::string note = runs ? Run(run) : Problem(m, problem);
       PutNote(m, setup_.options.mono, note + " - saving it runs it again; Ctrl-\\ leaves");
       while (!QuitTyped(m)) host_.Wait(m, pc::kNoDeadline);
       host_.Finish(m);
@@ -148,11 +150,11 @@ class WatchRun {
   }
 
  private:
-  std::string Run(pc::Machine& m, const rt::ProgramAssembly& program) {
+  // The run's own end is told apart from a host's stop (a save, Ctrl-\\, the terminal
+  // going), which passes on to Once: a script may end with any status.
+  std::string Run(rt::ProgramRun& run) {
     try {
-      rt::RuntimeState rt;
-      rt::InitRuntimeState(rt, program, m);
-      rt::RunInterpreter(rt);
+      rt::RunInterpreter(run.state());
     } catch (const pc::ProgramEnded& ended) {
       return setup_.file + " ended with status " + std::to_string(ended.code);
     }
