@@ -155,10 +155,15 @@ int64_t TerminalHost::Clock() const {
 }
 
 // A program that works without waiting has its screen go out from here, once a retrace
-// at most.
+// at most; at the same pace a watched descriptor is looked at, so that a save also stops a
+// run that never waits.
 void TerminalHost::Busy(pc::Machine& m) {
   if (attached_ != nullptr && !presenting_ && Clock() - last_present_ >= kRetraceMicros) {
     Present(m);
+    pollfd watched = {watch_fd_, POLLIN, 0};
+    if (watch_fd_ >= 0 && poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0) {
+      throw HostStop{watch_status_, ""};
+    }
   }
 }
 

@@ -88,6 +88,17 @@ TEST_F(WatchPtyTest, ASaveRunsTheScriptAgainOnTheSameTerminal) {
   EXPECT_EQ(pty_->WaitExit(5000ms), 0);
 }
 
+TEST_F(WatchPtyTest, ASaveAlsoStopsARunThatNeverWaits) {
+  Save("=B\nNA3,5,busy for ever\n:again\nBAagain\nQUIT\n");
+  Start();
+  ASSERT_TRUE(Shows(3, "busy for ever")) << pty_->vt().RowText(3);
+  Save("=B\nNA4,5,calm now\nQUIT\n");
+  ASSERT_TRUE(Shows(4, "calm now")) << pty_->vt().RowText(4);
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << pty_->vt().RowText(24);
+  pty_->Type("\x1C");
+  EXPECT_EQ(pty_->WaitExit(5000ms), 0);
+}
+
 TEST_F(WatchPtyTest, AnErrorShowsWithItsLineUntilTheNextSave) {
   Save("=B\nBAnowhere\nQUIT\n");
   Start();
