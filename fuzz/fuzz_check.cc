@@ -1,9 +1,9 @@
 // The script checker and the source writer on arbitrary scripts. The input is the stored
-// lines, each ended by NUL, put behind the marker and followed by the end line; the image holds exactly those bytes, so a read past
-// it is caught by the address sanitizer. Every finding must name a line of the script and a
-// column from 1, the check must give the same findings twice, and the source written from
-// the image must build the same image again. The same input, behind "MZ", is also read as a
-// DOS program file.
+// lines, each ended by NUL, put behind the marker and followed by the end line; the image holds
+// exactly those bytes, so a read past it is caught by the address sanitizer. Every finding must
+// name a line of the script and a column from 1, the check must give the same findings twice, and
+// the source written from the image must build the same image again. The same input, behind "MZ",
+// is also read as a DOS program file.
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -84,20 +84,28 @@ constexpr OptionEntry kOptions[] = {
      &HostOptions::trace},
     {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)", nullptr,
      &HostOptions::blink},
-    {"--warn", "", "report to stderr, with the line, what goes wrong as it happens: a missing "
-     "label or file, cut text, a letter without a command, a fatal message", nullptr,
-     &HostOptions::warn},
-    {"--check", "", "check FILE without running it: FILE:LINE:COL: error|warning: ... "
-     "on stderr; status 0 without errors, 1 with errors, 2 when FILE does not load", nullptr,
-     &HostOptions::check, true},
+    {"--warn", "",
+     "report to stderr, with the line, what goes wrong as it happens: a missing "
+     "label or file, cut text, a letter without a command, a fatal message",
+     nullptr, &HostOptions::warn},
+    {"--check", "",
+     "check FILE without running it: FILE:LINE:COL: error|warning: ... "
+     "on stderr; status 0 without errors, 1 with errors, 2 when FILE does not load",
+     nullptr, &HostOptions::check, true},
     {"--strict", "", "with --check: warnings give status 1 too", nullptr, &HostOptions::strict,
      true},
-    {"--extract", "", "write the script of FILE (a source or a DOS program file) as a source "
-     "on stdout", nullptr, &HostOptions::extract, true},
-    {"--watch", "", "run FILE in the terminal and again from the start whenever it is saved; "
-     "Ctrl-\\ leaves", nullptr, &HostOptions::watch, true},
-    {"--from", "LABEL", "the run (each run, with --watch) starts on the line after the label "
-     "LABEL", ApplyFrom, nullptr, true},
+    {"--extract", "",
+     "write the script of FILE (a source or a DOS program file) as a source "
+     "on stdout",
+     nullptr, &HostOptions::extract, true},
+    {"--watch", "",
+     "run FILE in the terminal and again from the start whenever it is saved; "
+     "Ctrl-\\ leaves",
+     nullptr, &HostOptions::watch, true},
+    {"--from", "LABEL",
+     "the run (each run, with --watch) starts on the line after the label "
+     "LABEL",
+     ApplyFrom, nullptr, true},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };

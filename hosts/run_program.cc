@@ -133,8 +133,9 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   }
   pc::MachineConfig config;
   std::string error;
-  const std::filesystem::path executable =
-      program.program_file.empty() ? Executable(argv[0]) : std::filesystem::path(program.program_file);
+  const std::filesystem::path executable = program.program_file.empty()
+                                               ? Executable(argv[0])
+                                               : std::filesystem::path(program.program_file);
   if (!MakeMachineConfig(options, options.words, executable, config, error)) {
     std::cerr << name << ": " << error << '\n';
     return kExitWrongOption;

@@ -189,9 +189,8 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
 }
 
 Activity TerminalHost::Poll(int64_t deadline) {
-  pollfd fds[3] = {{screen_->input_fd(), POLLIN, 0},
-                   {signals_->wake_fd(), POLLIN, 0},
-                   {watch_fd_, POLLIN, 0}};
+  pollfd fds[3] = {
+      {screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}, {watch_fd_, POLLIN, 0}};
   timespec timeout{};
   timespec* limit = nullptr;
   if (deadline != pc::kNoDeadline) {

@@ -84,7 +84,8 @@ void ShowProblem(pc::Machine& m, bool mono, const std::string& file, const std::
     size_t end = problem.find('\n', start);
     if (end == std::string::npos) end = problem.size();
     const std::string line = Cp437(problem.substr(start, end - start));
-    for (size_t from = 0; from < line.size() && row < pc::kScreenRows - 1; from += pc::kScreenColumns) {
+    for (size_t from = 0; from < line.size() && row < pc::kScreenRows - 1;
+         from += pc::kScreenColumns) {
       PutRow(page, row++, line.substr(from, pc::kScreenColumns), kTextAttribute);
     }
     start = end + 1;
@@ -116,8 +117,9 @@ class WatchRun {
     bool runs = setup_.load(image, program, problem);
     pc::MachineConfig config;
     std::string error;
-    const std::filesystem::path executable =
-        program.program_file.empty() ? setup_.executable : std::filesystem::path(program.program_file);
+    const std::filesystem::path executable = program.program_file.empty()
+                                                 ? setup_.executable
+                                                 : std::filesystem::path(program.program_file);
     // A drive that went away since the start is shown like a file that does not load, on
     // a PC whose drive is the current directory.
     HostOptions options = setup_.options;

@@ -18,8 +18,8 @@
 namespace hosts {
 
 struct WatchSetup {
-  HostOptions options;  // the host options of every run
-  std::string file;     // the script file
+  HostOptions options;             // the host options of every run
+  std::string file;                // the script file
   std::vector<std::string> words;  // the script's command line
   std::filesystem::path executable;
   // Loads the file into `image` and assembles `program` around it. False with `problem` set

@@ -103,8 +103,7 @@ TEST_F(WatchPtyTest, AnErrorShowsWithItsLineUntilTheNextSave) {
   Save("=B\nBAnowhere\nQUIT\n");
   Start();
   ASSERT_TRUE(Shows(0, "show.script does not run")) << pty_->vt().RowText(0);
-  ASSERT_TRUE(Shows(2, "show.script:2:3: error: no label \"nowhere\""))
-      << pty_->vt().RowText(2);
+  ASSERT_TRUE(Shows(2, "show.script:2:3: error: no label \"nowhere\"")) << pty_->vt().RowText(2);
   Save("=B\nNA2,1,€\nQUIT\n");
   ASSERT_TRUE(Shows(2, "show.script:2:7: character U+20AC")) << pty_->vt().RowText(2);
   Save("=B\nNA2,1,mended\n:here\nNA3,1,from here\nQUIT\n");

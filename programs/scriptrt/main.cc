@@ -17,7 +17,8 @@ namespace {
 // Takes the script file from the front of `words` and assembles the program around the
 // image it loads into `image`, which must outlive the run.
 bool LoadProgram(std::vector<uint8_t>& image, const std::string& from,
-                 std::vector<std::string>& words, rt::ProgramAssembly& program, std::string& error) {
+                 std::vector<std::string>& words, rt::ProgramAssembly& program,
+                 std::string& error) {
   if (words.empty()) {
     error = "scriptrt: no script file given (usage: scriptrt [host options] FILE [words...])";
     return false;
@@ -28,7 +29,8 @@ bool LoadProgram(std::vector<uint8_t>& image, const std::string& from,
   rt::AttachScript(program, image);
   if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = words.front();
   program.script_file = words.front();
-  if (!from.empty() && !scriptrt::StartLine(image, words.front(), from, program.start_line, error)) {
+  if (!from.empty() &&
+      !scriptrt::StartLine(image, words.front(), from, program.start_line, error)) {
     return false;
   }
   words.erase(words.begin());

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "hosts/watch/watch_mode.h"
-#include "runtime/core/branch.h"
 #include "programs/scriptrt/scriptrt_program.h"
+#include "runtime/core/branch.h"
 #include "runtime/core/script_source.h"
 #include "tools/check/script_check.h"
 
@@ -37,7 +37,8 @@ int CheckCommand(const hosts::HostOptions& options) {
   rt::ProgramAssembly program = AssembleScriptrt();
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  const check::CheckSetting setting{&program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
+  const check::CheckSetting setting{
+      &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
   bool errors = false, warnings = false;
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
     std::cerr << check::FormatFinding(options.words.front(), finding) << '\n';
@@ -61,9 +62,11 @@ bool LoadForWatch(const hosts::HostOptions& options, std::vector<uint8_t>& image
   program.script_file = file;
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  const check::CheckSetting setting{&program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
+  const check::CheckSetting setting{
+      &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    if (finding.severity == check::Severity::kError) problem += check::FormatFinding(file, finding) + "\n";
+    if (finding.severity == check::Severity::kError)
+      problem += check::FormatFinding(file, finding) + "\n";
   }
   if (!problem.empty()) return false;
   return options.from.empty() || StartLine(image, file, options.from, program.start_line, problem);
@@ -73,7 +76,8 @@ bool LoadForWatch(const hosts::HostOptions& options, std::vector<uint8_t>& image
 
 int WatchCommand(const hosts::HostOptions& options, const char* argv0) {
   if (options.words.empty()) {
-    std::cerr << "scriptrt: --watch needs a script file (usage: scriptrt --watch FILE [WORDS...])\n";
+    std::cerr
+        << "scriptrt: --watch needs a script file (usage: scriptrt --watch FILE [WORDS...])\n";
     return kStatusNotLoaded;
   }
   hosts::WatchSetup setup;
@@ -83,7 +87,8 @@ int WatchCommand(const hosts::HostOptions& options, const char* argv0) {
   std::error_code ec;
   setup.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) setup.executable = std::filesystem::absolute(argv0 != nullptr ? argv0 : "scriptrt", ec);
-  setup.load = [&options](std::vector<uint8_t>& image, rt::ProgramAssembly& program, std::string& problem) {
+  setup.load = [&options](std::vector<uint8_t>& image, rt::ProgramAssembly& program,
+                          std::string& problem) {
     return LoadForWatch(options, image, program, problem);
   };
   return hosts::RunWatch(setup);

@@ -18,8 +18,9 @@ bool IsEndLine(const RuntimeState& rt) {
 // An empty line is not worth a warning: it is as plainly nothing as a comment.
 void WarnNoHandler(const RuntimeState& rt, uint8_t letter) {
   if (letter == 0) return;
-  Warn(rt, 1, "no command module handles the letter '" + ShownText(std::span(&letter, 1)) +
-                  "': the line does nothing");
+  Warn(rt, 1,
+       "no command module handles the letter '" + ShownText(std::span(&letter, 1)) +
+           "': the line does nothing");
 }
 
 // Moves CurrentLine behind the NUL of the stored line it lies in.

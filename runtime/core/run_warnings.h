@@ -17,8 +17,8 @@ struct RuntimeState;
 struct RunWarnings {
   // Called with the state of the run, the 1-based column in the current line that the
   // warning is about, and what happened.
-  void (*report)(void* context, const RuntimeState& rt, uint32_t column, const std::string& what) =
-      nullptr;
+  void (*report)(void* context, const RuntimeState& rt, uint32_t column,
+                 const std::string& what) = nullptr;
   void* context = nullptr;
 };
 

@@ -23,7 +23,8 @@ uint32_t ExpandedColumn(const RuntimeState& rt, const uint8_t* at) {
   // pointers.
   const uint8_t* begin = rt.line.data();
   const uint8_t* end = begin + rt.line.size();
-  if (at == nullptr || std::less<const uint8_t*>()(at, begin) || !std::less<const uint8_t*>()(at, end)) {
+  if (at == nullptr || std::less<const uint8_t*>()(at, begin) ||
+      !std::less<const uint8_t*>()(at, end)) {
     return 1;
   }
   return static_cast<uint32_t>(at - begin) + 1;

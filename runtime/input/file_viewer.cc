@@ -256,7 +256,8 @@ void View(RuntimeState& rt, ViewerRun& v) {
 }
 
 void WarnNotOpened(const RuntimeState& rt, std::span<const uint8_t> name) {
-  const auto shown = name.first(static_cast<size_t>(std::find(name.begin(), name.end(), 0) - name.begin()));
+  const auto shown =
+      name.first(static_cast<size_t>(std::find(name.begin(), name.end(), 0) - name.begin()));
   const auto at = std::search(rt.line.begin(), rt.line.end(), shown.begin(), shown.end());
   Warn(rt, at == rt.line.end() ? 1 : static_cast<uint32_t>(at - rt.line.begin()) + 1,
        "the viewer's file \"" + ShownText(shown) + "\" does not open: nothing is shown");

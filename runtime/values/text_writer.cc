@@ -125,7 +125,8 @@ std::span<uint8_t> CellsAt(RuntimeState& rt, unsigned row, unsigned column, size
 }
 
 std::string WindowName(const RuntimeState& rt) {
-  const std::string size = std::to_string(rt.window_width) + " × " + std::to_string(rt.window_height);
+  const std::string size =
+      std::to_string(rt.window_width) + " × " + std::to_string(rt.window_height);
   if (rt.window_left == 0 && rt.window_top == 0 && rt.window_width == pc::kScreenColumns &&
       rt.window_height == pc::kScreenRows) {
     return "the " + size + " page";
@@ -137,16 +138,19 @@ std::string WindowName(const RuntimeState& rt) {
 uint32_t TextColumn(const RuntimeState& rt) { return ExpandedColumn(rt, rt.text_source.data()); }
 
 void WarnRowBelow(const RuntimeState& rt) {
-  Warn(rt, TextColumn(rt), "row " + std::to_string(rt.draw_row) + " is below " + WindowName(rt) +
-                               ": the text draws nothing");
+  Warn(rt, TextColumn(rt),
+       "row " + std::to_string(rt.draw_row) + " is below " + WindowName(rt) +
+           ": the text draws nothing");
 }
 
 // Blanks cut off at the edge are not worth a word.
 void WarnCut(const RuntimeState& rt, std::span<const uint8_t> text, size_t shown) {
   const auto cut = text.subspan(shown);
   if (std::all_of(cut.begin(), cut.end(), [](uint8_t c) { return c == ' '; })) return;
-  const std::string count = std::to_string(cut.size()) + (cut.size() == 1 ? " character is" : " characters are");
-  Warn(rt, TextColumn(rt), "the text runs past the right edge of " + WindowName(rt) + ": " + count + " cut");
+  const std::string count =
+      std::to_string(cut.size()) + (cut.size() == 1 ? " character is" : " characters are");
+  Warn(rt, TextColumn(rt),
+       "the text runs past the right edge of " + WindowName(rt) + ": " + count + " cut");
 }
 
 }  // namespace

@@ -240,7 +240,8 @@ std::optional<Window> OpenedWindow(Text line, size_t line_index, const Window& c
   w.left = Low(left.value);
   const bool centred = w.left == kCentred;
   if (!centred) w.left = std::min(w.left, kScreenColumns - 1);
-  const uint8_t default_width = static_cast<uint8_t>(centred ? kScreenColumns : kScreenColumns - w.left);
+  const uint8_t default_width =
+      static_cast<uint8_t>(centred ? kScreenColumns : kScreenColumns - w.left);
   const LineArguments::Value width =
       args.Next(Low(static_cast<uint16_t>(current.width)), default_width, true);
   const LineArguments::Value height =

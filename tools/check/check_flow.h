@@ -34,8 +34,8 @@ struct WindowState {
 std::optional<Window> OpenedWindow(Text line, size_t line_index, const Window& current);
 
 struct Flow {
-  std::vector<bool> reached;          // by line index
-  std::vector<WindowState> windows;   // before each reached line
+  std::vector<bool> reached;         // by line index
+  std::vector<WindowState> windows;  // before each reached line
 };
 
 // Follows the script from its first line. Reports an error at every return or drop that a

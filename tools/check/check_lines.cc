@@ -16,10 +16,9 @@ namespace check {
 namespace {
 
 constexpr size_t kMaxExpandedLength = rt::kLineBufferSize - 1;
-constexpr uint8_t kCodeToken = 0xF4, kValueToken = 0xF5, kClose = 0xF7,
-                  kVariableToken = 0xF8, kUpperToken = 0xF9, kLowerToken = 0xFA,
-                  kTrimToken = 0xFB, kSubstringToken = 0xFC, kPositionToken = 0xFD,
-                  kLengthToken = 0xFE;
+constexpr uint8_t kCodeToken = 0xF4, kValueToken = 0xF5, kClose = 0xF7, kVariableToken = 0xF8,
+                  kUpperToken = 0xF9, kLowerToken = 0xFA, kTrimToken = 0xFB, kSubstringToken = 0xFC,
+                  kPositionToken = 0xFD, kLengthToken = 0xFE;
 
 std::string Quoted(Text bytes) { return "\"" + Shown(bytes) + "\""; }
 
@@ -53,10 +52,14 @@ void CheckSubLetter(Text line, size_t i, Findings& f) {
   for (const FixedForms& forms : kFixedForms) {
     if (line[0] != forms.letter) continue;
     if (line.size() < 2) {
-      f.Error(i, 0, std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
-    } else if (line[1] != '%' && forms.subs.find(static_cast<char>(line[1])) == std::string_view::npos) {
-      f.Error(i, 1, "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) +
-                        " (" + Forms(forms.letter, forms.subs) + ")");
+      f.Error(
+          i, 0,
+          std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
+    } else if (line[1] != '%' &&
+               forms.subs.find(static_cast<char>(line[1])) == std::string_view::npos) {
+      f.Error(i, 1,
+              "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) +
+                  " (" + Forms(forms.letter, forms.subs) + ")");
     }
   }
 }
@@ -65,7 +68,8 @@ void CheckLetter(Text line, size_t i, const CheckSetting& setting, Findings& f) 
   const uint8_t letter = line[0];
   if (letter == '%' || letter == '\\') return;
   if (!Handled(setting, letter)) {
-    f.Error(i, 0, "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
+    f.Error(i, 0,
+            "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
     return;
   }
   CheckSubLetter(line, i, f);
@@ -90,8 +94,10 @@ void CheckLabelTwice(const Script& script, Text line, size_t i, Findings& f) {
   const Text name = LabelName(line);
   const std::optional<size_t> first = script.FindLabelLine(name);
   if (first && *first != i) {
-    f.Warning(i, 1, "the label " + Quoted(name) + " is defined twice: branches find the first one, at line " +
-                        std::to_string(*first + 1));
+    f.Warning(i, 1,
+              "the label " + Quoted(name) +
+                  " is defined twice: branches find the first one, at line " +
+                  std::to_string(*first + 1));
   }
 }
 
@@ -121,7 +127,8 @@ Form ReadForm(Text line, size_t at) {
 }
 
 void CheckForms(Text line, size_t i, Findings& f) {
-  const bool check_forms = line[0] != '\\' && !(line.size() >= 2 && line[0] == 'B' && line[1] == 'C');
+  const bool check_forms =
+      line[0] != '\\' && !(line.size() >= 2 && line[0] == 'B' && line[1] == 'C');
   size_t literal = 0;
   for (size_t pos = 0; pos < line.size();) {
     if (line[pos] != '%') {
@@ -131,13 +138,15 @@ void CheckForms(Text line, size_t i, Findings& f) {
     }
     const Form form = ReadForm(line, pos);
     if (check_forms && form.unclosed) {
-      f.Warning(i, pos, "this '%' has no closing '%': it and the rest of the line expand to nothing "
-                        "(write '~' for a percent sign)");
+      f.Warning(i, pos,
+                "this '%' has no closing '%': it and the rest of the line expand to nothing "
+                "(write '~' for a percent sign)");
     } else if (check_forms && form.swallows) {
-      f.Warning(i, pos, "this '%' starts the environment name " +
-                            Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
-                            ", which holds a blank: the text up to the next '%' expands to its "
-                            "value (write '~' for a percent sign)");
+      f.Warning(i, pos,
+                "this '%' starts the environment name " +
+                    Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
+                    ", which holds a blank: the text up to the next '%' expands to its "
+                    "value (write '~' for a percent sign)");
     }
     pos = form.end;
   }
@@ -166,10 +175,12 @@ void CheckNumericTokens(Text line, size_t i, Findings& f) {
   for (size_t pos = 0; pos < line.size(); ++pos) {
     for (const TokenName& t : kClosedTokens) {
       if (line[pos] != t.token) continue;
-      const auto closes = std::count(line.begin() + static_cast<std::ptrdiff_t>(pos), line.end(), kClose);
+      const auto closes =
+          std::count(line.begin() + static_cast<std::ptrdiff_t>(pos), line.end(), kClose);
       if (closes < t.closes) {
-        f.Warning(i, pos, std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
-                              Shown(kClose) + "': it reads to the end of the line");
+        f.Warning(i, pos,
+                  std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
+                      Shown(kClose) + "': it reads to the end of the line");
       }
     }
   }
@@ -177,11 +188,16 @@ void CheckNumericTokens(Text line, size_t i, Findings& f) {
 
 const char* TextTokenName(uint8_t c) {
   switch (c) {
-    case kUpperToken: return "upper-case token";
-    case kLowerToken: return "lower-case token";
-    case kTrimToken: return "trim token";
-    case kSubstringToken: return "substring token";
-    default: return nullptr;
+    case kUpperToken:
+      return "upper-case token";
+    case kLowerToken:
+      return "lower-case token";
+    case kTrimToken:
+      return "trim token";
+    case kSubstringToken:
+      return "substring token";
+    default:
+      return nullptr;
   }
 }
 
@@ -193,7 +209,8 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
     if (pos >= line.size()) return;
     const uint8_t c = line[pos];
     if (c == '"' || c == '\'') {
-      const auto close = std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), c);
+      const auto close =
+          std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), c);
       if (close == line.end()) {
         f.Warning(i, pos, "this quote is never closed: the text runs to the end of the line");
         return;
@@ -204,15 +221,18 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
     const char* token = TextTokenName(c);
     if (token == nullptr) return;
     if (pos + 1 >= line.size()) {
-      f.Warning(i, pos, std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
+      f.Warning(
+          i, pos,
+          std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
       return;
     }
     const uint8_t delimiter = line[pos + 1];
     const auto close =
         std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 2, line.end(), delimiter);
     if (close == line.end()) {
-      f.Warning(i, pos, std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
-                            Shown(delimiter) + "': its text runs to the end of the line");
+      f.Warning(i, pos,
+                std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
+                    Shown(delimiter) + "': its text runs to the end of the line");
       return;
     }
     if (c == kSubstringToken) return;  // its start and length follow; the rest is not read here
@@ -234,7 +254,8 @@ void CheckFillQuote(Text line, size_t i, Findings& f) {
   for (int k = 0; k < 4; ++k) args.Next();
   const size_t pos = args.cursor();
   if (pos < line.size() && (line[pos] == '"' || line[pos] == '\'') &&
-      std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), line[pos]) == line.end()) {
+      std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), line[pos]) ==
+          line.end()) {
     f.Warning(i, pos, "this quote is never closed: the fill text runs to the end of the line");
   }
 }
@@ -251,15 +272,17 @@ std::string FontList(uint8_t mask) {
   return list.empty() ? "none" : list;
 }
 
-void CheckFont(const LineArguments::Value& font, size_t i, const CheckSetting& setting, Findings& f) {
+void CheckFont(const LineArguments::Value& font, size_t i, const CheckSetting& setting,
+               Findings& f) {
   const std::optional<uint16_t> number = font.Literal();
   if (!number) return;
   const uint8_t base = rt::StyleOfFontNumber(*number).base_font;
   const uint8_t mask = setting.program->options.font_mask;
   if ((mask & (1u << (base - 1))) != 0) return;
-  f.Warning(i, font.byte, "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
-                              ", which this program lacks (its base fonts: " + FontList(mask) +
-                              "): the banner draws nothing");
+  f.Warning(i, font.byte,
+            "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
+                ", which this program lacks (its base fonts: " + FontList(mask) +
+                "): the banner draws nothing");
 }
 
 void CheckBannerFont(Text line, size_t i, const CheckSetting& setting, Findings& f) {
@@ -285,7 +308,8 @@ std::string ViewerName(Text line) {
     args.Next();
     args.Next();
   }
-  std::string rest(line.begin() + static_cast<std::ptrdiff_t>(std::min(args.cursor(), line.size())), line.end());
+  std::string rest(line.begin() + static_cast<std::ptrdiff_t>(std::min(args.cursor(), line.size())),
+                   line.end());
   for (size_t pos = 0; pos < rest.size(); ++pos) {
     if (rest[pos] != '/') continue;
     rest[pos] = ' ';
@@ -313,8 +337,8 @@ std::optional<std::string> ReadDriveFile(const CheckSetting& setting, const std:
   std::string bytes(rt::viewer::kMaxFileBytes + 1u, '\0');
   size_t got = 0;
   while (got < bytes.size()) {
-    const std::optional<uint32_t> n =
-        file->Read(reinterpret_cast<uint8_t*>(bytes.data()) + got, static_cast<uint32_t>(bytes.size() - got));
+    const std::optional<uint32_t> n = file->Read(reinterpret_cast<uint8_t*>(bytes.data()) + got,
+                                                 static_cast<uint32_t>(bytes.size() - got));
     if (!n || *n == 0) break;
     got += *n;
   }
@@ -330,19 +354,24 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
   }
   const Text shown(reinterpret_cast<const uint8_t*>(name.data()), name.size());
   const std::optional<std::string> bytes = ReadDriveFile(setting, name);
-  const size_t at = static_cast<size_t>(std::search(line.begin(), line.end(), shown.begin(), shown.end()) - line.begin());
+  const size_t at = static_cast<size_t>(
+      std::search(line.begin(), line.end(), shown.begin(), shown.end()) - line.begin());
   if (!bytes) {
-    f.Warning(i, at, "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
+    f.Warning(i, at,
+              "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
     return;
   }
   if (bytes->size() > rt::viewer::kMaxFileBytes) {
-    f.Warning(i, at, "the viewer's file " + Quoted(shown) + " is longer than the 65535 bytes the viewer reads: "
-                         "the rest is not shown");
+    f.Warning(i, at,
+              "the viewer's file " + Quoted(shown) +
+                  " is longer than the 65535 bytes the viewer reads: "
+                  "the rest is not shown");
   }
   if (bytes->find('\r') == std::string::npos && bytes->find('\n') != std::string::npos) {
-    f.Warning(i, at, "the lines of the viewer's file " + Quoted(shown) +
-                         " end in line feeds only: the viewer counts carriage returns, so it is one "
-                         "long line");
+    f.Warning(i, at,
+              "the lines of the viewer's file " + Quoted(shown) +
+                  " end in line feeds only: the viewer counts carriage returns, so it is one "
+                  "long line");
   }
 }
 

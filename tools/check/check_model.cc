@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "pc/cp437.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/branch.h"
 #include "runtime/core/core.h"
-#include "runtime/core/arguments.h"
 
 namespace check {
 
 Script::Script(Text image) {
   search_.image = image;
-  search_.services.script_start = static_cast<uint32_t>(std::min(image.size(), rt::kScriptMarkerSize));
+  search_.services.script_start =
+      static_cast<uint32_t>(std::min(image.size(), rt::kScriptMarkerSize));
   search_.services.script_end = static_cast<uint32_t>(image.size());
   size_t pos = search_.services.script_start;
   while (pos < image.size()) {
@@ -27,8 +28,9 @@ Script::Script(Text image) {
 std::optional<size_t> Script::FindLabelLine(Text name) const {
   const std::optional<uint32_t> behind_colon = rt::FindLabel(search_, name);
   if (!behind_colon) return std::nullopt;
-  const auto it = std::upper_bound(lines_.begin(), lines_.end(), *behind_colon,
-                                   [](uint32_t pos, const ScriptLine& l) { return pos < l.offset; });
+  const auto it =
+      std::upper_bound(lines_.begin(), lines_.end(), *behind_colon,
+                       [](uint32_t pos, const ScriptLine& l) { return pos < l.offset; });
   return static_cast<size_t>(it - lines_.begin()) - 1;
 }
 
@@ -67,7 +69,8 @@ bool HasExpansion(Text bytes) { return std::find(bytes.begin(), bytes.end(), '%'
 
 LineArguments::LineArguments(Text line) {
   rt_.line.fill(0);
-  std::copy_n(line.begin(), std::min<size_t>(line.size(), rt::kLineBufferSize - 1), rt_.line.begin());
+  std::copy_n(line.begin(), std::min<size_t>(line.size(), rt::kLineBufferSize - 1),
+              rt_.line.begin());
   rt_.arg_cursor = 1;
 }
 

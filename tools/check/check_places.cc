@@ -20,8 +20,8 @@ struct Area {
 Area AreaOf(const WindowState& state) {
   const Window w = state.known ? state.Current() : Window{};
   if (w.opened_at == kThePage) return {w, "the 80 × 25 page"};
-  return {w, "the " + std::to_string(w.width) + " × " + std::to_string(w.height) + " window of line " +
-                 std::to_string(w.opened_at + 1)};
+  return {w, "the " + std::to_string(w.width) + " × " + std::to_string(w.height) +
+                 " window of line " + std::to_string(w.opened_at + 1)};
 }
 
 std::string Number(uint16_t v) { return std::to_string(v); }
@@ -42,7 +42,8 @@ bool RowBelow(const Value& row, const Area& a, size_t i, const char* draws, Find
 bool ColumnPast(const Value& column, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> c = column.Literal();
   if (!c || (*c & 0xFF) == kCentred || (*c & 0xFF) < a.window.width) return false;
-  f.Warning(i, column.byte, "column " + Number(*c & 0xFF) + " is past the right edge of " + a.name + ": " + draws);
+  f.Warning(i, column.byte,
+            "column " + Number(*c & 0xFF) + " is past the right edge of " + a.name + ": " + draws);
   return true;
 }
 
@@ -70,9 +71,10 @@ void CheckText(Text line, size_t i, const Area& a, const CheckSetting& setting, 
   const int length = static_cast<int>(PreparedLength(args, setting));
   const int room = start == kCentred ? a.window.width : a.window.width - start;
   if (length > room) {
-    f.Warning(i, text_at, "the text runs past the right edge of " + a.name + ": " +
-                              Count(length - room, "character") +
-                              (length - room == 1 ? " is" : " are") + " cut");
+    f.Warning(i, text_at,
+              "the text runs past the right edge of " + a.name + ": " +
+                  Count(length - room, "character") + (length - room == 1 ? " is" : " are") +
+                  " cut");
   }
 }
 
@@ -88,14 +90,16 @@ void CheckFrame(Text line, size_t i, const Area& a, Findings& f) {
   const int grow = sub == 'B' ? 2 : 0;
   const auto r = row.Literal(), h = height.Literal(), c = column.Literal(), w = width.Literal();
   if (r && h && *h > 0 && (*r & 0xFF) + *h + grow > a.window.height) {
-    f.Warning(i, height.byte, "the frame's bottom row " + std::to_string((*r & 0xFF) + *h + grow - 1) +
-                                  " is below " + a.name + ": its lower rows are cut");
+    f.Warning(i, height.byte,
+              "the frame's bottom row " + std::to_string((*r & 0xFF) + *h + grow - 1) +
+                  " is below " + a.name + ": its lower rows are cut");
   }
   if (c && w && (*w & 0xFF) > 0) {
     const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
     const int right = start + (*w & 0xFF) + grow;
     if (right > a.window.width) {
-      f.Warning(i, width.byte, "the frame reaches past the right edge of " + a.name + ": it is cut");
+      f.Warning(i, width.byte,
+                "the frame reaches past the right edge of " + a.name + ": it is cut");
     }
   }
 }
@@ -116,8 +120,9 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
   if (r && n) {
     const int items = std::max<int>(1, *n);
     if ((*r & 0xFF) + items > a.window.height) {
-      f.Warning(i, rows.byte, "the menu's " + std::to_string(items) + " rows from row " + Number(*r & 0xFF) +
-                                  " reach below " + a.name);
+      f.Warning(i, rows.byte,
+                "the menu's " + std::to_string(items) + " rows from row " + Number(*r & 0xFF) +
+                    " reach below " + a.name);
     }
   }
   // The bar covers the first W - trim cells of an item; the rest of the item is only read.
@@ -126,9 +131,10 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
     const int bar = item - std::min<int>(*t & 0xFF, item - 1);
     const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
     if (start + ((*k & 0xFF) - 1) * item + bar > a.window.width) {
-      f.Warning(i, width.byte, "the menu's bar in its last column ends at column " +
-                                   std::to_string(start + ((*k & 0xFF) - 1) * item + bar - 1) +
-                                   ", past the right edge of " + a.name);
+      f.Warning(i, width.byte,
+                "the menu's bar in its last column ends at column " +
+                    std::to_string(start + ((*k & 0xFF) - 1) * item + bar - 1) +
+                    ", past the right edge of " + a.name);
     }
   }
 }
@@ -142,22 +148,29 @@ void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f)
   const Value width = args.Next();
   const Value height = args.Next();
   if (const auto t = top.Literal(); t && (*t & 0xFF) >= kPageRows) {
-    f.Warning(i, top.byte, "top row " + Number(*t & 0xFF) + " is below the 80 × 25 page: the window opens at row 24");
+    f.Warning(
+        i, top.byte,
+        "top row " + Number(*t & 0xFF) + " is below the 80 × 25 page: the window opens at row 24");
   }
   if (const auto l = left.Literal(); l && (*l & 0xFF) != kCentred && (*l & 0xFF) >= kPageColumns) {
-    f.Warning(i, left.byte, "left column " + Number(*l & 0xFF) +
-                                " is past the 80 × 25 page: the window opens at column 79");
+    f.Warning(i, left.byte,
+              "left column " + Number(*l & 0xFF) +
+                  " is past the 80 × 25 page: the window opens at column 79");
   }
   if (!state.known) return;
   const std::optional<Window> opened = OpenedWindow(line, i, state.Current());
   if (!opened) return;
-  if (const auto w = width.Literal(); w && (*w & 0xFF) > opened->width && opened->width < kPageColumns) {
-    f.Warning(i, width.byte, "the window reaches past the right edge of the 80 × 25 page: it is cut to " +
-                                 Count(opened->width, "column"));
+  if (const auto w = width.Literal();
+      w && (*w & 0xFF) > opened->width && opened->width < kPageColumns) {
+    f.Warning(i, width.byte,
+              "the window reaches past the right edge of the 80 × 25 page: it is cut to " +
+                  Count(opened->width, "column"));
   }
-  if (const auto h = height.Literal(); h && (*h & 0xFF) > opened->height && opened->height < kPageRows) {
-    f.Warning(i, height.byte, "the window reaches below the 80 × 25 page: it is cut to " +
-                                  Count(opened->height, "row"));
+  if (const auto h = height.Literal();
+      h && (*h & 0xFF) > opened->height && opened->height < kPageRows) {
+    f.Warning(
+        i, height.byte,
+        "the window reaches below the 80 × 25 page: it is cut to " + Count(opened->height, "row"));
   }
 }
 
@@ -181,20 +194,24 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
   if (r && n) {
     const int height = rt::MetricsOf(rt::StyleOfFontNumber(*n).base_font).height;
     if ((*r & 0xFF) + height > a.window.height) {
-      f.Warning(i, row.byte, "the marquee's " + std::to_string(height) + " rows from row " + Number(*r & 0xFF) +
-                                 " reach below " + a.name);
+      f.Warning(i, row.byte,
+                "the marquee's " + std::to_string(height) + " rows from row " + Number(*r & 0xFF) +
+                    " reach below " + a.name);
     }
   }
   const std::optional<uint16_t> w =
-      width.given ? width.Literal() : std::optional<uint16_t>(static_cast<uint16_t>(a.window.width - 1));
+      width.given ? width.Literal()
+                  : std::optional<uint16_t>(static_cast<uint16_t>(a.window.width - 1));
   const std::optional<uint16_t> c = column.Literal();
   if (!w || !(c || !column.given)) return;
   const int band = *w & 0xFF;
-  const int start = (!column.given || (*c & 0xFF) == kCentred) ? std::max(0, (a.window.width - band) / 2)
-                                                                : (*c & 0xFF);
+  const int start = (!column.given || (*c & 0xFF) == kCentred)
+                        ? std::max(0, (a.window.width - band) / 2)
+                        : (*c & 0xFF);
   if (start + band >= a.window.width) {
-    f.Warning(i, width.byte, "the marquee's band, columns " + std::to_string(start) + " to " +
-                                 std::to_string(start + band) + ", reaches past the right edge of " + a.name);
+    f.Warning(i, width.byte,
+              "the marquee's band, columns " + std::to_string(start) + " to " +
+                  std::to_string(start + band) + ", reaches past the right edge of " + a.name);
   }
 }
 
@@ -204,17 +221,19 @@ void CheckCursor(Text line, size_t i, Findings& f) {
   const Value row = args.Next();
   const Value column = args.Next();
   if (const auto r = row.Literal(); r && (*r & 0xFF) >= kPageRows) {
-    f.Warning(i, row.byte, "row " + Number(*r & 0xFF) + " is below the 80 × 25 page: the cursor leaves it");
+    f.Warning(i, row.byte,
+              "row " + Number(*r & 0xFF) + " is below the 80 × 25 page: the cursor leaves it");
   }
   if (const auto c = column.Literal(); c && (*c & 0xFF) >= kPageColumns) {
-    f.Warning(i, column.byte, "column " + Number(*c & 0xFF) + " is past the 80 × 25 page: the cursor leaves it");
+    f.Warning(i, column.byte,
+              "column " + Number(*c & 0xFF) + " is past the 80 × 25 page: the cursor leaves it");
   }
 }
 
 }  // namespace
 
-void CheckPlaces(const Script& script, size_t i, const WindowState& windows, const CheckSetting& setting,
-                 Findings& f) {
+void CheckPlaces(const Script& script, size_t i, const WindowState& windows,
+                 const CheckSetting& setting, Findings& f) {
   const Text line = script.line(i);
   if (line.empty() || IsEndLine(line) || HasExpansion(line)) return;
   const Area area = AreaOf(windows);

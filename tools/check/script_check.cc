@@ -19,9 +19,10 @@ void ReportUnreached(const Script& script, const Flow& flow, Findings& f) {
     }
     size_t end = i;
     while (end + 1 < last && !flow.reached[end + 1]) ++end;
-    f.Warning(i, 0, end == i ? "no flow reaches this line"
-                             : "no flow reaches lines " + std::to_string(i + 1) + " to " +
-                                   std::to_string(end + 1));
+    f.Warning(i, 0,
+              end == i ? "no flow reaches this line"
+                       : "no flow reaches lines " + std::to_string(i + 1) + " to " +
+                             std::to_string(end + 1));
     i = end + 1;
   }
 }

@@ -47,7 +47,6 @@ class CheckTest : public ::testing::Test {
     return out;
   }
 
-
  private:
   fs::path drive_;
   rt::ProgramAssembly program_;
@@ -130,7 +129,8 @@ TEST_F(CheckTest, PositionsOutsideThePageOrWindow) {
        "40 × 5 window of line 1\n"},
       {"`11,,40,5\n23,,30,3,\"AB\"",
        "2:2: warning: the marquee's 7 rows from row 3 reach below the 40 × 5 window of line 1\n"},
-      {"`11,,40,5\n45,,4,x", "2:2: warning: row 5 is below the 40 × 5 window of line 1: the banner draws nothing\n"},
+      {"`11,,40,5\n45,,4,x",
+       "2:2: warning: row 5 is below the 40 × 5 window of line 1: the banner draws nothing\n"},
       {">A,30,90",
        "1:4: warning: row 30 is below the 80 × 25 page: the cursor leaves it\n"
        "1:7: warning: column 90 is past the 80 × 25 page: the cursor leaves it\n"},
