@@ -11,6 +11,8 @@
 #include "fuzz/fuzz_support.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/script_source.h"
+#include "runtime/core/branch.h"
+#include "tools/check/check_model.h"
 #include "tools/check/script_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (check::CheckScript(exact, setting).size() != findings.size()) fuzz::Fail("two checks differ");
+
+  // The checker's table of label names finds what the branch command's search finds.
+  const check::Script lines_of(exact);
+  rt::RuntimeState search;
+  search.image = exact;
+  search.services.script_start = static_cast<uint32_t>(rt::kScriptMarkerSize);
+  search.services.script_end = static_cast<uint32_t>(exact.size());
+  for (size_t i = 0; i < lines_of.size(); ++i) {
+    const check::Text line = lines_of.line(i);
+    if (line.size() < 2 || line[0] != 'B') continue;
+    const check::Text name = check::NameAt(line.subspan(2));
+    const std::optional<size_t> found = lines_of.FindLabelLine(name);
+    const std::optional<uint32_t> behind = rt::FindLabel(search, name);
+    if (found.has_value() != behind.has_value() ||
+        (found && lines_of.lines()[*found].offset + 1 != *behind)) {
+      fuzz::Fail("the checker's label table and the branch command's search differ");
+    }
+  }
 
   std::vector<uint8_t> again;
   std::string error;

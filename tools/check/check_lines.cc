@@ -91,13 +91,12 @@ void CheckBranchTarget(const Script& script, Text line, size_t i, Findings& f) {
 
 void CheckLabelTwice(const Script& script, Text line, size_t i, Findings& f) {
   if (!IsLabelLine(line)) return;
-  const Text name = LabelName(line);
-  const std::optional<size_t> first = script.FindLabelLine(name);
-  if (first && *first != i) {
+  const size_t first = script.FirstLabelLike(i);
+  if (first != i) {
     f.Warning(i, 1,
-              "the label " + Quoted(name) +
+              "the label " + Quoted(LabelName(line)) +
                   " is defined twice: branches find the first one, at line " +
-                  std::to_string(*first + 1));
+                  std::to_string(first + 1));
   }
 }
 

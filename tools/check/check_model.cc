@@ -19,19 +19,47 @@ Script::Script(Text image) {
     const auto nul = std::find(image.begin() + static_cast<std::ptrdiff_t>(pos), image.end(), 0);
     const size_t end = static_cast<size_t>(nul - image.begin());
     const Text bytes = image.subspan(pos, end - pos);
-    if (IsLabelLine(bytes)) labels_.push_back(lines_.size());
+    if (IsLabelLine(bytes)) {
+      std::vector<uint8_t> folded;
+      for (const uint8_t c : LabelName(bytes)) folded.push_back(c & 0xDF);
+      first_label_.emplace(std::move(folded), lines_.size());
+      labels_.push_back(lines_.size());
+    }
     lines_.push_back({bytes, static_cast<uint32_t>(pos)});
     pos = end + 1;
   }
 }
 
+// A name without blanks can only match a label of just that name, so the table of names
+// answers; a name with blanks may match the words behind a label's name too, and the
+// runtime's own search answers (once for each name).
 std::optional<size_t> Script::FindLabelLine(Text name) const {
-  const std::optional<uint32_t> behind_colon = rt::FindLabel(search_, name);
-  if (!behind_colon) return std::nullopt;
-  const auto it =
-      std::upper_bound(lines_.begin(), lines_.end(), *behind_colon,
-                       [](uint32_t pos, const ScriptLine& l) { return pos < l.offset; });
-  return static_cast<size_t>(it - lines_.begin()) - 1;
+  if (std::find(name.begin(), name.end(), ' ') == name.end()) {
+    std::vector<uint8_t> folded;
+    for (const uint8_t c : name) folded.push_back(c & 0xDF);
+    const auto first = first_label_.find(folded);
+    if (first == first_label_.end()) return std::nullopt;
+    return first->second;
+  }
+  std::vector<uint8_t> key(name.begin(), name.end());
+  const auto known = found_.find(key);
+  if (known != found_.end()) return known->second;
+  std::optional<size_t> line;
+  if (const std::optional<uint32_t> behind_colon = rt::FindLabel(search_, name)) {
+    const auto it =
+        std::upper_bound(lines_.begin(), lines_.end(), *behind_colon,
+                         [](uint32_t pos, const ScriptLine& l) { return pos < l.offset; });
+    line = static_cast<size_t>(it - lines_.begin()) - 1;
+  }
+  found_.emplace(std::move(key), line);
+  return line;
+}
+
+size_t Script::FirstLabelLike(size_t index) const {
+  std::vector<uint8_t> folded;
+  for (const uint8_t c : LabelName(line(index))) folded.push_back(c & 0xDF);
+  const auto first = first_label_.find(folded);
+  return first == first_label_.end() ? index : first->second;
 }
 
 void Findings::Add(size_t line_index, size_t byte, Severity severity, std::string what) {

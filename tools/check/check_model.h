@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,9 @@ class Script {
   Text line(size_t i) const { return lines_[i].bytes; }
   // The index of the label line that a branch to `name` finds, or nothing.
   std::optional<size_t> FindLabelLine(Text name) const;
+  // The first label line with the same name as label line `index` (that one itself when it
+  // is the first): the one a branch to the name finds.
+  size_t FirstLabelLike(size_t index) const;
   // The indexes of all label lines.
   const std::vector<size_t>& labels() const { return labels_; }
 
@@ -36,6 +40,11 @@ class Script {
   std::vector<ScriptLine> lines_;
   std::vector<size_t> labels_;
   rt::RuntimeState search_;  // image and script bounds only, for rt::FindLabel
+  // Searches made, by name: a script branches to few names, many times over.
+  mutable std::map<std::vector<uint8_t>, std::optional<size_t>> found_;
+  // Label lines by name, letters folded as the search folds them (bit 5 cleared), the
+  // first of each name.
+  std::map<std::vector<uint8_t>, size_t> first_label_;
 };
 
 class Findings {

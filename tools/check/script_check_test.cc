@@ -68,6 +68,13 @@ TEST_F(CheckTest, ErrorsAreWhatCanNeverBeMeant) {
       {"BAnowhere", "1:3: error: no label \"nowhere\" for this jump\n"},
       {"BBnowhere", "1:3: error: no label \"nowhere\" for this call\n"},
       {"BCnowhere", "1:3: error: no label \"nowhere\" for this default label\n"},
+      // Names match as the branch command matches them: without case, the whole name, or
+      // the whole text behind the ':' with its blanks.
+      {":Start here\n:12\nBAstart here\nBASTART\nBA12\nBAstar\nBA1\nBAstart  here",
+       "4:1: warning: no flow reaches lines 4 to 8\n"
+       "6:3: error: no label \"star\" for this jump\n"
+       "7:3: error: no label \"1\" for this jump\n"
+       "8:3: error: no label \"start  here\" for this jump\n"},
       // A name built by expansion is not known; BC takes its name as it stands.
       {"BA%1\n:x", ""},
       {"BC%1\n:x", "1:3: error: no label \"%1\" for this default label\n"},
