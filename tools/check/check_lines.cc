@@ -9,6 +9,7 @@
 #include "pc/drive.h"
 #include "runtime/core/branch.h"
 #include "runtime/core/cursor_commands.h"
+#include "runtime/core/script_bytes.h"
 #include "runtime/drawing/banner_fonts.h"
 #include "runtime/input/file_viewer.h"
 
@@ -16,9 +17,10 @@ namespace check {
 namespace {
 
 constexpr size_t kMaxExpandedLength = rt::kLineBufferSize - 1;
-constexpr uint8_t kCodeToken = 0xF4, kValueToken = 0xF5, kClose = 0xF7, kVariableToken = 0xF8,
-                  kUpperToken = 0xF9, kLowerToken = 0xFA, kTrimToken = 0xFB, kSubstringToken = 0xFC,
-                  kPositionToken = 0xFD, kLengthToken = 0xFE;
+using rt::kCodeToken, rt::kValueToken, rt::kVariableToken, rt::kPositionToken, rt::kLengthToken;
+constexpr uint8_t kClose = rt::kTokenEnd;
+// The text functions' tokens, as the text-argument reader knows them.
+constexpr uint8_t kUpperToken = 0xF9, kLowerToken = 0xFA, kTrimToken = 0xFB, kSubstringToken = 0xFC;
 
 std::string Quoted(Text bytes) { return "\"" + Shown(bytes) + "\""; }
 
