@@ -5,6 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "pc/text_page.h"
+#include "runtime/core/text_screen.h"
+
 namespace check {
 namespace {
 
@@ -15,9 +18,8 @@ constexpr int kUnknownDepth = -1;
 // windows without closing them still ends the walk.
 constexpr size_t kMaxWindows = 16;
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
-constexpr uint8_t kCentred = 0xFF;
+using pc::kScreenColumns, pc::kScreenRows;
+using rt::kCentred;
 
 uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
 

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "pc/text_page.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/drawing/banner_fonts.h"
 
 namespace check {
 namespace {
 
-constexpr int kPageColumns = 80;
-constexpr int kPageRows = 25;
-constexpr uint16_t kCentred = 0xFF;
+constexpr int kPageColumns = pc::kScreenColumns;
+constexpr int kPageRows = pc::kScreenRows;
+constexpr uint16_t kCentred = rt::kCentred;
 
 // Where a line draws: the current window when it is known, else only the page.
 struct Area {
