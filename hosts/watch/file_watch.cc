@@ -1,5 +1,6 @@
 #include "hosts/watch/file_watch.h"
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -46,6 +47,12 @@ bool FileWatch::TakeChanges() {
       at += static_cast<ssize_t>(sizeof event + event.len);
     }
   }
+}
+
+void FileWatch::Settle(int quiet_ms) {
+  TakeChanges();
+  pollfd watched = {fd_, POLLIN, 0};
+  while (poll(&watched, 1, quiet_ms) > 0) TakeChanges();
 }
 
 }  // namespace hosts

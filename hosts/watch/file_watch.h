@@ -22,6 +22,10 @@ class FileWatch {
   // Takes every event that has arrived; true when one of them saved, created, moved in or
   // removed the file.
   bool TakeChanges();
+  // Takes events until none has come for `quiet_ms`: an editor's save may be several steps
+  // (the old file moved away, the new one created, then written), and the file is read once
+  // they are done.
+  void Settle(int quiet_ms);
 
  private:
   int fd_ = -1;

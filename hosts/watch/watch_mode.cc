@@ -28,6 +28,7 @@ constexpr uint8_t kNoteAttribute = 0x70;     // black on light grey
 constexpr uint8_t kHeadingAttribute = 0x4F;  // white on red
 constexpr uint8_t kTextAttribute = 0x07;
 constexpr uint16_t kHiddenCursor = 0x2000;
+constexpr int kSettleMs = 50;  // a save's steps come closer together than this
 constexpr uint16_t kQuitKey = 0x2B1C;  // Ctrl-\ as the keyboard gives it
 
 // The text page the PC shows.
@@ -170,8 +171,7 @@ class WatchRun {
   bool Stopped(pc::Machine& m, const HostStop& stop, int& status) {
     if (stop.status == kSaved) {
       host_.Detach(m);
-      while (watch_.TakeChanges()) {
-      }
+      watch_.Settle(kSettleMs);
       return true;
     }
     host_.Finish(m);

@@ -38,6 +38,12 @@ class WatchPtyTest : public ::testing::Test {
     std::ofstream(temporary, std::ios::binary) << text;
     std::filesystem::rename(temporary, file_);
   }
+  // Saves as editors that keep a backup do: the old file moved aside, a new one written.
+  void SaveWithBackup(const std::string& text) {
+    std::filesystem::rename(file_, dir_ / "show.script~");
+    std::ofstream(file_, std::ios::binary) << text;
+    std::filesystem::remove(dir_ / "show.script~");
+  }
   // Saves in place, as editors that rewrite the file do.
   void SaveInPlace(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
 
@@ -83,6 +89,9 @@ TEST_F(WatchPtyTest, ASaveRunsTheScriptAgainOnTheSameTerminal) {
 
   SaveInPlace("=B\nNA6,5,saved in place\nQUIT\n");
   ASSERT_TRUE(Shows(6, "saved in place")) << pty_->vt().RowText(6);
+  SaveWithBackup("=B\nNA7,5,saved with a backup\nQUIT\n");
+  ASSERT_TRUE(Shows(7, "saved with a backup")) << pty_->vt().RowText(7);
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << pty_->vt().RowText(24);
 
   pty_->Type("\x1C");  // Ctrl-\ leaves
   EXPECT_EQ(pty_->WaitExit(5000ms), 0);
