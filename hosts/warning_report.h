@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "runtime/core/run_warnings.h"
 
@@ -19,6 +20,8 @@ class WarningReport {
   const rt::RunWarnings* hooks() const { return &hooks_; }
   // Writes what was held.
   void Flush();
+  // What was held, one warning a line, taken away (watch mode shows it itself).
+  std::string TakeHeld() { return std::exchange(held_, {}); }
 
  private:
   static void Report(void* context, const rt::RuntimeState& rt, uint32_t column,

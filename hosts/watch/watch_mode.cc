@@ -1,5 +1,6 @@
 #include "hosts/watch/watch_mode.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "hosts/machine_setup.h"
 #include "hosts/screen_host.h"
+#include "hosts/warning_report.h"
 #include "hosts/watch/file_watch.h"
 #include "pc/cp437.h"
 #include "pc/memory_map.h"
@@ -28,7 +30,7 @@ constexpr uint8_t kNoteAttribute = 0x70;     // black on light grey
 constexpr uint8_t kHeadingAttribute = 0x4F;  // white on red
 constexpr uint8_t kTextAttribute = 0x07;
 constexpr uint16_t kHiddenCursor = 0x2000;
-constexpr int kSettleMs = 50;  // a save's steps come closer together than this
+constexpr int kSettleMs = 50;          // a save's steps come closer together than this
 constexpr uint16_t kQuitKey = 0x2B1C;  // Ctrl-\ as the keyboard gives it
 
 // The text page the PC shows.
@@ -104,6 +106,21 @@ bool QuitTyped(pc::Machine& m) {
   return false;
 }
 
+constexpr const char* kHint = " - saving it runs it again; Ctrl-\\ leaves";
+
+// "2 warnings, the first at line 4: what" from lines of "FILE:LINE:COL: warning: what".
+std::string WarningsInBrief(const std::string& held) {
+  const size_t count = static_cast<size_t>(std::count(held.begin(), held.end(), '\n'));
+  const std::string first = held.substr(0, held.find('\n'));
+  const size_t line_at = first.find(':') + 1;
+  const std::string line = first.substr(line_at, first.find(':', line_at) - line_at);
+  const std::string marker = ": warning: ";
+  const size_t what = first.find(marker);
+  return std::to_string(count) +
+         (count == 1 ? " warning, at line " : " warnings, the first at line ") + line + ": " +
+         (what == std::string::npos ? first : first.substr(what + marker.size()));
+}
+
 // One run of the file and the time after it, until a save (true) or the end of watch mode
 // (false, with the status in `status`).
 class WatchRun {
@@ -137,7 +154,7 @@ class WatchRun {
     host_.Attach(m);
     try {
       const std::string note = runs ? Run(run) : Problem(m, problem);
-      PutNote(m, setup_.options.mono, note + " - saving it runs it again; Ctrl-\\ leaves");
+      PutNote(m, setup_.options.mono, note);
       while (!QuitTyped(m)) host_.Wait(m, pc::kNoDeadline);
       host_.Finish(m);
       status = 0;
@@ -155,17 +172,26 @@ class WatchRun {
  private:
   // The run's own end is told apart from a host's stop (a save, Ctrl-\\, the terminal
   // going), which passes on to Once: a script may end with any status.
+  // The file's name without its folders, for the note.
+  std::string Name() const { return std::filesystem::path(setup_.file).filename().string(); }
+
+  // With --warn the note also counts the run's warnings and gives the first.
   std::string Run(rt::ProgramRun& run) {
+    WarningReport warnings(setup_.file, true);
+    if (setup_.options.warn) run.state().warnings = warnings.hooks();
     try {
       rt::RunInterpreter(run.state());
     } catch (const pc::ProgramEnded& ended) {
-      return setup_.file + " ended with status " + std::to_string(ended.code);
+      const std::string note = Name() + " ended with status " + std::to_string(ended.code);
+      const std::string held = warnings.TakeHeld();
+      if (held.empty()) return note + kHint;
+      return note + "; " + WarningsInBrief(held) + kHint;
     }
   }
 
   std::string Problem(pc::Machine& m, const std::string& problem) {
     ShowProblem(m, setup_.options.mono, setup_.file, problem);
-    return setup_.file + " does not run";
+    return Name() + " does not run" + kHint;
   }
 
   bool Stopped(pc::Machine& m, const HostStop& stop, int& status) {

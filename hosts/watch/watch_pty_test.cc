@@ -108,6 +108,16 @@ TEST_F(WatchPtyTest, ASaveAlsoStopsARunThatNeverWaits) {
   EXPECT_EQ(pty_->WaitExit(5000ms), 0);
 }
 
+TEST_F(WatchPtyTest, WithWarnTheNoteCountsTheRunsWarnings) {
+  // A jump to a name built by expansion: the check lets it pass, the run finds no label.
+  Save("=B\nNA3,5,drawn\nBAx%1\nQUIT\n");
+  Start({"--warn"});
+  ASSERT_TRUE(Shows(24, "ended with status 0; 1 warning, at line 3: no label \"x\""))
+      << pty_->vt().RowText(24);
+  pty_->Type("\x1C");
+  EXPECT_EQ(pty_->WaitExit(5000ms), 0);
+}
+
 TEST_F(WatchPtyTest, AnErrorShowsWithItsLineUntilTheNextSave) {
   Save("=B\nBAnowhere\nQUIT\n");
   Start();
