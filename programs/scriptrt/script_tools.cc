@@ -117,7 +117,11 @@ int ExtractCommand(const hosts::HostOptions& options) {
   if (!LoadFile(options, "--extract", image)) return kStatusNotLoaded;
   std::cout << rt::ScriptImageToSource(image);
   std::cout.flush();
-  return std::cout ? kStatusClean : kStatusNotLoaded;
+  if (!std::cout) {
+    std::cerr << "scriptrt: --extract: cannot write the source to standard output\n";
+    return kStatusNotLoaded;
+  }
+  return kStatusClean;
 }
 
 }  // namespace scriptrt

@@ -80,6 +80,9 @@ expect_status 1 --check "$out/wrong.script"
 expect_status 2 --check "$out/missing.script"
 expect_status 2 --check
 expect_status 2 --extract "$out/missing.script"
+message=$("$scriptrt" --extract "$out/clean.script" 2>&1 >/dev/full)
+[ $? -eq 2 ] && [ "$message" = "scriptrt: --extract: cannot write the source to standard output" ] ||
+  fail "--extract to a full disk said: $message"
 message=$(cd "$out" && "$scriptrt" --check wrong.script 2>&1)
 [ "$message" = "wrong.script:1:3: error: no label \"nowhere\" for this jump" ] || fail "--check said: $message"
 exit $failed
