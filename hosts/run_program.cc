@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -11,10 +12,13 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/output_file.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
+#include "hosts/standard_descriptors.h"
 #include "hosts/trace_line.h"
 #include "hosts/warning_report.h"
+#include "pc/cp437.h"
 #include "runtime/core/run.h"
 
 #ifndef TEXTSTAGE_VERSION
@@ -28,6 +32,12 @@ namespace {
 constexpr int kExitWrongOption = 2;
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitInternalError = 1;
+
+// A message on standard error. Messages quote the user's words, file names and script
+// text, so any control character in them is written by name, never sent to the terminal.
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "%s\n", pc::ShowableText(message).c_str());
+}
 
 std::string BaseName(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "textstage";
@@ -47,12 +57,14 @@ void PrintHelp(const std::string& name, const ProgramUsage& usage) {
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
-  if (options.headless) return std::make_unique<HeadlessHost>(options.timeline);
+  if (options.headless) {
+    return std::make_unique<HeadlessHost>(options.timeline, std::cerr, options.max_busy_lines);
+  }
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
   if (host == nullptr) {
-    if (!error.empty()) std::cerr << name << ": " << error << '\n';
-    std::cerr << name << ": needs a terminal (or --headless)\n";
+    if (!error.empty()) Complain(name + ": " + error);
+    Complain(name + ": needs a terminal (or --headless)");
   }
   return host;
 }
@@ -74,7 +86,7 @@ rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace,
     run.state().warnings = warnings;
     return run.Run();
   } catch (const std::exception& e) {
-    return {kExitInternalError, name + ": internal error: " + e.what()};
+    return {kExitInternalError, name + ": internal error: " + e.what(), true};
   }
 }
 
@@ -90,12 +102,14 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
       Interpret(host, run, options.trace, options.warn ? warnings.hooks() : nullptr, name);
   host.Finish(run.machine());
   warnings.Flush();
-  if (!end.message.empty()) std::cerr << end.message << '\n';
+  if (!end.message.empty()) Complain(end.message);
   std::string error;
+  bool output_failed = host.OutputFailed();
   if (!options.dump_file.empty() && !WriteDump(run.machine(), options.dump_file, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
+    output_failed = true;
   }
-  return end.status;
+  return output_failed && !end.host_stop ? kOutputFailedStatus : end.status;
 }
 
 // Options and the loader; nothing when the run ends before it starts, with its status.
@@ -104,7 +118,7 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
                            rt::ProgramAssembly& program) {
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
     return kExitWrongOption;
   }
   if (options.help) PrintHelp(name, usage);
@@ -112,11 +126,11 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
   if (options.help || options.version) return 0;
   if (const std::optional<std::string> runner_option = ScriptRunnerOption(options);
       runner_option && !usage.script_runner) {
-    std::cerr << name << ": " << *runner_option << " is an option of scriptrt (see --help)\n";
+    Complain(name + ": " + *runner_option + " is an option of scriptrt (see --help)");
     return kExitWrongOption;
   }
   if (!loader(options.words, program, error)) {
-    std::cerr << error << '\n';
+    Complain(error);
     return kExitWrongOption;
   }
   if (program.name != nullptr && *program.name != '\0') name = program.name;
@@ -137,7 +151,7 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
                                                ? Executable(argv[0])
                                                : std::filesystem::path(program.program_file);
   if (!MakeMachineConfig(options, options.words, executable, config, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
     return kExitWrongOption;
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
@@ -148,11 +162,13 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage) {
+  OpenClosedStandardDescriptors();
   return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage);
 }
 
 int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
                const ProgramUsage& usage) {
+  OpenClosedStandardDescriptors();
   const std::string name = program.name != nullptr && *program.name != '\0'
                                ? program.name
                                : BaseName(argc > 0 ? argv[0] : nullptr);

@@ -2,9 +2,19 @@
 
 #include <iostream>
 
+#include "pc/cp437.h"
 #include "runtime/core/interpreter.h"
 
 namespace hosts {
+
+namespace {
+
+// The line being run: where it starts, even once a branch has moved CurrentLine on.
+uint32_t Running(const rt::RuntimeState& rt) {
+  return rt.running_line != 0 ? rt.running_line : rt.current_line;
+}
+
+}  // namespace
 
 WarningReport::WarningReport(std::string file, bool hold) : file_(std::move(file)), hold_(hold) {
   hooks_.report = Report;
@@ -22,8 +32,8 @@ void WarningReport::Flush() {
 void WarningReport::Report(void* context, const rt::RuntimeState& rt, uint32_t column,
                            const std::string& what) {
   WarningReport& self = *static_cast<WarningReport*>(context);
-  const std::string text = self.file_ + ":" +
-                           std::to_string(rt::LineNumberAt(rt, rt.current_line)) + ":" +
+  const std::string text = pc::ShowableText(self.file_) + ":" +
+                           std::to_string(rt::LineNumberAt(rt, Running(rt))) + ":" +
                            std::to_string(column) + ": warning: " + what + "\n";
   if (text == self.last_) return;
   self.last_ = text;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/watch/watch_mode.h"
+#include "pc/cp437.h"
 #include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/branch.h"
 #include "runtime/core/script_source.h"
@@ -23,7 +24,7 @@ bool LoadFile(const hosts::HostOptions& options, const char* option, std::vector
   }
   std::string error;
   if (!rt::LoadScriptFile(options.words.front(), image, error)) {
-    std::cerr << error << '\n';
+    std::cerr << pc::ShowableText(error) << '\n';
     return false;
   }
   return true;
@@ -41,7 +42,7 @@ int CheckCommand(const hosts::HostOptions& options) {
       &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
   bool errors = false, warnings = false;
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    std::cerr << check::FormatFinding(options.words.front(), finding) << '\n';
+    std::cerr << pc::ShowableText(check::FormatFinding(options.words.front(), finding)) << '\n';
     (finding.severity == check::Severity::kError ? errors : warnings) = true;
   }
   return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
