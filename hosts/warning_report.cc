@@ -21,11 +21,10 @@ WarningReport::WarningReport(std::string file, bool hold) : file_(std::move(file
   hooks_.context = this;
 }
 
-// The terminal's cursor is left on the PC cursor's row: the warnings start on the row below,
-// as DOS's prompt would, so that they cover none of the last screen.
+// The terminal host leaves its cursor on the line below the PC's cursor, where the held
+// warnings then start.
 void WarningReport::Flush() {
-  if (held_.empty()) return;
-  std::cerr << "\n" << held_ << std::flush;
+  std::cerr << held_ << std::flush;
   held_.clear();
 }
 

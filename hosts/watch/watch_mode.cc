@@ -30,8 +30,7 @@ constexpr uint8_t kNoteAttribute = 0x70;     // black on light grey
 constexpr uint8_t kHeadingAttribute = 0x4F;  // white on red
 constexpr uint8_t kTextAttribute = 0x07;
 constexpr uint16_t kHiddenCursor = 0x2000;
-constexpr int kSettleMs = 50;          // a save's steps come closer together than this
-constexpr uint16_t kQuitKey = 0x2B1C;  // Ctrl-\ as the keyboard gives it
+constexpr int kSettleMs = 50;  // a save's steps come closer together than this
 
 // The text page the PC shows.
 std::span<uint8_t> ShownPage(pc::Machine& m, bool mono) {
@@ -96,16 +95,6 @@ void ShowProblem(pc::Machine& m, bool mono, const std::string& file, const std::
   rt::platform::SetCursorShape(m, kHiddenCursor);
 }
 
-// Between runs the keys typed go to the PC that ran last, which reads none: the terminal's
-// quit character among them leaves watch mode.
-bool QuitTyped(pc::Machine& m) {
-  while (const std::optional<uint16_t> key = rt::platform::PeekKey(m)) {
-    rt::platform::ReadKey(m);
-    if (*key == kQuitKey) return true;
-  }
-  return false;
-}
-
 constexpr const char* kHint = " - saving it runs it again; Ctrl-\\ leaves";
 
 // "2 warnings, the first at line 4: what" from lines of "FILE:LINE:COL: warning: what".
@@ -155,10 +144,11 @@ class WatchRun {
     try {
       const std::string note = runs ? Run(run) : Problem(m, problem);
       PutNote(m, setup_.options.mono, note);
-      while (!QuitTyped(m)) host_.Wait(m, pc::kNoDeadline);
-      host_.Finish(m);
-      status = 0;
-      return false;
+      // The run is over: the host shows its last screen and waits without a clock until a
+      // save or the quit character (Ctrl-\\), each of which stops it. Keys typed meanwhile
+      // go to the PC that ran last, which reads none.
+      host_.Detach(m);
+      for (;;) host_.Wait(m, pc::kNoDeadline);
     } catch (const HostStop& stop) {
       return Stopped(m, stop, status);
     } catch (const std::exception& e) {

@@ -136,8 +136,9 @@ TEST_F(WatchPtyTest, ItStartsAtTheLabelGivenAndSleepsWhileNothingChanges) {
   Start({"--from", "here"});
   ASSERT_TRUE(Shows(3, "from the label")) << pty_->vt().RowText(3);
   EXPECT_EQ(pty_->vt().RowText(2).find("before"), std::string::npos);
-  // Waiting for a key with no time-out, then (after the key) the note: neither wakes the
-  // process while the file stays as it is.
+  // Waiting for a key with no time-out, the process wakes only at the terminal host's
+  // heartbeat (four a second, by which it notices a stop it was not told of); once the run
+  // is over and its note shows, nothing wakes it while the file stays as it is.
   std::this_thread::sleep_for(300ms);
   const long before = Wakeups();
   std::this_thread::sleep_for(2000ms);
@@ -151,7 +152,7 @@ TEST_F(WatchPtyTest, ItStartsAtTheLabelGivenAndSleepsWhileNothingChanges) {
   std::cout << "wake-ups in 2 s: " << during_run << " while the script waits, " << during_note
             << " after its end\n";
   EXPECT_GE(before, 0);
-  EXPECT_LE(during_run, 2);
+  EXPECT_LE(during_run, 12);
   EXPECT_LE(during_note, 2);
   pty_->Type("\x1C");
   EXPECT_EQ(pty_->WaitExit(5000ms), 0);
