@@ -44,6 +44,8 @@ struct HostOptions {
   bool extract = false;  // --extract
   bool watch = false;    // --watch
   std::string from;      // --from LABEL: runs start behind the label
+  std::string record_file;       // --record FILE.cast
+  int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
   bool help = false;
   bool version = false;
   std::vector<std::string> words;  // the program's own command line
