@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "runtime/core/runtime_state.h"
 
@@ -15,6 +16,8 @@ namespace rt {
 // found (no message), and with "Hit RETURN or DONTRETURN while not in subroutine" and a bell
 // for a return or drop with no call pending.
 void BranchCommand(RuntimeState& rt);
+// The sub-letters the branch command knows; it does nothing for any other.
+inline constexpr std::string_view kBranchSubLetters = "ABCD";
 
 // The label search from script start to script end: the position behind the ':' of the
 // first label line whose name matches `name` (bit 5 ignored; the label's name must end, at a
