@@ -1,6 +1,6 @@
 #include "hosts/warning_report.h"
 
-#include <iostream>
+#include <cstdio>
 
 #include "pc/cp437.h"
 #include "runtime/core/interpreter.h"
@@ -14,6 +14,13 @@ uint32_t Running(const rt::RuntimeState& rt) {
   return rt.running_line != 0 ? rt.running_line : rt.current_line;
 }
 
+// Through stdio, as the hosts write: no iostream in the delivered programs (its set-up at
+// start costs every run memory and time).
+void WriteToStderr(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 WarningReport::WarningReport(std::string file, bool hold) : file_(std::move(file)), hold_(hold) {
@@ -24,7 +31,7 @@ WarningReport::WarningReport(std::string file, bool hold) : file_(std::move(file
 // The terminal host leaves its cursor on the line below the PC's cursor, where the held
 // warnings then start.
 void WarningReport::Flush() {
-  std::cerr << held_ << std::flush;
+  WriteToStderr(held_);
   held_.clear();
 }
 
@@ -39,7 +46,7 @@ void WarningReport::Report(void* context, const rt::RuntimeState& rt, uint32_t c
   if (self.hold_) {
     self.held_ += text;
   } else {
-    std::cerr << text << std::flush;
+    WriteToStderr(text);
   }
 }
 
