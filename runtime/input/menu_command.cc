@@ -181,7 +181,7 @@ Outcome ActOnKey(RuntimeState& rt, const MenuGrid& g, int& current, const KeyRes
     return Outcome::kFinish;
   }
   if (character == kCharEnter) return Outcome::kSelect;
-  if (rt.menu_option != 'A' && scan >= kScanF1 && scan <= kScanF10) {
+  if (rt.menu_option != kMenuNoFunctionKeys && scan >= kScanF1 && scan <= kScanF10) {
     rt.var('A') = static_cast<uint8_t>(scan + kFunctionKeyResult);
     return Outcome::kFinish;
   }

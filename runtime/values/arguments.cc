@@ -10,18 +10,6 @@
 namespace rt {
 namespace {
 
-// Operators and operand tokens as the script's code page 437 shows them.
-constexpr uint8_t kAnd = 0xE0;            // α
-constexpr uint8_t kOr = 0xE1;             // ß
-constexpr uint8_t kXor = 0xE2;            // Γ
-constexpr uint8_t kMod = 0xE3;            // π
-constexpr uint8_t kCodeToken = 0xF4;      // ⌠ text ≈
-constexpr uint8_t kValueToken = 0xF5;     // ⌡ text ≈
-constexpr uint8_t kClose = 0xF7;          // ≈
-constexpr uint8_t kVariableToken = 0xF8;  // ° letter
-constexpr uint8_t kPositionToken = 0xFD;  // ² text ≈ text ≈
-constexpr uint8_t kLengthToken = 0xFE;    // ■ text ≈
-
 constexpr uint8_t kCentred = 0xFF;
 // The operand list has room for five operands; it lives on the stack, so reading an
 // argument never allocates.
@@ -69,7 +57,7 @@ struct TokenText {
 std::optional<TokenText> ReadTokenText(const RuntimeState& rt, uint32_t pos) {
   for (uint32_t p = pos;; ++p) {
     const uint8_t c = LineAt(rt, p);
-    if (c == kClose) return TokenText{pos, p};
+    if (c == kTokenClose) return TokenText{pos, p};
     if (c == 0) return std::nullopt;
   }
 }

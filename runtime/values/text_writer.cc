@@ -12,8 +12,6 @@ namespace rt {
 namespace {
 
 constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kTypedMode = 'B';
-constexpr uint8_t kColourCodeMode = 'C';
 constexpr uint8_t Low(size_t v) { return static_cast<uint8_t>(v); }
 
 size_t TextLength(std::span<const uint8_t> text) {
@@ -96,15 +94,15 @@ size_t DrawCells(RuntimeState& rt, std::span<const uint8_t> text, std::span<uint
   for (size_t i = 0; i < text.size(); ++i) {
     uint8_t& character = page[2 * i];
     uint8_t& attribute = page[2 * i + 1];
-    const uint8_t c = text[i] == '~' ? uint8_t{'%'} : text[i];
-    if (rt.text_mode == kColourCodeMode) {
+    const uint8_t c = text[i] == kPercentStandIn ? uint8_t{'%'} : text[i];
+    if (rt.text_mode == kTextColourCodes) {
       ApplyColourCode(rt, c, attribute);
     } else if (rt.recolour_mode != 0) {
       if (!RecolourCell(rt, in_run, character, attribute)) return i;
     } else {
       StoreCell(rt, c, character, attribute);
     }
-    if (rt.text_mode == kTypedMode) ClickAndWait(rt);
+    if (rt.text_mode == kTextTyped) ClickAndWait(rt);
   }
   return text.size();
 }
