@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux)
+  libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux mandoc)
 
 # Installs the Debian packages that are not installed yet; quick when all are there.
 install_missing() {

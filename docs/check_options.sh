@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # check_options.sh SCRIPTRT SOURCE_DIR: every option that `SCRIPTRT --help` lists has an
 # entry in docs/language.md (a table row beginning "| `--option") and in the manual page
-# scriptrt(1) (an ".It Fl option" line), and neither names an option that --help lacks.
+# scriptrt(1) (an ".It Fl \-option" line), and neither names an option that --help lacks.
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: check_options.sh SCRIPTRT SOURCE_DIR" >&2; exit 2; }
 help=$("$1" --help) || { echo "$1 --help failed" >&2; exit 2; }
 from_help=$(grep -oE '^  --[a-z-]+' <<<"$help" | sed 's/^ *//' | sort -u)
 from_doc=$(grep -oE '^\| `--[a-z-]+' "$2/docs/language.md" | sed 's/^| `//' | sort -u)
-from_man=$(grep -oE '^\.It Fl -[a-z-]+' "$2/man/scriptrt.1" | sed 's/^\.It Fl /-/' | sort -u)
+from_man=$(grep -oE '^\.It Fl \\-[a-z-]+' "$2/man/scriptrt.1" | sed 's/^\.It Fl \\-/--/' | sort -u)
 status=0
 compare() {
   local what=$1 listed=$2 missing extra
