@@ -6,8 +6,8 @@
 
 #include "pc/cp437.h"
 #include "runtime/core/interpreter.h"
-#include "runtime/modules.h"
-#include "tools/script_source.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/script_source.h"
 
 namespace bench {
 

@@ -16,8 +16,8 @@
 #include "bench/bench_run.h"
 #include "bench/pty_terminal.h"
 #include "bench/study_screens.h"
-#include "hosts/terminal_renderer.h"
-#include "hosts/terminal_screen.h"
+#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal/terminal_screen.h"
 
 namespace bench {
 namespace {

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
 #include "runtime/core/interpreter.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 
 namespace bench {

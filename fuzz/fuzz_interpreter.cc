@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "hosts/headless_host.h"
-#include "hosts/key_timeline.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_timeline.h"
 #include "pc/testing/memory_drive.h"
 #include "runtime/core/interpreter.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/values/line_expander.h"
 
 namespace {

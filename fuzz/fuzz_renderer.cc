@@ -24,9 +24,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/terminfo_controls.h"
-#include "hosts/terminal_pty.h"
-#include "hosts/terminal_renderer.h"
-#include "hosts/terminal_screen.h"
+#include "hosts/testing/terminal_pty.h"
+#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal/terminal_screen.h"
 
 namespace {
 

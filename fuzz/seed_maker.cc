@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "pc/cp437.h"
-#include "tools/script_source.h"
+#include "runtime/core/script_source.h"
 
 namespace {
 

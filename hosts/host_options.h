@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/key_timeline.h"
+#include "hosts/headless/key_timeline.h"
 #include "pc/machine.h"
 
 namespace hosts {

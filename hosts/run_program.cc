@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "hosts/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
 #include "hosts/screen_dump.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "hosts/screen_dump.h"
-#include "runtime/modules.h"
-#include "tools/script_source.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/script_source.h"
 
 namespace hosts {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/script_source.h"
+#include "runtime/core/script_source.h"
 
 namespace {
 

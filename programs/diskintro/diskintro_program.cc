@@ -1,7 +1,7 @@
 #include <cstddef>
 
 #include "programs/diskintro/diskintro_program.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 // The embedded script, made from diskintro.script at build time.
 extern const unsigned char kDiskintroScript[];

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "hosts/run_program.h"
-#include "runtime/modules.h"
-#include "tools/script_source.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/script_source.h"
 
 namespace {
 

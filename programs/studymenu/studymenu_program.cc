@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "programs/studymenu/studymenu_program.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 // The embedded script, made from studymenu.script at build time.
 extern const unsigned char kStudymenuScript[];

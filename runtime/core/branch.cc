@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/core/core.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 namespace rt {
 namespace {

@@ -2,7 +2,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/cursor_commands.h"
 #include "runtime/core/platform.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 namespace rt {
 

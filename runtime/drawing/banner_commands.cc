@@ -6,7 +6,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/drawing/banner_fonts.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/values/arguments.h"
 #include "runtime/values/text.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/core.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {

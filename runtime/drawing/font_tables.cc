@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "runtime/core/runtime_state.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 namespace rt {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/drawing/drawing_test_support.h"
+#include "runtime/testing/drawing_test_support.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {

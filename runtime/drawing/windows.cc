@@ -5,7 +5,7 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {

@@ -6,8 +6,8 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
-#include "runtime/drawing/drawing_test_support.h"
-#include "runtime/modules.h"
+#include "runtime/testing/drawing_test_support.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {

@@ -1,7 +1,7 @@
 // WaitForKey: the one place where the runtime waits for the user.
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 namespace rt {
 

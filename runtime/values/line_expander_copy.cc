@@ -2,7 +2,7 @@
 // stands, '%' included.
 #include <algorithm>
 
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 namespace rt {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "pc/testing/memory_drive.h"
 #include "runtime/core/platform.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "runtime/values/environment_copy.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <span>
 
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/values/arguments.h"
 #include "runtime/values/text.h"
 #include "runtime/values/text_services.h"

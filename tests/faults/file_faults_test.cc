@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pc/testing/memory_drive.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "tests/faults/fault_support.h"
 

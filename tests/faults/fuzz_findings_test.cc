@@ -1,8 +1,8 @@
 // Regression tests of what the fuzz targets found (fuzz/regressions/TARGET holds each input).
 #include <gtest/gtest.h>
 
-#include "hosts/terminal_vterm.h"
-#include "runtime/modules.h"
+#include "hosts/testing/terminal_vterm.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "runtime/values/arguments.h"
 #include "tests/faults/fault_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 #include "tests/faults/fault_support.h"
 

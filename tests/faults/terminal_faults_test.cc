@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "hosts/screen_dump.h"
-#include "hosts/terminal_pty.h"
-#include "hosts/terminal_renderer.h"
+#include "hosts/testing/terminal_pty.h"
+#include "hosts/terminal/terminal_renderer.h"
 #include "tests/faults/fault_support.h"
 
 namespace faults {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/script_source.h"
+#include "runtime/core/script_source.h"
 
 namespace {
 

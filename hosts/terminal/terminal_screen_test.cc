@@ -1,4 +1,4 @@
-#include "hosts/terminal_screen.h"
+#include "hosts/terminal/terminal_screen.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,8 +10,8 @@
 #include <functional>
 #include <thread>
 
-#include "hosts/terminal_input.h"
-#include "hosts/terminal_pty.h"
+#include "hosts/terminal/terminal_input.h"
+#include "hosts/testing/terminal_pty.h"
 
 namespace hosts {
 namespace {

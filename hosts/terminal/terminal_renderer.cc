@@ -1,4 +1,4 @@
-#include "hosts/terminal_renderer.h"
+#include "hosts/terminal/terminal_renderer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "hosts/terminal_keys.h"
+#include "hosts/terminal/terminal_keys.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -16,9 +16,9 @@
 #include <cstring>
 
 #include "hosts/screen_host.h"
-#include "hosts/terminal_input.h"
-#include "hosts/terminal_screen.h"
-#include "hosts/terminal_signals.h"
+#include "hosts/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_screen.h"
+#include "hosts/terminal/terminal_signals.h"
 
 namespace hosts {
 

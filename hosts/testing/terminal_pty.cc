@@ -1,4 +1,4 @@
-#include "hosts/terminal_pty.h"
+#include "hosts/testing/terminal_pty.h"
 
 #include <fcntl.h>
 #include <poll.h>

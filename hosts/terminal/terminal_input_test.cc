@@ -1,4 +1,4 @@
-#include "hosts/terminal_input.h"
+#include "hosts/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 

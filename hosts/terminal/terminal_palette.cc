@@ -1,4 +1,4 @@
-#include "hosts/terminal_palette.h"
+#include "hosts/terminal/terminal_palette.h"
 
 namespace hosts {
 

@@ -1,4 +1,4 @@
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 
 namespace rt {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/terminal_vterm.h"
+#include "hosts/testing/terminal_vterm.h"
 
 namespace hosts::testing {
 

@@ -1,4 +1,4 @@
-#include "hosts/key_timeline.h"
+#include "hosts/headless/key_timeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/script_source.h"
+#include "runtime/core/script_source.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "hosts/screen_dump.h"
-#include "hosts/terminal_palette.h"
-#include "hosts/terminal_pty.h"
-#include "hosts/terminal_renderer.h"
+#include "hosts/terminal/terminal_palette.h"
+#include "hosts/testing/terminal_pty.h"
+#include "hosts/terminal/terminal_renderer.h"
 #include "pc/cp437.h"
 
 namespace hosts {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "hosts/terminal_palette.h"
-#include "hosts/terminal_renderer.h"
+#include "hosts/terminal/terminal_palette.h"
+#include "hosts/terminal/terminal_renderer.h"
 
 struct screen;
 

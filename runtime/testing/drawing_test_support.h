@@ -9,7 +9,7 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/key_timeline.h"
+#include "hosts/headless/key_timeline.h"
 #include "hosts/screen_host.h"
 
 namespace hosts {

@@ -1,4 +1,4 @@
-#include "hosts/terminal_screen.h"
+#include "hosts/terminal/terminal_screen.h"
 
 #include <curses.h>
 #include <sys/ioctl.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosts/terminal_signals.h"
+#include "hosts/terminal/terminal_signals.h"
 
 namespace hosts {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/terminal_keys.h"
+#include "hosts/terminal/terminal_keys.h"
 #include "pc/machine.h"
 
 namespace hosts {

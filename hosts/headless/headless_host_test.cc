@@ -1,4 +1,4 @@
-#include "hosts/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 #include <gtest/gtest.h>
 

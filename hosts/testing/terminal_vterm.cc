@@ -1,4 +1,4 @@
-#include "hosts/terminal_vterm.h"
+#include "hosts/testing/terminal_vterm.h"
 
 #include <utility>
 
