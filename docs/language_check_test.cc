@@ -25,7 +25,7 @@
 #include "runtime/input/file_viewer.h"
 #include "runtime/input/menu_command.h"
 #include "runtime/input/pause_command.h"
-#include "runtime/modules.h"
+#include "runtime/core/modules.h"
 #include "runtime/values/arguments.h"
 #include "runtime/values/colour_command.h"
 #include "runtime/values/line_expander.h"
