@@ -156,13 +156,14 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
 }
 
 int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader,
-            const ProgramUsage& usage) {
+            const ProgramUsage& usage, const DefaultDrive& default_drive) {
   HostOptions options;
   rt::ProgramAssembly program;
   if (const std::optional<int> status =
           Prepare(argc, argv, name, loader, usage, options, program)) {
     return *status;
   }
+  if (options.drive.empty() && default_drive) options.drive = default_drive();
   pc::MachineConfig config;
   std::string error;
   if (!MakeMachineConfig(options, options.words, Executable(argv[0]), config, error)) {
@@ -176,12 +177,14 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage) {
-  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage);
+int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage,
+               const DefaultDrive& default_drive) {
+  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage,
+                 default_drive);
 }
 
 int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
-               const ProgramUsage& usage) {
+               const ProgramUsage& usage, const DefaultDrive& default_drive) {
   const std::string name = program.name != nullptr && *program.name != '\0'
                                ? program.name
                                : BaseName(argc > 0 ? argv[0] : nullptr);
@@ -190,7 +193,7 @@ int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
                    out = program;
                    return true;
                  },
-                 usage);
+                 usage, default_drive);
 }
 
 }  // namespace hosts

@@ -25,13 +25,18 @@ struct ProgramUsage {
   std::string_view words_help = "The WORDS are the program's command line.";
 };
 
+// The host folder that is drive C: when --drive names none, asked once the program is
+// loaded; nothing (or an empty path) leaves it the current directory.
+using DefaultDrive = std::function<std::string()>;
+
 // Runs a program; returns the process exit status: the program's result code, 125 when
 // the headless host stopped the run, 2 for a wrong host option, 1 when a terminal is
 // needed and there is none.
-int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {});
+int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {},
+               const DefaultDrive& default_drive = {});
 
 // The same for a program fixed at build time.
 int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
-               const ProgramUsage& usage = {});
+               const ProgramUsage& usage = {}, const DefaultDrive& default_drive = {});
 
 }  // namespace hosts

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD_DIR SOURCE_DIR: `cmake --install` into an empty folder puts the
 # three programs, the manual pages, the reference, the examples and the study files where
-# the prefix layout says, and the installed runner runs an installed example from another
-# folder, giving the screen the example's test expects.
+# the prefix layout says; from another folder, the installed runner runs installed examples
+# (finding the viewer's file beside its script) and the installed studymenu finds its study
+# files, each giving the screen its test expects.
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: install_test.sh BUILD_DIR SOURCE_DIR" >&2; exit 2; }
 build=$1 source=$2
@@ -31,5 +32,19 @@ run=$?
 [ "$run" = 0 ] || { echo "FAIL: the installed runner ended with status $run"; status=1; }
 diff -u "$source/examples/title.dump" screen.txt ||
   { echo "FAIL: the installed example's screen differs"; status=1; }
+"$prefix/bin/scriptrt" --headless --clock 1994-03-05T10:00:00 --keys 'PgDn Right Right' \
+  --dump viewer.txt "$prefix/share/doc/textstage/examples/viewer.script" </dev/null 2>/dev/null
+diff -u "$source/examples/viewer.dump" viewer.txt ||
+  { echo "FAIL: the installed viewer example's screen differs"; status=1; }
+# --drive overrides: an empty drive has no viewer.txt, so the viewer shows nothing and the
+# pause after it takes PgDn (scan code 81).
+"$prefix/bin/scriptrt" --headless --drive . --keys 'PgDn' \
+  "$prefix/share/doc/textstage/examples/viewer.script" </dev/null 2>/dev/null
+run=$?
+[ "$run" = 81 ] || { echo "FAIL: with --drive . the viewer example ended with $run, not 81"; status=1; }
+"$prefix/bin/studymenu" --headless --clock 1994-03-05T10:00:00 --keys 'dump:study Esc' 3 \
+  </dev/null 2>/dev/null
+diff -u "$source/tests/programs/studymenu/from_any_folder.study.dump" study ||
+  { echo "FAIL: the installed studymenu did not show its study file"; status=1; }
 [ "$status" = 0 ] && echo "installed and ran from $prefix/elsewhere"
 exit "$status"
