@@ -33,8 +33,8 @@ run=$?
 diff -u "$source/examples/title.dump" screen.txt ||
   { echo "FAIL: the installed example's screen differs"; status=1; }
 "$prefix/bin/scriptrt" --headless --clock 1994-03-05T10:00:00 --keys 'PgDn Right Right' \
-  --dump viewer.txt "$prefix/share/doc/textstage/examples/viewer.script" </dev/null 2>/dev/null
-diff -u "$source/examples/viewer.dump" viewer.txt ||
+  --dump viewer-screen "$prefix/share/doc/textstage/examples/viewer.script" </dev/null 2>/dev/null
+diff -u "$source/examples/viewer.dump" viewer-screen ||
   { echo "FAIL: the installed viewer example's screen differs"; status=1; }
 # --drive overrides: an empty drive has no viewer.txt, so the viewer shows nothing and the
 # pause after it takes PgDn (scan code 81).
