@@ -33,8 +33,8 @@ struct BenchRun : rt::testing::TestRuntime {
 using rt::testing::Cp437;
 
 // Key codes the benchmarks type.
-inline constexpr uint16_t kKeyUp = 0x4800;
-inline constexpr uint16_t kKeyDown = 0x5000;
-inline constexpr uint16_t kKeyEsc = 0x011B;
+using pc::kKeyDown;
+using pc::kKeyEsc;
+using pc::kKeyUp;
 
 }  // namespace bench

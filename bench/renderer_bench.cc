@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,10 +15,10 @@
 #include <vector>
 
 #include "bench/bench_run.h"
-#include "bench/pty_terminal.h"
 #include "bench/study_screens.h"
 #include "hosts/terminal/terminal_renderer.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "hosts/testing/terminal_pty.h"
 
 namespace bench {
 namespace {
@@ -73,14 +74,27 @@ Frames MarqueeFrames() {
   return frames;
 }
 
-std::unique_ptr<hosts::TerminalScreen> OpenScreen(PtyTerminal& pty) {
+using hosts::testing::PseudoTerminal;
+
+// The program side of `pty` as a stream, closed when the benchmark ends with it.
+struct ProgramSide {
+  explicit ProgramSide(PseudoTerminal& pty) : file(pty.OpenProgramSide()) {
+    if (file == nullptr) throw std::runtime_error("no pseudo-terminal");
+  }
+  ~ProgramSide() { std::fclose(file); }
+  ProgramSide(const ProgramSide&) = delete;
+  ProgramSide& operator=(const ProgramSide&) = delete;
+  std::FILE* file;
+};
+
+std::unique_ptr<hosts::TerminalScreen> OpenScreen(std::FILE* tty) {
   setenv("TERM", "xterm-256color", 1);
   unsetenv("LINES");
   unsetenv("COLUMNS");
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) throw std::runtime_error("no C.UTF-8");
   std::string error;
   std::unique_ptr<hosts::TerminalScreen> screen =
-      hosts::TerminalScreen::Open(pty.tty(), hosts::TerminalConfig{}, &error);
+      hosts::TerminalScreen::Open(tty, hosts::TerminalConfig{}, &error);
   if (!screen) throw std::runtime_error(error);
   return screen;
 }
@@ -109,20 +123,21 @@ double WriteCalls() {
 // terminal end, counted until quiet after the last, and the writes are the process's
 // write calls during the frames (the renderer makes no others).
 void Render(benchmark::State& state, const Frames& frames, bool full_repaint = false) {
-  PtyTerminal pty;
-  std::unique_ptr<hosts::TerminalScreen> screen = OpenScreen(pty);
+  PseudoTerminal pty(pc::kScreenRows, pc::kScreenColumns);
+  const ProgramSide tty(pty);
+  std::unique_ptr<hosts::TerminalScreen> screen = OpenScreen(tty.file);
   screen->Present(frames[0]);
-  pty.DrainUntilQuiet();
+  pty.DiscardUntilQuiet();
   size_t bytes = 0;
   size_t n = 0;
   const double writes_before = WriteCalls();
   for (auto _ : state) {
     if (full_repaint) screen->Resize();
     screen->Present(frames[PingPong(++n, frames.size())]);
-    bytes += pty.Drain();
+    bytes += pty.Discard();
   }
   const double writes = WriteCalls() - writes_before;
-  bytes += pty.DrainUntilQuiet();
+  bytes += pty.DiscardUntilQuiet();
   screen.reset();
   const auto iterations = static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());

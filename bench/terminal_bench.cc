@@ -49,7 +49,7 @@ void ScreenBytes(const char* term) {
   const size_t text_only = BytesFor(*screen, pty, page);
   page = Page(2);
   const size_t full = BytesFor(*screen, pty, page);
-  page.cells[2 * (12 * 80 + 40)] = '#';
+  page.cells[pc::CellOffset(12, 40)] = '#';
   const size_t one = BytesFor(*screen, pty, page);
   const size_t none = BytesFor(*screen, pty, page);
   std::cout << "TERM=" << term << "\n"

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "pc/cp437.h"
+#include "pc/text_page.h"
+#include "runtime/core/runtime_state.h"
 #include "runtime/core/script_source.h"
 
 namespace {
@@ -26,9 +28,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr char kSeparator[] = "\n==\n";
-constexpr size_t kMarkerSize = 6;
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
+constexpr int kRows = pc::kScreenRows;
+constexpr int kColumns = pc::kScreenColumns;
 // What the expander seeds carry as command tail and environment block.
 constexpr char kTail[] = " 7 M two\r";
 constexpr char kEnvironment[] =
@@ -86,7 +87,7 @@ std::vector<Bytes> StoredLines(const std::string& source) {
     return {};
   }
   std::vector<Bytes> lines(1);
-  for (size_t i = kMarkerSize; i < image.size(); ++i) {
+  for (size_t i = rt::kScriptMarkerSize; i < image.size(); ++i) {
     lines.back().push_back(image[i]);
     if (image[i] == 0) lines.emplace_back();
   }
@@ -143,13 +144,13 @@ Bytes Page(const std::string& dump) {
   std::istringstream in(ReadFile(dump));
   std::string line;
   std::getline(in, line);
-  Bytes page(kRows * kColumns * 2);
+  Bytes page(pc::kPageBytes);
   for (int row = 0; row < kRows && std::getline(in, line); ++row) {
     size_t pos = 0;
     for (int column = 0; column < kColumns && pos < line.size(); ++column) {
       const auto c = pc::DecodeUtf8(line, pos);
       const auto byte = c ? pc::UnicodeToCp437(*c) : std::nullopt;
-      page[static_cast<size_t>(row * kColumns + column) * 2] = byte.value_or(' ');
+      page[pc::CellOffset(row, column)] = byte.value_or(' ');
     }
   }
   std::getline(in, line);
@@ -157,7 +158,7 @@ Bytes Page(const std::string& dump) {
     const Bytes attributes = FromHex(line);
     for (int column = 0; column < kColumns && column < static_cast<int>(attributes.size());
          ++column) {
-      page[static_cast<size_t>(row * kColumns + column) * 2 + 1] = attributes[column];
+      page[pc::CellOffset(row, column) + 1] = attributes[column];
     }
   }
   return page;

@@ -38,7 +38,8 @@ bool ApplyMemory(HostOptions& o, const std::string& value, std::string& error) {
   unsigned kb = 0;
   const char* end = value.data() + value.size();
   const auto [ptr, ec] = std::from_chars(value.data(), end, kb);
-  if (value.empty() || ec != std::errc{} || ptr != end || kb < kMinMemoryKb || kb > kMaxMemoryKb) {
+  if (value.empty() || ec != std::errc{} || ptr != end || kb < pc::kMinMemoryKb ||
+      kb > pc::kMaxMemoryKb) {
     error = "'" + value + "' is not a size in KB from 64 to 640";
     return false;
   }

@@ -11,9 +11,6 @@
 
 namespace hosts {
 
-inline constexpr unsigned kMinMemoryKb = 64;
-inline constexpr unsigned kMaxMemoryKb = 640;
-
 // A moment of the PC's clock: the date and the time of day.
 struct ClockStart {
   pc::Date date;
@@ -29,7 +26,7 @@ struct HostOptions {
   std::optional<ClockStart> clock_start;  // --clock, read
   bool mono = false;
   bool no_mouse = false;
-  unsigned memory_kb = 640;
+  unsigned memory_kb = pc::kMaxMemoryKb;
   std::string drive;  // --drive DIR; empty: the current directory
   bool trace = false;
   bool blink = false;

@@ -85,8 +85,7 @@ class RunProgramTest : public ::testing::Test {
 
 std::string RowText(const ScreenDump& dump, int row) {
   std::string text;
-  for (int c = 0; c < 80; ++c)
-    text += static_cast<char>(dump.cells[static_cast<size_t>(row * 160 + c * 2)]);
+  for (int c = 0; c < 80; ++c) text += static_cast<char>(dump.cells[pc::CellOffset(row, c)]);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

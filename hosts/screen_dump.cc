@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/cp437.h"
+#include "pc/text_page.h"
 
 namespace hosts {
 
@@ -29,13 +30,14 @@ char32_t Glyph(uint8_t byte) {
 }
 
 void AppendCharacterRow(std::string& out, std::span<const uint8_t> row) {
-  for (int c = 0; c < pc::kScreenColumns; ++c) pc::AppendUtf8(out, Glyph(row[c * 2]));
+  for (int c = 0; c < pc::kScreenColumns; ++c)
+    pc::AppendUtf8(out, Glyph(row[pc::CellOffset(0, c)]));
   out += '\n';
 }
 
 void AppendAttributeRow(std::string& out, std::span<const uint8_t> row) {
   for (int c = 0; c < pc::kScreenColumns; ++c) {
-    const uint8_t a = row[c * 2 + 1];
+    const uint8_t a = row[pc::CellOffset(0, c) + 1];
     out += kHexDigits[a >> 4];
     out += kHexDigits[a & 0x0F];
   }
@@ -43,7 +45,7 @@ void AppendAttributeRow(std::string& out, std::span<const uint8_t> row) {
 }
 
 std::span<const uint8_t> Row(std::span<const uint8_t> page, int r) {
-  return page.subspan(static_cast<size_t>(r * pc::kRowBytes), pc::kRowBytes);
+  return page.subspan(pc::CellOffset(r, 0), pc::kRowBytes);
 }
 
 }  // namespace
@@ -114,8 +116,7 @@ bool ParseCharacterRow(const std::string& line, int r, ScreenDump& d) {
     const std::optional<char32_t> glyph = pc::DecodeUtf8(line, pos);
     const std::optional<uint8_t> byte = glyph ? pc::UnicodeToCp437(*glyph) : std::nullopt;
     if (!byte) return false;
-    d.cells[static_cast<size_t>(r * pc::kRowBytes + c * 2)] =
-        (*byte == 0xFF || *byte == 0x00) ? 0x20 : *byte;
+    d.cells[pc::CellOffset(r, c)] = (*byte == 0xFF || *byte == 0x00) ? 0x20 : *byte;
   }
   return pos == line.size();
 }
@@ -133,8 +134,7 @@ bool ParseAttributeRow(const std::string& line, int r, ScreenDump& d) {
     const int high = HexValue(line[static_cast<size_t>(c * 2)]);
     const int low = HexValue(line[static_cast<size_t>(c * 2 + 1)]);
     if (high < 0 || low < 0) return false;
-    d.cells[static_cast<size_t>(r * pc::kRowBytes + c * 2 + 1)] =
-        static_cast<uint8_t>(high * 16 + low);
+    d.cells[pc::CellOffset(r, c) + 1] = static_cast<uint8_t>(high * 16 + low);
   }
   return true;
 }

@@ -16,7 +16,7 @@ constexpr uint16_t kMonoCursorShape = 0x0B0C;
 constexpr uint8_t kCursorHiddenBit = 0x20;  // in the start line byte
 constexpr uint8_t kShapeLineMask = 0x1F;
 constexpr uint16_t kBlankCell = 0x0720;
-constexpr uint16_t kPageSize = 4096;
+constexpr uint16_t kPageSize = kPageParagraphs * 16;
 
 int PageCount(const Machine::Impl& s) { return s.config.mono ? 1 : kColourPages; }
 
@@ -26,7 +26,7 @@ uint32_t PageLinear(const Machine::Impl& s, uint8_t page) {
 }
 
 uint32_t CellLinear(const Machine::Impl& s, uint8_t page, int row, int column) {
-  return PageLinear(s, page) + static_cast<uint32_t>(row * kRowBytes + column * 2);
+  return PageLinear(s, page) + CellOffset(row, column);
 }
 
 uint32_t CursorField(uint8_t page) {
@@ -100,10 +100,10 @@ constexpr ServiceEntry kVideoServices[] = {
 
 void ScrollPageUp(Machine::Impl& s, uint8_t page, uint8_t attribute) {
   const std::span<uint8_t> cells = s.m.Bytes(PageLinear(s, page), kPageBytes);
-  std::copy(cells.begin() + kRowBytes, cells.end(), cells.begin());
-  for (int i = kPageBytes - kRowBytes; i < kPageBytes; i += 2) {
-    cells[static_cast<size_t>(i)] = ' ';
-    cells[static_cast<size_t>(i + 1)] = attribute;
+  std::copy(cells.begin() + CellOffset(1, 0), cells.end(), cells.begin());
+  for (int column = 0; column < kScreenColumns; ++column) {
+    cells[CellOffset(kScreenRows - 1, column)] = ' ';
+    cells[CellOffset(kScreenRows - 1, column) + 1] = attribute;
   }
 }
 

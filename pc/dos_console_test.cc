@@ -29,7 +29,7 @@ class Console : public ::testing::Test {
     m->Int(kIntVideo, r);
   }
   uint8_t& Cell(int row, int column, int byte = 0) {
-    return m->ActivePage()[static_cast<size_t>(row * kRowBytes + column * 2 + byte)];
+    return m->ActivePage()[CellOffset(row, column) + byte];
   }
   std::pair<int, int> Cursor() const { return {m->cursor().row, m->cursor().column}; }
   // Points INT 23h at a handler that counts its calls.

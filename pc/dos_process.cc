@@ -11,32 +11,17 @@ namespace pc {
 
 namespace {
 
-// DOS keeps an environment within 32 KiB. Strings that would pass that are left out, from
-// the first that does not fit on, so what remains is the host's environment in its order.
-constexpr size_t kMaxEnvironmentBytes = 32 * 1024;
 constexpr size_t kMaxProgramPath = 127;  // DOS's longest path without its NUL
 constexpr size_t kMaxTail = 126;
-
-constexpr uint16_t kPspTopOfMemory = 0x02;
-constexpr uint16_t kPspCtrlCVector = 0x0E;
-constexpr uint16_t kPspCriticalVector = 0x12;
-constexpr uint16_t kPspParent = 0x16;
-constexpr uint16_t kPspHandles = 0x18;
-constexpr uint16_t kPspEnvironment = 0x2C;
-constexpr uint16_t kPspHandleCount = 0x32;
-constexpr uint16_t kPspHandlePointer = 0x34;
-constexpr uint16_t kPspDosCall = 0x50;
-constexpr uint16_t kPspFcb1 = 0x5C;
-constexpr uint16_t kPspFcb2 = 0x6C;
-constexpr uint16_t kPspTailCount = 0x80;
-constexpr uint16_t kPspTail = 0x81;
 
 void AppendString(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0);
 }
 
-// NAME=value strings, an empty string, the word 1, the program's full path.
+// NAME=value strings, an empty string, the word 1, the program's full path. Strings that
+// would take the block past kMaxEnvironmentBytes are left out, from the first that does not
+// fit on, so what remains is the host's environment in its order.
 std::vector<uint8_t> EnvironmentBlock(const MachineConfig& config) {
   const std::string path = config.program_path.substr(0, kMaxProgramPath);
   const size_t trailer = 1 + 2 + path.size() + 1;

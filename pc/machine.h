@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/drive.h"
+#include "pc/keyboard.h"
 #include "pc/memory_map.h"
 
 namespace pc {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "pc/text_page.h"
+
 namespace pc {
 
 inline constexpr uint32_t kMemorySize = 1u << 20;  // one real-mode address space
@@ -10,11 +12,7 @@ inline constexpr uint32_t kMemorySize = 1u << 20;  // one real-mode address spac
 // Text pages.
 inline constexpr uint16_t kColourTextSegment = 0xB800;
 inline constexpr uint16_t kMonoTextSegment = 0xB000;
-inline constexpr uint16_t kPageParagraphs = 0x100;  // 4096 bytes a page
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kRowBytes = kScreenColumns * 2;
-inline constexpr int kPageBytes = kScreenRows * kRowBytes;  // 4000
+inline constexpr uint16_t kPageParagraphs = 0x100;  // 4096 bytes a page; pc/text_page.h: its cells
 inline constexpr int kColourPages = 8;
 
 // BIOS data area, segment 0040h.
@@ -61,6 +59,24 @@ inline constexpr uint16_t kDosPathScratchBytes = 64;
 inline constexpr uint16_t kDosFcbScratch = 0x02C0;  // function 29h FCB
 inline constexpr uint16_t kDosFcbBytes = 37;
 
+// The program segment prefix: the 256 bytes DOS puts before a program it starts.
+inline constexpr uint32_t kPspBytes = 256;
+inline constexpr uint16_t kPspTopOfMemory = 0x02;
+inline constexpr uint16_t kPspCtrlCVector = 0x0E;
+inline constexpr uint16_t kPspCriticalVector = 0x12;
+inline constexpr uint16_t kPspParent = 0x16;
+inline constexpr uint16_t kPspHandles = 0x18;
+inline constexpr uint16_t kPspEnvironment = 0x2C;  // word: segment of the environment block
+inline constexpr uint16_t kPspHandleCount = 0x32;
+inline constexpr uint16_t kPspHandlePointer = 0x34;
+inline constexpr uint16_t kPspDosCall = 0x50;
+inline constexpr uint16_t kPspFcb1 = 0x5C;
+inline constexpr uint16_t kPspFcb2 = 0x6C;
+inline constexpr uint16_t kPspTailCount = 0x80;
+inline constexpr uint16_t kPspTail = 0x81;
+// The largest environment block DOS keeps or gives a program.
+inline constexpr uint32_t kMaxEnvironmentBytes = 32 * 1024;
+
 // Ports.
 inline constexpr uint16_t kColourCrtPort = 0x3D4;
 inline constexpr uint16_t kMonoCrtPort = 0x3B4;
@@ -89,18 +105,5 @@ inline constexpr uint8_t kIntCriticalError = 0x24;
 inline constexpr uint8_t kIntDosIdle = 0x28;
 inline constexpr uint8_t kIntMouse = 0x33;
 inline constexpr uint8_t kIntTerminate = 0x20;
-
-// Key codes as a US keyboard makes them: scan code high, character low.
-inline constexpr uint16_t kKeyEnter = 0x1C0D;
-inline constexpr uint16_t kKeyEsc = 0x011B;
-inline constexpr uint16_t kKeyCtrlC = 0x2E03;
-inline constexpr uint16_t kKeyUp = 0x4800;
-inline constexpr uint16_t kKeyDown = 0x5000;
-inline constexpr uint16_t kKeyLeft = 0x4B00;
-inline constexpr uint16_t kKeyRight = 0x4D00;
-inline constexpr uint16_t kKeyHome = 0x4700;
-inline constexpr uint16_t kKeyEnd = 0x4F00;
-inline constexpr uint16_t kKeyPgUp = 0x4900;
-inline constexpr uint16_t kKeyPgDn = 0x5100;
 
 }  // namespace pc

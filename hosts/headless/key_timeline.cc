@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "hosts/key_codes.h"
 #include "pc/cp437.h"
+#include "pc/keyboard.h"
 
 namespace hosts {
 
@@ -117,7 +117,7 @@ std::optional<uint16_t> SingleCharacterKey(std::string_view word) {
   size_t pos = 0;
   const std::optional<char32_t> c = pc::DecodeUtf8(text, pos);
   if (!c || pos != text.size()) return std::nullopt;
-  return KeyForCharacter(*c);
+  return pc::KeyForCharacter(*c);
 }
 
 std::string Quoted(std::string_view token) { return "'" + std::string(token) + "'"; }
@@ -192,7 +192,7 @@ bool ParseWord(std::string_view word, TimelineBuilder& b, std::string& error) {
     return token->read(word.substr(token->prefix.size()), b) || Fail(error, token->complaint, word);
   }
   if (ParseButton(word, b)) return true;
-  std::optional<uint16_t> code = NamedKey(word);
+  std::optional<uint16_t> code = pc::NamedKey(word);
   if (!code) code = SingleCharacterKey(word);
   if (!code) return Fail(error, "unknown token", word);
   b.Key(*code);
@@ -204,7 +204,7 @@ bool TypeText(const std::string& text, std::string_view token, TimelineBuilder& 
               std::string& error) {
   for (size_t pos = 0; pos < text.size();) {
     const std::optional<char32_t> c = pc::DecodeUtf8(text, pos);
-    const std::optional<uint16_t> code = c ? KeyForCharacter(*c) : std::nullopt;
+    const std::optional<uint16_t> code = c ? pc::KeyForCharacter(*c) : std::nullopt;
     if (!code) return Fail(error, "no key for a character in", token);
     b.Key(*code);
   }

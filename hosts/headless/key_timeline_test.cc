@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "hosts/key_codes.h"
-
 namespace hosts {
 namespace {
 
@@ -49,21 +47,6 @@ TEST(KeyTimeline, TokensBecomeUsKeyboardCodes) {
       {"  a\t\nb  ", {0x1E61, 0x3062}},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Keys(c.script), c.keys) << c.script;
-}
-
-TEST(KeyCodes, EveryPrintableCharacterHasAKeyAndCapitalsShareScanCodes) {
-  for (char32_t c = 0x20; c < 0x7F; ++c) {
-    const std::optional<uint16_t> key = KeyForCharacter(c);
-    ASSERT_TRUE(key.has_value()) << static_cast<int>(c);
-    EXPECT_EQ(*key & 0xFF, c);
-    EXPECT_NE(*key >> 8, 0) << static_cast<int>(c);
-  }
-  for (char32_t c = 'a'; c <= 'z'; ++c) {
-    EXPECT_EQ(*KeyForCharacter(c) >> 8, *KeyForCharacter(c - 0x20) >> 8);
-  }
-  EXPECT_FALSE(KeyForCharacter(U'\x01').has_value());
-  EXPECT_FALSE(KeyForCharacter(U'\x7F').has_value());
-  EXPECT_FALSE(KeyForCharacter(U'€').has_value());
 }
 
 TEST(KeyTimeline, WaitsPlaceWhatFollows) {

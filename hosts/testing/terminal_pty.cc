@@ -180,6 +180,22 @@ std::string PseudoTerminal::Pump(std::chrono::milliseconds quiet, std::chrono::m
   }
 }
 
+size_t PseudoTerminal::Discard() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return TakeArrived().size();
+}
+
+size_t PseudoTerminal::DiscardUntilQuiet(std::chrono::milliseconds quiet) {
+  size_t total = 0;
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    arrived_.wait_for(lock, quiet, [this] { return !pending_.empty() || closed_; });
+    const size_t n = TakeArrived().size();
+    if (n == 0) return total;
+    total += n;
+  }
+}
+
 bool PseudoTerminal::PumpUntil(const std::function<bool(const VirtualTerminal&)>& done,
                                std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;

@@ -1,12 +1,14 @@
-// For the tests: a pseudo-terminal whose far end is a VirtualTerminal. A thread collects
-// what the program side writes, so a program (or a screen in the test's own process) never
-// blocks on a full terminal; Pump hands it to the virtual terminal.
+// For the tests and benchmarks: a pseudo-terminal whose far end is a VirtualTerminal. A
+// thread collects what the program side writes, so a program (or a screen in the test's
+// own process) never blocks on a full terminal; Pump hands it to the virtual terminal, and
+// Discard only counts it (for a benchmark of what a screen writes).
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -48,6 +50,12 @@ class PseudoTerminal {
   // Pumps until `done` holds for the virtual terminal; false after `limit`.
   bool PumpUntil(const std::function<bool(const VirtualTerminal&)>& done,
                  std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // Throws away what has arrived without showing it to the virtual terminal (which so
+  // answers no query); the bytes thrown away.
+  size_t Discard();
+  // Discards until `quiet` passed without more (the pseudo-terminal passes writes on
+  // asynchronously), or until nobody holds the program side; the bytes thrown away.
+  size_t DiscardUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(20));
   // Bytes typed at the terminal.
   void Type(const std::string& bytes);
   // A new size, as a window manager gives it (the program gets SIGWINCH).

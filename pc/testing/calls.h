@@ -38,8 +38,7 @@ inline std::string ScreenRow(const Machine& m, int row, bool attributes = false)
   std::string out;
   const auto page = m.ActivePage();
   for (int c = 0; c < kScreenColumns; ++c) {
-    out.push_back(static_cast<char>(
-        page[static_cast<size_t>(row * kRowBytes + c * 2 + (attributes ? 1 : 0))]));
+    out.push_back(static_cast<char>(page[CellOffset(row, c) + (attributes ? 1 : 0)]));
   }
   return out;
 }

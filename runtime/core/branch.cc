@@ -19,10 +19,6 @@ Text NameAt(Text text) {
   return text.first(static_cast<size_t>(end - text.begin()));
 }
 
-Text UpToNul(Text text) {
-  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
-}
-
 // `label` is the label line behind its ':', up to (not including) its NUL. Once the label
 // line has ended, no argument byte can match, not even a space: with bit 5 cleared a space
 // would equal the NUL, and the comparison would run on into the next line.

@@ -3,6 +3,8 @@
 // confirmation and direct access to the text page.
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <span>
 
@@ -15,6 +17,15 @@ uint32_t SkipSpaces(const RuntimeState& rt, uint32_t pos);
 // Upper-case: 'a'..'z' lose bit 5; every other byte stays.
 constexpr uint8_t UpperCase(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c & 0xDF) : c;
+}
+// The low byte of a value (a variable, an argument, a sum), as the 8-bit registers hold it.
+template <std::integral T>
+constexpr uint8_t Low(T value) {
+  return static_cast<uint8_t>(value);
+}
+// The bytes of `text` before its first NUL; all of it when there is none.
+inline std::span<const uint8_t> UpToNul(std::span<const uint8_t> text) {
+  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
 }
 // The byte of the expanded line at `pos`, 0 past its end.
 inline uint8_t LineAt(const RuntimeState& rt, uint32_t pos) {
@@ -43,7 +54,7 @@ void FreeBlock(RuntimeState& rt, uint16_t segment);
 // upper-cased) or Y (exit path).
 uint16_t ConfirmTerminate(RuntimeState& rt);
 
-// The text page of ScreenSegment: 4000 bytes, cell (r, c) at (r * 80 + c) * 2.
+// The text page of ScreenSegment, 4000 bytes; runtime/core/text_screen.h reads it by cell.
 std::span<uint8_t> Screen(RuntimeState& rt);
 
 }  // namespace rt

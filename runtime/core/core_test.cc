@@ -1,7 +1,9 @@
 // The loop, the core commands, the cursor and break-mode commands and the start-up.
 #include <gtest/gtest.h>
 
+#include "pc/cp437.h"
 #include "runtime/core/core.h"
+#include "runtime/core/script_bytes.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {
@@ -45,6 +47,15 @@ struct WriteLineCase {
   const char* line;
   const char* written;
 };
+
+// A script source writes the operator and token bytes as their glyphs; the build turns
+// each glyph back into its byte through code page 437.
+TEST(ScriptBytes, EachGlyphIsItsByteInCodePage437) {
+  for (const ScriptByte& b : kScriptBytes) {
+    EXPECT_EQ(pc::kCp437ToUnicode[b.byte], b.glyph) << int{b.byte};
+    EXPECT_EQ(pc::UnicodeToCp437(b.glyph), b.byte) << int{b.byte};
+  }
+}
 
 TEST(WriteLineCommand, WritesUpToAControlByteThenCrLf) {
   const WriteLineCase cases[] = {

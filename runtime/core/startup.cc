@@ -4,6 +4,7 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/interpreter.h"
+#include "runtime/core/mouse.h"
 #include "runtime/core/platform.h"
 
 namespace rt {
@@ -12,13 +13,10 @@ namespace {
 
 // The program's block holds its PSP, its code, the script and the buffer area. The code
 // of the runtime takes this much in the image DOS loaded.
-constexpr uint32_t kPspBytes = 256;
 constexpr uint32_t kRuntimeCodeBytes = 8192;
 constexpr uint32_t kBannerAreaBytes = kBannerAreaRows * kBannerAreaColumns;  // 560
 constexpr uint32_t kSecondBufferBytes = 256;
 constexpr uint32_t kStackBytes = 224;
-constexpr uint16_t kPspEnvironment = 0x2C;
-constexpr uint16_t kPspTail = 0x81;
 constexpr uint32_t kEnvironmentSearch = 4000;
 constexpr size_t kProgramNameLimit = 13;
 
@@ -77,7 +75,7 @@ void InstallHandlers(RuntimeState& rt) {
 size_t CopyProgramName(RuntimeState& rt) {
   constexpr size_t kEmptyName = 1;
   pc::Machine& m = *rt.pc;
-  const uint16_t env = m.Read16(pc::Machine::Linear(rt.psp_segment, kPspEnvironment));
+  const uint16_t env = m.Read16(pc::Machine::Linear(rt.psp_segment, pc::kPspEnvironment));
   const uint32_t base = pc::Machine::Linear(env, 0);
   uint32_t i = 0;
   // An environment without strings starts with its terminating NUL.
@@ -108,7 +106,7 @@ size_t CopyProgramName(RuntimeState& rt) {
 // is left out (its last byte always stays NUL).
 void CopyWords(RuntimeState& rt, size_t out) {
   pc::Machine& m = *rt.pc;
-  const uint32_t tail = pc::Machine::Linear(rt.psp_segment, kPspTail);
+  const uint32_t tail = pc::Machine::Linear(rt.psp_segment, pc::kPspTail);
   bool in_word = false;
   for (uint32_t k = 0; k < kParamListSize; ++k) {
     const uint8_t c = m.Read8(tail + k);
@@ -133,7 +131,7 @@ void BuildParamList(RuntimeState& rt) {
 void SizeMemory(RuntimeState& rt) {
   uint32_t buffers = kLineBufferSize + kSecondBufferBytes;
   if (rt.options.font_mask != 0) buffers += kBannerAreaBytes;
-  const uint32_t buffer_base = kPspBytes + kRuntimeCodeBytes + static_cast<uint32_t>(rt.image.size());
+  const uint32_t buffer_base = pc::kPspBytes + kRuntimeCodeBytes + static_cast<uint32_t>(rt.image.size());
   const uint32_t stack_limit = ((buffer_base + buffers) & ~15u) + 32;
   const uint32_t top = stack_limit + kStackBytes;
   platform::Resize(*rt.pc, rt.psp_segment, static_cast<uint16_t>((top + 15) / 16));
@@ -155,7 +153,7 @@ void StartUp(RuntimeState& rt) {
   RecordDate(rt);
   RecordVideo(rt);
   HookDos(rt);
-  rt.mouse_state = platform::MouseReset(*rt.pc) ? 0x80 : 0;
+  rt.mouse_state = platform::MouseReset(*rt.pc) ? kMouseHeld : kNoMouse;
   InstallHandlers(rt);
   if (rt.options.build_param_list) BuildParamList(rt);
   SizeMemory(rt);

@@ -5,6 +5,7 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/drawing/banner_fonts.h"
 #include "runtime/core/modules.h"
 #include "runtime/values/arguments.h"
@@ -12,8 +13,6 @@
 
 namespace rt {
 namespace {
-
-uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
 
 bool IsMonochrome(const RuntimeState& rt) { return rt.screen_segment == pc::kMonoTextSegment; }
 
@@ -109,7 +108,7 @@ uint8_t ReadBandWidth(RuntimeState& rt) {
 
 // A centred band: (WindowWidth - w) div 2, or 0 for a band wider than the window.
 uint8_t BandColumn(RuntimeState& rt, uint8_t width) {
-  if (Low(rt.var('C')) == kCentredColumn) {
+  if (Low(rt.var('C')) == kCentred) {
     rt.var('C') =
         width > rt.window_width ? 0 : Low(static_cast<uint16_t>((rt.window_width - width) / 2));
   }
@@ -141,13 +140,14 @@ void WaitForStep(RuntimeState& rt) {
 
 // Moves each band row one cell left and enters the work area's column 0 at the right.
 void ScrollBand(RuntimeState& rt, const Band& band) {
-  const std::span<uint8_t> screen = Screen(rt);
+  const TextScreen screen = ScreenView(rt);
   for (int i = 0; i < band.rows; ++i) {
-    const auto row = screen.begin() + (band.top + i) * pc::kRowBytes;
-    std::copy(row + (band.left + 1) * 2, row + (band.right + 1) * 2, row + band.left * 2);
+    const int row = band.top + i;
+    const std::span<uint8_t> run = screen.Cells(row, band.left, band.right - band.left + 1);
+    std::copy(run.begin() + pc::kCellBytes, run.end(), run.begin());
     const Cell cell = TranslateBannerCode(rt, rt.banner_area[static_cast<size_t>(i)][0]);
-    row[band.right * 2] = cell.character;
-    row[band.right * 2 + 1] = cell.attribute;
+    screen.Character(row, band.right) = cell.character;
+    screen.Attribute(row, band.right) = cell.attribute;
   }
 }
 

@@ -35,7 +35,7 @@ struct BannerTest : ::testing::Test {
     t.rt.window_left = 18;
     t.rt.window_width = 41;
     t.rt.window_height = 5;
-    t.rt.window_origin = (16 * 80 + 18) * 2;
+    t.rt.window_origin = pc::CellOffset(16, 18);
     t.rt.var('B') = 0;
   }
   // Every cell of the screen: a digit of its column, attribute 07h.
@@ -78,8 +78,8 @@ TEST_F(BannerTest, WelcomeLandsCentredInTheTitleWindowAndLeavesItsLowerRows) {
   const std::span<uint8_t> screen = Screen(t.rt);
   for (int row = 16; row < 21; ++row) {
     for (int column = 18; column < 59; ++column) {
-      screen[static_cast<size_t>((row * 80 + column) * 2)] = 'w';
-      screen[static_cast<size_t>((row * 80 + column) * 2 + 1)] = 0xF0;
+      screen[pc::CellOffset(row, column)] = 'w';
+      screen[pc::CellOffset(row, column) + 1] = 0xF0;
     }
   }
   t.Run("41,,11,WELCOME");
@@ -242,7 +242,7 @@ TEST_F(BannerTest, MarqueeBandPastTheScreenIsClippedToIt) {
   t.rt.window_top = 20;
   t.rt.window_width = 20;
   t.rt.window_height = 5;
-  t.rt.window_origin = (20 * 80 + 60) * 2;
+  t.rt.window_origin = pc::CellOffset(20, 60);
   FillWithColumnDigits();
   t.Run("23,10,40,3,I");  // 7 rows from screen row 23, columns 70 to 110
   EXPECT_EQ(Cells(23, 69, 80), "93456789██ ") << "I entered at the screen's last column";

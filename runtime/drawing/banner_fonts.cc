@@ -5,10 +5,6 @@
 namespace rt {
 namespace {
 
-constexpr uint8_t kFirstCellCode = 0x7B;       // keys lie below, cell codes from here up
-constexpr uint8_t kFirstCellCharacter = 0xB0;  // codes below are row ends
-constexpr uint8_t kRowEndOffset = 0x35;
-constexpr uint8_t kRowDown = 0xFE;  // before the first cell: start one row lower
 constexpr uint8_t kSmallCircleSource = 0xC3;
 constexpr uint8_t kSmallCircle = 0x09;
 constexpr int kNoGlyphAdvance = 2;

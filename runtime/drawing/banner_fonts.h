@@ -18,6 +18,14 @@ namespace rt {
 
 using BannerWorkArea = std::array<std::array<uint8_t, kBannerAreaColumns>, kBannerAreaRows>;
 
+// The cell codes of a glyph record. A code from kFirstCellCharacter up is a cell; a lower
+// one is the row's last cell, less kRowEndOffset, and ends the row. Each kRowDown before
+// the first cell starts the glyph one row lower.
+inline constexpr uint8_t kFirstCellCode = 0x7B;  // keys lie below, cell codes from here up
+inline constexpr uint8_t kFirstCellCharacter = 0xB0;
+inline constexpr uint8_t kRowEndOffset = 0x35;
+inline constexpr uint8_t kRowDown = 0xFE;
+
 inline constexpr int kBaseFontCount = 5;
 inline constexpr uint8_t kBlankCell = 0x20;
 

@@ -5,6 +5,7 @@
 
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/modules.h"
+#include "runtime/drawing/banner_fonts.h"
 
 namespace rt {
 namespace {
@@ -450,8 +451,6 @@ constexpr std::array<GlyphPicture, 65> kFont3Pictures = {{
 // Working out the block of base font 3 from its pictures.
 constexpr int kPictureColumns = 8;  // the widest glyph, its shadow column included
 constexpr int kHalfRows = kBannerAreaRows * 2;
-constexpr uint8_t kRowDown = 0xFE;
-constexpr uint8_t kRowEndOffset = 0x35;
 constexpr uint8_t kPaperCell = 0xFF;
 constexpr uint8_t kFont3Terminator = 0x7A;
 

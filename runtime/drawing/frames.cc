@@ -7,6 +7,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/arguments.h"
 #include "runtime/values/text.h"
 
@@ -31,19 +32,13 @@ constexpr uint8_t kStyleSetMask = 0x03;
 constexpr uint8_t kStyleShadow = 0x04;
 constexpr uint8_t kStyleMerge = 0x08;
 constexpr uint8_t kShadowOn = 4;
-constexpr uint8_t kLastColumnValue = 0xFE;  // the largest column that is not "centred"
+constexpr uint8_t kLastColumnValue = kCentred - 1;  // the largest column that is not centred
 constexpr uint8_t kUpperHalf = 0xDF;
 constexpr uint8_t kLowerHalf = 0xDC;
 constexpr uint8_t kFullBlock = 0xDB;
 constexpr std::array<uint8_t, 1> kBlankFill{' '};
 
 using RowBuffer = std::array<uint8_t, 256>;
-
-uint8_t Low(unsigned value) { return static_cast<uint8_t>(value); }
-
-Text UpToNul(Text text) {
-  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
-}
 
 // One row of a frame: R alone for width 1, L R for width 2, else L, w - 2 times M, R.
 Text RowString(RowBuffer& buffer, uint8_t left, uint8_t middle, uint8_t right, int width) {
@@ -86,11 +81,11 @@ void PutShadowCell(RuntimeState& rt, int row, int column, uint8_t c, bool keep_b
   const int screen_row = rt.window_top + row;
   const int screen_column = rt.window_left + column;
   if (screen_row >= pc::kScreenRows || screen_column >= pc::kScreenColumns) return;
-  const auto cell = Screen(rt).subspan(
-      static_cast<size_t>((screen_row * pc::kScreenColumns + screen_column) * 2), 2);
+  const TextScreen screen = ScreenView(rt);
   const uint8_t shade = Low(rt.var('J') >> 4) & 0x0F;
-  cell[0] = c;
-  cell[1] = keep_background ? static_cast<uint8_t>((cell[1] & 0xF0) | shade) : shade;
+  uint8_t& attribute = screen.Attribute(screen_row, screen_column);
+  screen.Character(screen_row, screen_column) = c;
+  attribute = keep_background ? static_cast<uint8_t>((attribute & 0xF0) | shade) : shade;
 }
 
 // Half a row down and one column right, in the background colour of variable J.
@@ -137,7 +132,7 @@ void Recolour(RuntimeState& rt) {
 // A column near the top of the byte range is held below FFh so that a step never turns
 // into a centred one; such columns lie outside every window anyway.
 uint8_t StepColumn(uint8_t column, int offset) {
-  if (column == kCentredColumn) return kCentredColumn;
+  if (column == kCentred) return kCentred;
   return static_cast<uint8_t>(std::min(column + offset, int{kLastColumnValue}));
 }
 

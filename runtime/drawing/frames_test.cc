@@ -39,7 +39,7 @@ TEST(Frame, TitleWindowFillCoversExactlyTheWindow) {
   const std::string word = "WELCOME";
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
-      const size_t at = static_cast<size_t>((row * 80 + column) * 2);
+      const size_t at = pc::CellOffset(row, column);
       if (row >= 16 && row <= 20 && column >= 18 && column <= 58) {
         const size_t i = static_cast<size_t>((row - 16) * 41 + column - 18);
         ASSERT_EQ(t.Char(row, column), word[i % word.size()]) << row << "," << column;
@@ -95,10 +95,12 @@ TEST(Frame, ShapesOfSmallFrames) {
       const int r = static_cast<int>(row);
       EXPECT_EQ(Chars(t, r, 0, static_cast<int>(expected.size())), expected) << c.line;
       EXPECT_EQ(t.Attr(r, 0), 0x17) << c.line;
-      const size_t behind = static_cast<size_t>((r * 80 + static_cast<int>(expected.size())) * 2);
+      const size_t behind = pc::CellOffset(r, static_cast<int>(expected.size()));
       EXPECT_EQ(t.Char(r, static_cast<int>(expected.size())), before[behind]) << c.line;
     }
-    EXPECT_EQ(t.Char(static_cast<int>(c.rows.size()), 0), before[c.rows.size() * 160]) << c.line;
+    EXPECT_EQ(t.Char(static_cast<int>(c.rows.size()), 0),
+              before[pc::CellOffset(static_cast<int>(c.rows.size()), 0)])
+        << c.line;
     EXPECT_EQ(t.rt.current_height, c.rows.size()) << c.line;
   }
 }
@@ -162,7 +164,7 @@ TEST(Frame, NoShadowOnTheWindowsLastRowOrAtItsFullWidth) {
     for (int cell : ChangedCells(before, ScreenBytes(t))) {
       EXPECT_TRUE(cell / 80 >= 10 && cell / 80 < 15 && cell % 80 < 20) << c.frame << " " << cell;
     }
-    const size_t at = static_cast<size_t>((c.row * 80 + c.column) * 2);
+    const size_t at = pc::CellOffset(c.row, c.column);
     EXPECT_EQ(t.Char(c.row, c.column), before[at]) << c.frame;
     EXPECT_EQ(t.Attr(c.row, c.column), before[at + 1]) << c.frame;
   }
@@ -187,7 +189,7 @@ TEST(Frame, ShadowAtTheScreenEdgeNeverWrapsIntoTheNextRow) {
   const auto before = ScreenBytes(t);
   t.Run("5A0,70,10,3,6");
   for (int row = 1; row <= 4; ++row) {
-    EXPECT_EQ(t.Char(row, 0), before[static_cast<size_t>(row * 160)]) << row;
+    EXPECT_EQ(t.Char(row, 0), before[pc::CellOffset(row, 0)]) << row;
   }
   EXPECT_EQ(t.Char(3, 79), 0xDF);
 }
@@ -303,9 +305,7 @@ TEST(Frame, ExplodingFrameGrowsOneStepPerRetraceAndEndsAsAPlainOne) {
     const int height = k <= 58 ? 2 : k <= 76 ? 3 : 4;
     const int top = 1 + (4 - height) / 2;
     const int left = 1 + (78 - k) / 2;
-    const auto at = [](int row, int column) {
-      return static_cast<size_t>((row * 80 + column) * 2);
-    };
+    const auto at = [](int row, int column) { return pc::CellOffset(row, column); };
     EXPECT_EQ(screens[i][at(top, left)], 0xC9) << "width " << k;
     EXPECT_EQ(screens[i][at(top + height - 1, left + k - 1)], 0xBC) << "width " << k;
     if (top > 1) {
@@ -313,9 +313,9 @@ TEST(Frame, ExplodingFrameGrowsOneStepPerRetraceAndEndsAsAPlainOne) {
     }
   }
   const auto& first = screens.front();
-  EXPECT_EQ(first[(2 * 80 + 39) * 2], 0xC9);
-  EXPECT_EQ(first[(3 * 80 + 40) * 2], 0xBC);
-  EXPECT_EQ(first[(1 * 80 + 39) * 2], ' ');
+  EXPECT_EQ(first[pc::CellOffset(2, 39)], 0xC9);
+  EXPECT_EQ(first[pc::CellOffset(3, 40)], 0xBC);
+  EXPECT_EQ(first[pc::CellOffset(1, 39)], ' ');
 }
 
 TEST(Frame, ExplodingFrameOfOddWidthCentredInAWindow) {
@@ -376,7 +376,7 @@ TEST(Frame, RowsBelowTheWindowAreLeftOutWithoutWrapping) {
   PaintScreen(t);
   const auto before = ScreenBytes(t);
   t.Run("5A5,0,10,300,1");
-  for (int cell = 0; cell < 5 * 80; ++cell) {
+  for (int cell = 0; cell < 5 * pc::kScreenColumns; ++cell) {
     ASSERT_EQ(t.Char(cell / 80, cell % 80), before[static_cast<size_t>(cell * 2)]) << cell;
   }
   EXPECT_EQ(t.Char(5, 0), 0xDA);

@@ -6,6 +6,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {
@@ -16,7 +17,6 @@ struct Rect {
 };
 
 constexpr Rect kFullScreen{0, 0, pc::kScreenColumns, pc::kScreenRows};
-constexpr uint8_t kCentred = 0xFF;
 constexpr uint8_t kMaxTop = pc::kScreenRows - 1;
 constexpr uint8_t kMaxLeft = pc::kScreenColumns - 1;
 
@@ -29,7 +29,7 @@ constexpr uint32_t kHeightOffset = 5;
 constexpr uint32_t kHeadBytes = 6;
 
 constexpr uint32_t CellBytes(int width, int height) {
-  return static_cast<uint32_t>(width * height * 2);
+  return static_cast<uint32_t>(width * height * pc::kCellBytes);
 }
 constexpr uint16_t BlockParagraphs(int width, int height) {
   return static_cast<uint16_t>((width * height + 12) / 8);
@@ -51,8 +51,6 @@ struct SavedWindow {
   Rect rect;
   std::span<const uint8_t> cells;
 };
-
-uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
 
 // Keeps the window's corner and shortens it so that no cell lies outside the screen.
 Rect ClipToScreen(Rect r) {
@@ -83,11 +81,7 @@ void SetCurrentWindow(RuntimeState& rt, const Rect& r) {
   rt.window_top = r.top;
   rt.window_width = r.width;
   rt.window_height = r.height;
-  rt.window_origin = static_cast<uint16_t>((r.top * pc::kScreenColumns + r.left) * 2);
-}
-
-uint32_t ScreenOffset(int row, int column) {
-  return static_cast<uint32_t>((row * pc::kScreenColumns + column) * 2);
+  rt.window_origin = static_cast<uint16_t>(pc::CellOffset(r.top, r.left));
 }
 
 // Puts `count` saved cells of window row `row` back, from window column `column`.
@@ -95,9 +89,8 @@ void RestoreRun(RuntimeState& rt, const SavedWindow& w, int row, int column, int
   if (count <= 0) return;
   const auto from =
       w.cells.subspan(CellBytes(w.rect.width, row) + CellBytes(column, 1), CellBytes(count, 1));
-  const auto screen = Screen(rt);
   std::copy(from.begin(), from.end(),
-            screen.begin() + ScreenOffset(w.rect.top + row, w.rect.left + column));
+            ScreenView(rt).Cells(w.rect.top + row, w.rect.left + column, count).begin());
 }
 
 void RestoreAll(RuntimeState& rt, const SavedWindow& w) {
@@ -105,9 +98,9 @@ void RestoreAll(RuntimeState& rt, const SavedWindow& w) {
 }
 
 void SaveCells(RuntimeState& rt, const Rect& r, std::span<uint8_t> cells) {
-  const auto screen = Screen(rt);
+  const TextScreen screen = ScreenView(rt);
   for (int row = 0; row < r.height; ++row) {
-    const auto from = screen.subspan(ScreenOffset(r.top + row, r.left), CellBytes(r.width, 1));
+    const auto from = screen.Cells(r.top + row, r.left, r.width);
     std::copy(from.begin(), from.end(), cells.begin() + CellBytes(r.width, row));
   }
 }

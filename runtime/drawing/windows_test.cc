@@ -50,7 +50,7 @@ TEST(Window, OpenReadsItsLimitsAndDefaults) {
     EXPECT_EQ(t.rt.var('B'), 0) << c.line;
     EXPECT_EQ(t.rt.current_width, c.expected.width) << c.line;
     EXPECT_EQ(t.rt.current_height, c.expected.height) << c.line;
-    EXPECT_EQ(t.rt.window_origin, (c.expected.top * 80 + c.expected.left) * 2) << c.line;
+    EXPECT_EQ(t.rt.window_origin, pc::CellOffset(c.expected.top, c.expected.left)) << c.line;
   }
 }
 
@@ -149,7 +149,7 @@ TEST(Window, WindowPastTheScreenIsClippedAndPutBackExactly) {
   EXPECT_EQ(t.Char(20, 79), 0xBB);
   EXPECT_EQ(t.Char(24, 70), 0xC8);
   EXPECT_EQ(t.Char(24, 79), 0xBC);
-  EXPECT_EQ(t.Char(21, 0), before[(21 * 80) * 2]);  // nothing wrapped into the next row
+  EXPECT_EQ(t.Char(21, 0), before[pc::CellOffset(21, 0)]);  // nothing wrapped into the next row
   t.Run("`2");
   EXPECT_EQ(ScreenBytes(t), before);
 }
@@ -192,7 +192,7 @@ TEST(Window, ShrinkingCloseUncoversTheWindowFromItsEdgesInward) {
     const int d = 20 - static_cast<int>(step);
     for (int row = 0; row < 8; ++row) {
       for (int column = 0; column < 20; ++column) {
-        const size_t at = static_cast<size_t>(((5 + row) * 80 + 10 + column) * 2);
+        const size_t at = pc::CellOffset(5 + row, 10 + column);
         const auto& expected = StillShowing(20, 8, d, row, column) ? covered : before;
         ASSERT_EQ(seen[step][at], expected[at]) << "d " << d << " row " << row << " col " << column;
       }

@@ -4,9 +4,11 @@
 #include <array>
 #include <optional>
 
+#include "pc/keyboard.h"
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {
@@ -73,21 +75,10 @@ using viewer::kRowBufferSize;
 constexpr uint16_t kTextParagraphs = 0x1000;  // 64 KiB
 constexpr uint16_t kMaxRead = 0xFFFF;
 constexpr uint16_t kRowParagraphs = kRowBufferSize / 16;
-constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * 2 + 15) / 16;
+constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * pc::kCellBytes + 15) / 16;
 constexpr uint16_t kHiddenCursor = 0x2000;
 // Right stops here rather than wrapping round to column 1.
 constexpr uint32_t kMaxColumnOffset = 0xFFFF;
-
-constexpr uint8_t kScanEsc = 0x01;
-constexpr uint8_t kScanEnter = 0x1C;
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanPgUp = 0x49;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanEnd = 0x4F;
-constexpr uint8_t kScanDown = 0x50;
-constexpr uint8_t kScanPgDn = 0x51;
 
 struct Blocks {
   uint16_t save = 0, text = 0, row = 0;
@@ -108,10 +99,6 @@ std::span<uint8_t> BlockBytes(RuntimeState& rt, uint16_t segment, uint32_t lengt
   return rt.pc->Bytes(pc::Machine::Linear(segment, 0), length);
 }
 
-uint32_t ScreenOffset(int row, int column) {
-  return static_cast<uint32_t>((row * pc::kScreenColumns + column) * 2);
-}
-
 Blocks TakeBlocks(RuntimeState& rt) {
   Blocks b;
   b.save = AllocateBlock(rt, kSaveParagraphs);
@@ -128,8 +115,7 @@ void FreeBlocks(RuntimeState& rt, const Blocks& b) {
 }
 
 std::span<uint8_t> StatusCells(RuntimeState& rt, int cells) {
-  const uint32_t at = ScreenOffset(rt.window_top - 1, rt.window_left);
-  return Screen(rt).subspan(at, static_cast<uint32_t>(cells * 2));
+  return ScreenView(rt).Cells(rt.window_top - 1, rt.window_left, cells);
 }
 
 // Step 3: as many cells of the row above the window as the longest status text covers,
@@ -145,7 +131,7 @@ void SaveStatusRow(RuntimeState& rt, ViewerRun& v) {
 void RestoreStatusRow(RuntimeState& rt, const ViewerRun& v) {
   if (v.saved_cells == 0) return;
   const std::span<uint8_t> saved =
-      BlockBytes(rt, v.blocks.save, static_cast<uint32_t>(v.saved_cells * 2));
+      BlockBytes(rt, v.blocks.save, static_cast<uint32_t>(v.saved_cells * pc::kCellBytes));
   std::copy(saved.begin(), saved.end(), StatusCells(rt, v.saved_cells).begin());
 }
 
@@ -188,9 +174,9 @@ void DrawStatus(RuntimeState& rt, const ViewerRun& v) {
   RestoreStatusRow(rt, v);
   const std::string status = viewer::StatusText(v.top, v.offset);
   const std::span<uint8_t> cells = StatusCells(rt, v.saved_cells);
-  for (size_t i = 0; i < status.size() && i * 2 < cells.size(); ++i) {
-    cells[i * 2] = static_cast<uint8_t>(status[i]);
-    cells[i * 2 + 1] = static_cast<uint8_t>(rt.var('I'));
+  for (size_t i = 0; i < status.size() && i * pc::kCellBytes < cells.size(); ++i) {
+    CharacterAt(cells, i) = static_cast<uint8_t>(status[i]);
+    AttributeAt(cells, i) = static_cast<uint8_t>(rt.var('I'));
   }
 }
 
@@ -198,16 +184,15 @@ void DrawStatus(RuntimeState& rt, const ViewerRun& v) {
 void Draw(RuntimeState& rt, const ViewerRun& v) {
   if (v.show_status && v.saved_cells > 0) DrawStatus(rt, v);
   const std::span<uint8_t> row = BlockBytes(rt, v.blocks.row, kRowBufferSize);
-  const std::span<uint8_t> screen = Screen(rt);
+  const TextScreen screen = ScreenView(rt);
   const int rows = std::min<int>(rt.window_height, pc::kScreenRows - rt.window_top);
   const int columns = std::min<int>(rt.window_width, pc::kScreenColumns - rt.window_left);
   uint32_t pos = viewer::LineStart(v.text, v.top);
   for (int r = 0; r < rows; ++r) {
     pos = viewer::FillRow(v.text, pos, v.offset, row);
-    const uint32_t at = ScreenOffset(rt.window_top + r, rt.window_left);
     for (int c = 0; c < columns; ++c) {
-      screen[at + static_cast<uint32_t>(c * 2)] = row[static_cast<size_t>(c)];
-      screen[at + static_cast<uint32_t>(c * 2) + 1] = static_cast<uint8_t>(rt.var('I'));
+      screen.Character(rt.window_top + r, rt.window_left + c) = row[static_cast<size_t>(c)];
+      screen.Attribute(rt.window_top + r, rt.window_left + c) = static_cast<uint8_t>(rt.var('I'));
     }
   }
 }
@@ -220,31 +205,31 @@ void Home(ViewerRun& v) {
 // The key table; false for the keys that leave.
 bool ApplyKey(ViewerRun& v, uint8_t scan, uint32_t height) {
   switch (scan) {
-    case kScanEsc:
-    case kScanEnter:
+    case pc::kScanEsc:
+    case pc::kScanEnter:
       return false;
-    case kScanUp:
+    case pc::kScanUp:
       v.top -= v.top > 0 ? 1u : 0u;
       break;
-    case kScanDown:
+    case pc::kScanDown:
       v.top += v.top < v.last_top ? 1u : 0u;
       break;
-    case kScanPgUp:
+    case pc::kScanPgUp:
       v.top -= std::min(v.top, height);
       break;
-    case kScanPgDn:
+    case pc::kScanPgDn:
       v.top = std::min(v.top + height, v.last_top);
       break;
-    case kScanEnd:
+    case pc::kScanEnd:
       v.top = v.last_top;
       break;
-    case kScanLeft:
+    case pc::kScanLeft:
       v.offset -= v.offset > 0 ? 1u : 0u;
       break;
-    case kScanRight:
+    case pc::kScanRight:
       v.offset += v.offset < kMaxColumnOffset ? 1u : 0u;
       break;
-    case kScanHome:
+    case pc::kScanHome:
     default:
       Home(v);
       break;

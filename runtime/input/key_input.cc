@@ -1,18 +1,16 @@
 // WaitForKey: the one place where the runtime waits for the user.
+#include "pc/keyboard.h"
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/mouse.h"
 
 namespace rt {
 
 namespace {
 
-constexpr uint16_t kMouseCentreX = 319;
-constexpr uint16_t kMouseCentreY = 100;
 constexpr uint16_t kMouseUpLimit = 80;     // y below: Up
 constexpr uint16_t kMouseDownLimit = 116;  // y at or beyond: Down
-constexpr uint8_t kMouseHeld = 0x80;
-constexpr uint8_t kMouseUp = 0x81;
 constexpr int32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 
 int32_t Hundredths(const platform::TimeOfDay& t) {
@@ -75,7 +73,7 @@ KeyResult WaitForKey(RuntimeState& rt) {
     platform::DosIdle(*rt.pc);
     uint16_t key = 0;
     if (TakeKey(rt, key)) return {key, false};
-    if (rt.mouse_state != 0) {
+    if (rt.mouse_state != kNoMouse) {
       key = PollMouse(rt);
       if (key != 0) {
         ++rt.key_from_mouse;

@@ -4,35 +4,24 @@
 #include <optional>
 #include <span>
 
+#include "pc/keyboard.h"
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/mouse.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {
 namespace {
 
-constexpr uint8_t kCentred = 0xFF;
 constexpr uint16_t kScreenCopyParagraphs = pc::kPageBytes / 16;  // 250
-constexpr uint16_t kMouseCentreX = 319;
-constexpr uint16_t kMouseCentreY = 100;
 constexpr uint16_t kMouseUnitsPerWidthCell = 8;
 constexpr int kMouseWidthCap = 20;
-constexpr uint8_t kMouseHeld = 0x80;
 // ResultCode and MenuStartItem hold item numbers in 8 bits.
 constexpr int kMaxItems = 255;
 
-constexpr uint8_t kScanEsc = 0x01;
-constexpr uint8_t kScanF1 = 0x3B;
-constexpr uint8_t kScanF10 = 0x44;
 constexpr uint8_t kFunctionKeyResult = 0x2A;  // F1 gives 3Bh + 2Ah = 101
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanEnd = 0x4F;
-constexpr uint8_t kScanDown = 0x50;
-constexpr uint8_t kCharEnter = 0x0D;
 constexpr uint8_t kFirstSearchChar = '0';
 constexpr uint8_t kLastSearchChar = 'z';
 
@@ -44,16 +33,11 @@ struct MenuGrid {
   int width = 1;  // cells of an item
   int bar = 1;    // cells of an item the bar covers
   int Count() const { return rows * columns; }
-  uint32_t CellOffset(int item, int cell) const {
-    const int row = top + item % rows;
-    const int column = left + item / rows * width + cell;
-    return static_cast<uint32_t>((row * pc::kScreenColumns + column) * 2);
-  }
+  int Row(int item) const { return top + item % rows; }
+  int Column(int item, int cell) const { return left + item / rows * width + cell; }
 };
 
 enum class Outcome { kGoOn, kSelect, kFinish };
-
-uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
 
 // Step 1: arguments 1 to 8, stored as the next menu's defaults.
 void ReadMenuArguments(RuntimeState& rt) {
@@ -71,7 +55,7 @@ void ReadMenuArguments(RuntimeState& rt) {
 
 // Step 2: a wider item needs a longer sideways push before the bar changes column.
 void PrepareMouse(RuntimeState& rt, int width) {
-  if (rt.mouse_state == 0) return;
+  if (rt.mouse_state == kNoMouse) return;
   const auto m = static_cast<uint16_t>(kMouseUnitsPerWidthCell * std::min(width, kMouseWidthCap));
   rt.mouse_left_limit = static_cast<uint16_t>(kMouseCentreX - m);
   rt.mouse_right_limit = static_cast<uint16_t>(kMouseCentreX + m);
@@ -107,9 +91,11 @@ int StartItem(RuntimeState& rt, const MenuGrid& g) {
 
 // Step 7: the screen as it was, with the bar's attributes on the current item.
 void ShowBar(RuntimeState& rt, const MenuGrid& g, std::span<const uint8_t> copy, int item) {
-  const std::span<uint8_t> screen = Screen(rt);
-  std::copy(copy.begin(), copy.end(), screen.begin());
-  for (int cell = 0; cell < g.bar; ++cell) screen[g.CellOffset(item, cell) + 1] = Low(rt.var('J'));
+  const TextScreen screen = ScreenView(rt);
+  std::copy(copy.begin(), copy.end(), screen.Page().begin());
+  for (int cell = 0; cell < g.bar; ++cell) {
+    screen.Attribute(g.Row(item), g.Column(item, cell)) = Low(rt.var('J'));
+  }
 }
 
 // One place along an axis of `size` places: past either end the keyboard wraps round and
@@ -124,21 +110,21 @@ int Move(const MenuGrid& g, int item, uint8_t scan, bool from_mouse) {
   int column = item / g.rows;
   int row = item % g.rows;
   switch (scan) {
-    case kScanUp:
+    case pc::kScanUp:
       row = Step(row, -1, g.rows, from_mouse);
       break;
-    case kScanDown:
+    case pc::kScanDown:
       row = Step(row, 1, g.rows, from_mouse);
       break;
-    case kScanLeft:
+    case pc::kScanLeft:
       column = Step(column, -1, g.columns, from_mouse);
       break;
-    case kScanRight:
+    case pc::kScanRight:
       column = Step(column, 1, g.columns, from_mouse);
       break;
-    case kScanHome:
+    case pc::kScanHome:
       return 0;
-    case kScanEnd:
+    case pc::kScanEnd:
       return g.Count() - 1;
     default:
       break;
@@ -148,9 +134,9 @@ int Move(const MenuGrid& g, int item, uint8_t scan, bool from_mouse) {
 
 // The item's key: its first non-blank character on the screen; none for an item of blanks.
 std::optional<uint8_t> ItemKey(RuntimeState& rt, const MenuGrid& g, int item) {
-  const std::span<uint8_t> screen = Screen(rt);
+  const TextScreen screen = ScreenView(rt);
   for (int cell = 0; cell < g.width; ++cell) {
-    const uint8_t c = screen[g.CellOffset(item, cell)];
+    const uint8_t c = screen.Character(g.Row(item), g.Column(item, cell));
     if (c != ' ') return c;
   }
   return std::nullopt;
@@ -176,12 +162,12 @@ Outcome Search(RuntimeState& rt, const MenuGrid& g, int& current, uint8_t k) {
 Outcome ActOnKey(RuntimeState& rt, const MenuGrid& g, int& current, const KeyResult& key) {
   const auto scan = static_cast<uint8_t>(key.code >> 8);
   const auto character = static_cast<uint8_t>(key.code);
-  if (key.timed_out || scan == kScanEsc) {
+  if (key.timed_out || scan == pc::kScanEsc) {
     rt.var('A') = 0;
     return Outcome::kFinish;
   }
-  if (character == kCharEnter) return Outcome::kSelect;
-  if (rt.menu_option != kMenuNoFunctionKeys && scan >= kScanF1 && scan <= kScanF10) {
+  if (character == pc::kCharEnter) return Outcome::kSelect;
+  if (rt.menu_option != kMenuNoFunctionKeys && scan >= pc::kScanF1 && scan <= pc::kScanF10) {
     rt.var('A') = static_cast<uint8_t>(scan + kFunctionKeyResult);
     return Outcome::kFinish;
   }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "pc/cp437.h"
+#include "pc/text_page.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/script_source.h"
@@ -77,18 +78,18 @@ void TestRuntime::Type(const std::vector<uint16_t>& keys, int64_t gap_us) {
 }
 
 uint8_t TestRuntime::Char(int row, int column) const {
-  return machine->Read8(pc::Machine::Linear(rt.screen_segment, 0) +
-                        static_cast<uint32_t>((row * 80 + column) * 2));
+  return machine->Read8(pc::Machine::Linear(rt.screen_segment, 0) + pc::CellOffset(row, column));
 }
 
 uint8_t TestRuntime::Attr(int row, int column) const {
-  return machine->Read8(pc::Machine::Linear(rt.screen_segment, 0) +
-                        static_cast<uint32_t>((row * 80 + column) * 2 + 1));
+  return machine->Read8(pc::Machine::Linear(rt.screen_segment, 0) + pc::CellOffset(row, column) +
+                        1);
 }
 
 std::string TestRuntime::Row(int row) const {
   std::string out;
-  for (int c = 0; c < 80; ++c) pc::AppendUtf8(out, pc::kCp437ToUnicode[Char(row, c)]);
+  for (int c = 0; c < pc::kScreenColumns; ++c)
+    pc::AppendUtf8(out, pc::kCp437ToUnicode[Char(row, c)]);
   return out;
 }
 

@@ -6,11 +6,12 @@
 #include <optional>
 
 #include "runtime/core/core.h"
+#include "runtime/core/script_bytes.h"
+#include "runtime/core/text_screen.h"
 
 namespace rt {
 namespace {
 
-constexpr uint8_t kCentred = 0xFF;
 // The operand list has room for five operands; it lives on the stack, so reading an
 // argument never allocates.
 constexpr int kMaxOperands = 5;
@@ -32,10 +33,9 @@ struct Parsed {
 };
 
 constexpr bool IsOperator(uint8_t c) {
-  return c == '+' || c == '-' || c == '*' || c == '/' || (c >= kAnd && c <= kMod);
+  return c == '+' || c == '-' || c == '*' || c == '/' || (c >= kAndOperator && c <= kModOperator);
 }
 constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-constexpr uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
 constexpr uint16_t Word(unsigned v) { return static_cast<uint16_t>(v); }
 
 // The decimal number at `pos`: its value wraps modulo 65536; the end of the digits.
@@ -57,7 +57,7 @@ struct TokenText {
 std::optional<TokenText> ReadTokenText(const RuntimeState& rt, uint32_t pos) {
   for (uint32_t p = pos;; ++p) {
     const uint8_t c = LineAt(rt, p);
-    if (c == kTokenClose) return TokenText{pos, p};
+    if (c == kTokenEnd) return TokenText{pos, p};
     if (c == 0) return std::nullopt;
   }
 }
@@ -140,14 +140,14 @@ uint16_t Combine(uint8_t op, uint16_t a, uint16_t b) {
       return Word(a + b);
     case '-':
       return Word(a - b);
-    case kAnd:
+    case kAndOperator:
       return Word(a & b);
-    case kOr:
+    case kOrOperator:
       return Word(a | b);
-    case kXor:
+    case kXorOperator:
       return Word(a ^ b);
     default:
-      return b == 0 ? uint16_t{0} : Word(a % b);  // kMod
+      return b == 0 ? uint16_t{0} : Word(a % b);  // kModOperator
   }
 }
 
@@ -158,7 +158,7 @@ bool InPass(int pass, uint8_t op) {
     case 1:
       return op == '+' || op == '-';
     default:
-      return op >= kAnd && op <= kMod;
+      return op >= kAndOperator && op <= kModOperator;
   }
 }
 

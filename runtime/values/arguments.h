@@ -4,24 +4,16 @@
 #include <cstdint>
 
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/script_bytes.h"
 
 namespace rt {
 
-// Operators and operand tokens, as the script's code page 437 shows them. '+', '-', '*'
-// and '/' are operators too.
-inline constexpr uint8_t kAnd = 0xE0;            // α
-inline constexpr uint8_t kOr = 0xE1;             // ß
-inline constexpr uint8_t kXor = 0xE2;            // Γ
-inline constexpr uint8_t kMod = 0xE3;            // π
-inline constexpr uint8_t kCodeToken = 0xF4;      // ⌠ text ≈
-inline constexpr uint8_t kValueToken = 0xF5;     // ⌡ text ≈
-inline constexpr uint8_t kTokenClose = 0xF7;     // ≈
-inline constexpr uint8_t kVariableToken = 0xF8;  // ° letter
-inline constexpr uint8_t kPositionToken = 0xFD;  // ² text ≈ text ≈
-inline constexpr uint8_t kLengthToken = 0xFE;    // ■ text ≈
-inline constexpr uint8_t kArgumentOperators[] = {'+', '-', '*', '/', kAnd, kOr, kXor, kMod};
+// The operators and operand tokens that ReadArgument knows (their bytes are in
+// script_bytes.h).
+inline constexpr uint8_t kArgumentOperators[] = {'+', '-', '*', '/', kAndOperator,
+                                                 kOrOperator, kXorOperator, kModOperator};
 inline constexpr uint8_t kOperandTokens[] = {kVariableToken, kLengthToken, kValueToken,
-                                             kCodeToken, kPositionToken, kTokenClose};
+                                             kCodeToken,     kPositionToken, kTokenEnd};
 
 struct Argument {
   uint16_t value = 0;

@@ -6,6 +6,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/arguments.h"
 
 namespace rt {
@@ -14,7 +15,6 @@ namespace {
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kClearAttribute = 0x07;  // light grey on black
 
-constexpr uint8_t Low(unsigned v) { return static_cast<uint8_t>(v); }
 constexpr uint8_t Foreground(uint8_t attribute) { return attribute & 0x0F; }
 constexpr uint8_t Background(uint8_t attribute) { return Low(attribute >> 4); }
 constexpr uint8_t WithForeground(uint8_t attribute, uint16_t colour) {
@@ -54,9 +54,9 @@ void SetSecondAttribute(RuntimeState& rt) {
 
 void ClearScreen(RuntimeState& rt) {
   auto page = Screen(rt);
-  for (size_t cell = 0; cell + 1 < page.size(); cell += 2) {
-    page[cell] = kSpace;
-    page[cell + 1] = kClearAttribute;
+  for (size_t i = 0; i < page.size() / pc::kCellBytes; ++i) {
+    CharacterAt(page, i) = kSpace;
+    AttributeAt(page, i) = kClearAttribute;
   }
   platform::SetCursor(*rt.pc, rt.video_page, 0, 0);
 }
@@ -66,14 +66,15 @@ void ClearScreen(RuntimeState& rt) {
 void FillWindow(RuntimeState& rt) {
   auto page = Screen(rt);
   const uint8_t attribute = Low(rt.var('I'));
-  const unsigned first_column = (rt.window_origin / 2u) % pc::kScreenColumns;
+  const unsigned first_column = (rt.window_origin / unsigned{pc::kCellBytes}) % pc::kScreenColumns;
   const size_t width = std::min<unsigned>(rt.window_width, pc::kScreenColumns - first_column);
-  for (size_t row = 0; row < rt.window_height; ++row) {
-    const size_t start = rt.window_origin + row * pc::kRowBytes;
-    if (start + width * 2 > page.size()) break;
-    for (size_t cell = start; cell < start + width * 2; cell += 2) {
-      page[cell] = kSpace;
-      page[cell + 1] = attribute;
+  for (int row = 0; row < rt.window_height; ++row) {
+    const size_t start = rt.window_origin + pc::CellOffset(row, 0);
+    if (start + width * pc::kCellBytes > page.size()) break;
+    const std::span<uint8_t> cells = page.subspan(start, width * pc::kCellBytes);
+    for (size_t i = 0; i < width; ++i) {
+      CharacterAt(cells, i) = kSpace;
+      AttributeAt(cells, i) = attribute;
     }
   }
 }

@@ -72,7 +72,7 @@ TEST(ColourCommand, ClearWindowFillsExactlyTheWindow) {
   t.rt.window_top = 10;
   t.rt.window_width = 41;
   t.rt.window_height = 5;
-  t.rt.window_origin = (10 * 80 + 19) * 2;
+  t.rt.window_origin = pc::CellOffset(10, 19);
   t.Run("NA0,0,x");  // in the window's top-left cell
   t.Run("=C14,1,0");
   int filled = 0;
@@ -91,7 +91,7 @@ TEST(ColourCommand, ClearWindowOfAnOddWindowStaysOnTheScreen) {
   TestRuntime t;
   t.rt.window_width = 80;
   t.rt.window_height = 25;
-  t.rt.window_origin = (20 * 80 + 60) * 2;  // reaches past the right and bottom edges
+  t.rt.window_origin = pc::CellOffset(20, 60);  // reaches past the right and bottom edges
   t.Run("=C14,1");
   EXPECT_EQ(t.Attr(20, 60), 0x1E);
   EXPECT_EQ(t.Attr(24, 79), 0x1E);
@@ -107,7 +107,7 @@ TEST(ColourCommand, ClearScreenIgnoresTheWindowAndHomesTheCursor) {
   t.rt.window_top = 5;
   t.rt.window_width = 10;
   t.rt.window_height = 5;
-  t.rt.window_origin = (5 * 80 + 10) * 2;
+  t.rt.window_origin = pc::CellOffset(5, 10);
   platform::SetCursor(*t.machine, 0, 5, 5);
   t.Run("=B");
   for (int row = 0; row < 25; ++row) {

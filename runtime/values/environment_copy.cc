@@ -9,22 +9,16 @@
 namespace rt {
 namespace {
 
-constexpr uint16_t kPspEnvironment = 0x2C;        // word: segment of the environment block
-constexpr uint32_t kMaxEnvironmentBytes = 32768;  // the largest block DOS gives an environment
-constexpr uint16_t kPathFollows = 1;              // the word behind the strings
+constexpr uint16_t kPathFollows = 1;  // the word behind the strings
 
 uint16_t OriginalEnvironment(const RuntimeState& rt) {
-  return rt.pc->Read16(pc::Machine::Linear(rt.psp_segment, kPspEnvironment));
+  return rt.pc->Read16(pc::Machine::Linear(rt.psp_segment, pc::kPspEnvironment));
 }
 
 // `length` bytes of emulated memory from segment:0, cut at the end of the 1 MiB.
 std::span<const uint8_t> MemoryFrom(const RuntimeState& rt, uint16_t segment, uint32_t length) {
   const uint32_t start = pc::Machine::Linear(segment, 0);
   return rt.pc->Bytes(start, std::min(length, pc::kMemorySize - start));
-}
-
-std::span<const uint8_t> UpToNul(std::span<const uint8_t> text) {
-  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
 }
 
 // The block for the copy. DOS refusing EnvSize reports its largest block L; the copy then
@@ -93,7 +87,7 @@ std::span<const uint8_t> EnvironmentValue(const RuntimeState& rt, std::span<cons
 std::span<const uint8_t> ProgramPath(const RuntimeState& rt) {
   const uint16_t segment = OriginalEnvironment(rt);
   if (segment == 0) return {};
-  const auto block = MemoryFrom(rt, segment, kMaxEnvironmentBytes);
+  const auto block = MemoryFrom(rt, segment, pc::kMaxEnvironmentBytes);
   const auto word = EndOfStrings(block);
   if (!word || *word + 2 > block.size()) return {};
   if ((block[*word] | (block[*word + 1] << 8)) != kPathFollows) return {};

@@ -8,6 +8,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/script_bytes.h"
 #include "runtime/values/environment_copy.h"
 
 namespace rt {
@@ -15,7 +16,6 @@ namespace {
 
 using Text = std::span<const uint8_t>;
 
-constexpr uint8_t kVariableToken = 0xF8;  // '°'
 constexpr size_t kMaxLength = kLineBufferSize - 1;
 constexpr size_t kDirectoryBuffer = 64;  // what DOS function 47h may fill
 
@@ -47,10 +47,6 @@ class LineBuilder {
   std::array<uint8_t, kLineBufferSize + 1>& out_;
   size_t length_ = 0;
 };
-
-Text UpToNul(Text text) {
-  return text.first(static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
-}
 
 Text StoredLine(const RuntimeState& rt) {
   if (rt.current_line >= rt.image.size()) return {};

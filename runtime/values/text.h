@@ -32,9 +32,6 @@ inline constexpr uint8_t kTextTokens[] = {kCharacterToken, kUpperToken, kLowerTo
 // A script writes this character where a percent sign is to be shown.
 inline constexpr uint8_t kPercentStandIn = '~';
 
-// Variable C holding this column means: centre the text in the window.
-inline constexpr uint8_t kCentredColumn = 0xFF;
-
 // MergeLines is this bit of `merge_lines`; while it is set WriteText joins line-drawing
 // characters with those already on the screen.
 inline constexpr uint8_t kMergeLinesBit = 0x08;

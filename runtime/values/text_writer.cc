@@ -5,6 +5,7 @@
 #include "pc/memory_map.h"
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
+#include "runtime/core/text_screen.h"
 #include "runtime/values/text.h"
 #include "runtime/values/text_services.h"
 
@@ -12,8 +13,6 @@ namespace rt {
 namespace {
 
 constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t Low(size_t v) { return static_cast<uint8_t>(v); }
-
 size_t TextLength(std::span<const uint8_t> text) {
   return static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin());
 }
@@ -21,7 +20,7 @@ size_t TextLength(std::span<const uint8_t> text) {
 // The column to draw at; a centred text stores the column it gets in variable C.
 uint8_t PlaceColumn(RuntimeState& rt, size_t length) {
   const uint8_t column = Low(rt.var('C'));
-  if (column != kCentredColumn) return column;
+  if (column != kCentred) return column;
   const size_t shown = std::min<size_t>(length, rt.window_width);
   const uint8_t centred = Low((rt.window_width - shown) / 2);
   rt.var('C') = centred;
@@ -92,8 +91,8 @@ void StoreCell(const RuntimeState& rt, uint8_t c, uint8_t& character, uint8_t& a
 size_t DrawCells(RuntimeState& rt, std::span<const uint8_t> text, std::span<uint8_t> page) {
   bool in_run = false;
   for (size_t i = 0; i < text.size(); ++i) {
-    uint8_t& character = page[2 * i];
-    uint8_t& attribute = page[2 * i + 1];
+    uint8_t& character = CharacterAt(page, i);
+    uint8_t& attribute = AttributeAt(page, i);
     const uint8_t c = text[i] == kPercentStandIn ? uint8_t{'%'} : text[i];
     if (rt.text_mode == kTextColourCodes) {
       ApplyColourCode(rt, c, attribute);
@@ -112,16 +111,14 @@ void DrawMerged(const RuntimeState& rt, std::span<const uint8_t> text, std::span
       rt.services.line_code_table != nullptr ? rt.services.line_code_table : kLineCodeTable.data(),
       kLineCharacterCount);
   for (size_t i = 0; i < text.size(); ++i) {
-    page[2 * i] = MergeLineCharacter(codes, text[i], page[2 * i]);
+    CharacterAt(page, i) = MergeLineCharacter(codes, text[i], CharacterAt(page, i));
   }
 }
 
 // The cells of the page that `count` characters from screen row `row`, column `column`
 // cover, cut at the screen's edge so that an odd window can never reach outside the page.
 std::span<uint8_t> CellsAt(RuntimeState& rt, unsigned row, unsigned column, size_t count) {
-  if (row >= pc::kScreenRows || column >= pc::kScreenColumns) return {};
-  count = std::min<size_t>(count, pc::kScreenColumns - column);
-  return Screen(rt).subspan((row * pc::kScreenColumns + column) * 2, count * 2);
+  return ScreenView(rt).RowCells(static_cast<int>(row), static_cast<int>(column), count);
 }
 
 }  // namespace

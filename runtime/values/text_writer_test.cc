@@ -42,14 +42,14 @@ class WriteTextTest : public ::testing::Test {
     t.rt.window_top = top;
     t.rt.window_width = width;
     t.rt.window_height = height;
-    t.rt.window_origin = static_cast<uint16_t>((top * 80 + left) * 2);
+    t.rt.window_origin = static_cast<uint16_t>(pc::CellOffset(top, left));
   }
   // Puts characters straight on the screen, in `attribute`.
   void Put(int row, int column, std::string_view utf8, uint8_t attribute = 0x07) {
     const std::string bytes = Cp437(utf8);
     auto page = Screen(t.rt);
     for (size_t i = 0; i < bytes.size(); ++i) {
-      const size_t cell = static_cast<size_t>((row * 80 + column) * 2) + 2 * i;
+      const size_t cell = pc::CellOffset(row, column) + 2 * i;
       page[cell] = static_cast<uint8_t>(bytes[i]);
       page[cell + 1] = attribute;
     }

@@ -97,8 +97,7 @@ const std::vector<uint8_t>& MissingStudyPage() {
 
 std::string RowOf(const std::vector<uint8_t>& page, int row) {
   std::string text;
-  for (int c = 0; c < 80; ++c)
-    text.push_back(static_cast<char>(page[static_cast<size_t>(row * 80 + c) * 2]));
+  for (int c = 0; c < 80; ++c) text.push_back(static_cast<char>(page[pc::CellOffset(row, c)]));
   return text;
 }
 

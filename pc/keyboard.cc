@@ -1,11 +1,12 @@
-#include "hosts/key_codes.h"
+// The US layout of the PC's keyboard and the names of its keys.
+#include "pc/keyboard.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "pc/cp437.h"
 
-namespace hosts {
+namespace pc {
 
 namespace {
 
@@ -94,18 +95,33 @@ struct NamedKeyEntry {
 };
 
 constexpr NamedKeyEntry kNamedKeys[] = {
-    {"Enter", 0x1C0D}, {"Esc", 0x011B},    {"Tab", 0x0F09},  {"Backspace", 0x0E08},
-    {"Space", 0x3920}, {"Up", 0x4800},     {"Down", 0x5000}, {"Left", 0x4B00},
-    {"Right", 0x4D00}, {"Home", 0x4700},   {"End", 0x4F00},  {"PgUp", 0x4900},
-    {"PgDn", 0x5100},  {"Ins", 0x5200},    {"Del", 0x5300},  {"F1", 0x3B00},
-    {"F2", 0x3C00},    {"F3", 0x3D00},     {"F4", 0x3E00},   {"F5", 0x3F00},
-    {"F6", 0x4000},    {"F7", 0x4100},     {"F8", 0x4200},   {"F9", 0x4300},
-    {"F10", 0x4400},   {"Ctrl-C", 0x2E03},
+    {"Enter", kKeyEnter},
+    {"Esc", kKeyEsc},
+    {"Tab", KeyCode(kScanTab, '\t')},
+    {"Backspace", KeyCode(kScanBackspace, '\b')},
+    {"Space", KeyCode(kScanSpace, ' ')},
+    {"Up", kKeyUp},
+    {"Down", kKeyDown},
+    {"Left", kKeyLeft},
+    {"Right", kKeyRight},
+    {"Home", kKeyHome},
+    {"End", kKeyEnd},
+    {"PgUp", kKeyPgUp},
+    {"PgDn", kKeyPgDn},
+    {"Ins", kKeyIns},
+    {"Del", kKeyDel},
+    {"F1", KeyCode(kScanF1, 0)},
+    {"F2", KeyCode(kScanF1 + 1, 0)},
+    {"F3", KeyCode(kScanF1 + 2, 0)},
+    {"F4", KeyCode(kScanF1 + 3, 0)},
+    {"F5", KeyCode(kScanF1 + 4, 0)},
+    {"F6", KeyCode(kScanF1 + 5, 0)},
+    {"F7", KeyCode(kScanF1 + 6, 0)},
+    {"F8", KeyCode(kScanF1 + 7, 0)},
+    {"F9", KeyCode(kScanF1 + 8, 0)},
+    {"F10", KeyCode(kScanF10, 0)},
+    {"Ctrl-C", kKeyCtrlC},
 };
-
-uint16_t Key(uint8_t scan, uint8_t character) {
-  return static_cast<uint16_t>((scan << 8) | character);
-}
 
 bool SameName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
@@ -117,7 +133,7 @@ bool SameName(std::string_view a, std::string_view b) {
 std::optional<uint16_t> AsciiKey(char c) {
   const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const CharacterKey& entry : kCharacterKeys) {
-    if (entry.character == lower) return Key(entry.scan, static_cast<uint8_t>(c));
+    if (entry.character == lower) return KeyCode(entry.scan, static_cast<uint8_t>(c));
   }
   return std::nullopt;
 }
@@ -129,7 +145,7 @@ std::optional<uint16_t> KeyForCharacter(char32_t c) {
   if (c < 0x80) return std::nullopt;
   const std::optional<uint8_t> byte = pc::UnicodeToCp437(c);
   if (!byte) return std::nullopt;
-  return Key(0, *byte);
+  return KeyCode(0, *byte);
 }
 
 std::optional<uint16_t> NamedKey(std::string_view name) {
@@ -139,4 +155,4 @@ std::optional<uint16_t> NamedKey(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace hosts
+}  // namespace pc
