@@ -20,13 +20,13 @@
 #include "pc/cp437.h"
 #include "runtime/core/branch.h"
 #include "runtime/core/cursor_commands.h"
+#include "runtime/core/modules.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/drawing/frames.h"
 #include "runtime/drawing/windows.h"
 #include "runtime/input/file_viewer.h"
 #include "runtime/input/menu_command.h"
 #include "runtime/input/pause_command.h"
-#include "runtime/core/modules.h"
 #include "runtime/values/arguments.h"
 #include "runtime/values/colour_command.h"
 #include "runtime/values/line_expander.h"
@@ -135,7 +135,8 @@ Reference ReadReference() {
   Reference ref;
   ref.lines = Lines(ReadFile(SourceDir() / "docs/language.md"));
   for (size_t i = 0; i < ref.lines.size(); ++i) {
-    if (ref.lines[i].starts_with("## ") && ref.lines[i].find("Index of forms") != std::string::npos) {
+    if (ref.lines[i].starts_with("## ") &&
+        ref.lines[i].find("Index of forms") != std::string::npos) {
       ref.index_begin = i;
     } else if (ref.index_begin != 0 && ref.index_end == 0 && i > ref.index_begin &&
                ref.lines[i].starts_with("## ")) {
@@ -184,8 +185,8 @@ TEST(LanguageReference, EveryIndexedFormHasAnEntryInTheBody) {
     for (const std::string& form : forms) {
       const bool found = body.find("`" + form + "`") != std::string::npos ||
                          body.find("`` " + form + " ``") != std::string::npos;
-      EXPECT_TRUE(found) << "the " << kind << " `" << form
-                         << "` is indexed but has no entry (as `" << form << "`) in the body";
+      EXPECT_TRUE(found) << "the " << kind << " `" << form << "` is indexed but has no entry (as `"
+                         << form << "`) in the body";
     }
   }
 }
@@ -249,11 +250,11 @@ TEST(LanguageReference, EveryScriptIsRunAndEveryScreenComesFromADump) {
       ASSERT_TRUE(fs::exists(root / path)) << where << "no file " << path;
       const std::vector<std::string> file = Lines(ReadFile(root / path));
       if (path.starts_with("examples/")) {
-        EXPECT_TRUE(IsRunOfLines(b.text, file)) << where << "the block is not a run of lines of "
-                                                << path;
+        EXPECT_TRUE(IsRunOfLines(b.text, file))
+            << where << "the block is not a run of lines of " << path;
       } else {
-        EXPECT_TRUE(path.starts_with("docs/cases/")) << where << path
-                                                     << " is neither an example nor a case";
+        EXPECT_TRUE(path.starts_with("docs/cases/"))
+            << where << path << " is neither an example nor a case";
         EXPECT_EQ(b.text, file) << where << "the block differs from " << path;
       }
       continue;
@@ -267,8 +268,8 @@ TEST(LanguageReference, EveryScriptIsRunAndEveryScreenComesFromADump) {
       }
       const fs::path dump = root / (path + ".dump");
       ASSERT_TRUE(fs::exists(dump)) << where << "no dump " << dump;
-      EXPECT_EQ(b.text, ScreenRows(dump, first, last)) << where << "the screen differs from "
-                                                       << path << ".dump";
+      EXPECT_EQ(b.text, ScreenRows(dump, first, last))
+          << where << "the screen differs from " << path << ".dump";
       continue;
     }
     ADD_FAILURE() << where << "a code block must say what it is: script PATH, screen CASE, sh or "

@@ -179,21 +179,21 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
 
 int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage,
                const DefaultDrive& default_drive) {
-  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage,
-                 default_drive);
+  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage, default_drive);
 }
 
-int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
-               const ProgramUsage& usage, const DefaultDrive& default_drive) {
+int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program, const ProgramUsage& usage,
+               const DefaultDrive& default_drive) {
   const std::string name = program.name != nullptr && *program.name != '\0'
                                ? program.name
                                : BaseName(argc > 0 ? argv[0] : nullptr);
-  return RunWith(argc, argv, name,
-                 [&program](std::vector<std::string>&, rt::ProgramAssembly& out, std::string&) {
-                   out = program;
-                   return true;
-                 },
-                 usage, default_drive);
+  return RunWith(
+      argc, argv, name,
+      [&program](std::vector<std::string>&, rt::ProgramAssembly& out, std::string&) {
+        out = program;
+        return true;
+      },
+      usage, default_drive);
 }
 
 }  // namespace hosts

@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
   return hosts::RunProgram(
       argc, argv,
       [&image, &file](std::vector<std::string>& words, rt::ProgramAssembly& program,
-                      std::string& error) { return LoadProgram(image, file, words, program, error); },
+                      std::string& error) {
+        return LoadProgram(image, file, words, program, error);
+      },
       {"runs a script source file with every module of the runtime", "FILE [WORDS...]",
        "FILE is the script source; the WORDS are the script's command line.\n"
        "Drive C: is the folder that holds FILE, unless --drive names another."},

@@ -10,9 +10,9 @@ namespace rt {
 
 // The operators and operand tokens that ReadArgument knows (their bytes are in
 // script_bytes.h).
-inline constexpr uint8_t kArgumentOperators[] = {'+', '-', '*', '/', kAndOperator,
-                                                 kOrOperator, kXorOperator, kModOperator};
-inline constexpr uint8_t kOperandTokens[] = {kVariableToken, kLengthToken, kValueToken,
+inline constexpr uint8_t kArgumentOperators[] = {
+    '+', '-', '*', '/', kAndOperator, kOrOperator, kXorOperator, kModOperator};
+inline constexpr uint8_t kOperandTokens[] = {kVariableToken, kLengthToken,   kValueToken,
                                              kCodeToken,     kPositionToken, kTokenEnd};
 
 struct Argument {
