@@ -9,6 +9,7 @@
 #include "pc/testing/manual_host.h"
 #include "programs/diskintro/diskintro_program.h"
 #include "runtime/core/interpreter.h"
+#include "runtime/core/run.h"
 
 namespace bench {
 namespace {
@@ -35,11 +36,9 @@ void BM_MachineAndRuntimeStartUp(benchmark::State& state) {
   pc::testing::ManualHost host;
   const rt::ProgramAssembly program = AssembleDiskintro();
   for (auto _ : state) {
-    std::unique_ptr<pc::Machine> m = pc::testing::MakeTestMachine(host, DiskintroConfig());
-    rt::RuntimeState rt;
-    rt::InitRuntimeState(rt, program, *m);
-    rt::StartUp(rt);
-    benchmark::DoNotOptimize(rt.psp_segment);
+    rt::ProgramRun run(program, pc::testing::TestMachineConfig(DiskintroConfig()), host);
+    rt::StartUp(run.state());
+    benchmark::DoNotOptimize(run.state().psp_segment);
   }
 }
 BENCHMARK(BM_MachineAndRuntimeStartUp);

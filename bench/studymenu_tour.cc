@@ -13,9 +13,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
-#include "runtime/core/interpreter.h"
-#include "runtime/core/modules.h"
-
+#include "runtime/core/run.h"
 
 namespace bench {
 
@@ -45,25 +43,6 @@ std::string WaitToken(int64_t micros) {
   return text;
 }
 
-HeadlessResult Interpret(hosts::HeadlessHost& host, pc::Machine& m) {
-  HeadlessResult result;
-  const rt::ProgramAssembly program = AssembleStudymenu();
-  try {
-    host.Attach(m);
-    rt::RuntimeState rt;
-    rt::InitRuntimeState(rt, program, m);
-    rt::RunInterpreter(rt);
-  } catch (const pc::ProgramEnded& ended) {
-    result.status = ended.code;
-  } catch (const hosts::HostStop& stop) {
-    result.status = stop.status;
-    result.message = stop.message;
-  }
-  host.Finish(m);
-  result.virtual_micros = host.NowMicros();
-  return result;
-}
-
 }  // namespace
 
 std::string StudiesDirectory() {
@@ -88,8 +67,11 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
   }
   std::ostringstream dump_errors;
   hosts::HeadlessHost host(options.timeline, dump_errors);
-  pc::Machine m(std::move(config), host);
-  return Interpret(host, m);
+  rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
+  host.Attach(run.machine());
+  const rt::RunEnd end = run.Run();
+  host.Finish(run.machine());
+  return {end.status, end.message, host.NowMicros()};
 }
 
 Tour BuildTour(const std::string& studies) {

@@ -27,7 +27,7 @@
 #include "runtime/input/file_viewer.h"
 #include "runtime/input/menu_command.h"
 #include "runtime/input/pause_command.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 #include "runtime/values/colour_command.h"
 #include "runtime/values/line_expander.h"
 #include "runtime/values/text.h"
@@ -76,10 +76,9 @@ Forms ProgramForms() {
   Forms forms;
   rt::ProgramAssembly program;
   rt::InstallFullModuleSet(program);
-  for (size_t slot = 0; slot < program.commands.slots.size(); ++slot) {
-    if (program.commands.slots[slot] != nullptr) {
-      forms["letter"].insert(Glyph(static_cast<uint8_t>(rt::kFirstCommandLetter + slot)));
-    }
+  for (int slot = 0; slot < rt::kCommandSlots; ++slot) {
+    const auto letter = static_cast<uint8_t>(rt::kFirstCommandLetter + slot);
+    if (program.commands.Find(letter) != nullptr) forms["letter"].insert(Glyph(letter));
   }
   // The two kinds of line the loop recognises before dispatch: the comment and the end line.
   forms["line"] = {"\\", "QU"};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 
 namespace {
 

@@ -19,9 +19,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_timeline.h"
 #include "pc/testing/memory_drive.h"
-#include "runtime/core/interpreter.h"
-#include "runtime/core/modules.h"
-#include "runtime/values/line_expander.h"
+#include "runtime/core/run.h"
 
 namespace {
 
@@ -33,21 +31,24 @@ constexpr int64_t kTenOClock = int64_t{10} * 3600 * 1000000;
 constexpr int64_t kNearMidnight = (int64_t{24} * 3600 - 10) * 1000000;
 constexpr uint8_t kEndLine[] = {'Q', 'U', 'I', 'T', 0};
 
-struct LineLimit {};
-struct WaitLimit {};
-
-// The headless host with a bound on the program's waits, so that a script that animates
-// or pauses in a loop ends in bounded time.
+// The headless host with bounds on the program's waits and on the lines it runs (the loop
+// tells the host of each line, Host::Busy), so that a script that animates, pauses or
+// jumps in a loop ends in bounded time.
 class BoundedHost : public hosts::HeadlessHost {
  public:
   using HeadlessHost::HeadlessHost;
-  void Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) override {
-    if (++waits_ > kWaitLimit) throw WaitLimit{};
-    HeadlessHost::Wait(m, deadline, wake_on_input);
+  void Wait(pc::Machine& m, int64_t deadline) override {
+    if (++waits_ > kWaitLimit) throw pc::HostStop{0, "fuzz: wait limit"};
+    HeadlessHost::Wait(m, deadline);
+  }
+  void Busy(pc::Machine& m) override {
+    if (++lines_ > kLineLimit) throw pc::HostStop{0, "fuzz: line limit"};
+    HeadlessHost::Busy(m);
   }
 
  private:
   int waits_ = 0;
+  uint32_t lines_ = 0;
 };
 
 std::string Numbered(int lines) {
@@ -113,30 +114,6 @@ hosts::KeyTimeline Timeline(Bytes keys) {
   return timeline;
 }
 
-// The loop expands every line it executes once, so the line bound counts there. A service
-// entry is a plain function pointer, so the count of the run in progress (there is one at a
-// time) lives in this file. The loop's trace hook would do as well, but it numbers each
-// line by counting from the script's start, which costs more than the line itself.
-uint32_t lines_executed = 0;
-
-void CountingExpander(rt::RuntimeState& rt) {
-  if (++lines_executed > kLineLimit) throw LineLimit{};
-  rt::ExpandLine(rt);
-}
-
-void Run(hosts::ScreenHost& host, pc::Machine& m, rt::RuntimeState& rt) {
-  lines_executed = 0;
-  rt.services.line_expander = CountingExpander;
-  try {
-    host.Attach(m);
-    rt::RunInterpreter(rt);
-  } catch (const pc::ProgramEnded&) {
-  } catch (const hosts::HostStop&) {
-  } catch (const LineLimit&) {
-  } catch (const WaitLimit&) {
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,18 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::ostringstream errors;
   BoundedHost host(Timeline(s[2]), errors);
-  pc::Machine m(Config(memory, flags), host);
   size_t image_size = 0;
   const std::unique_ptr<uint8_t[]> image = fuzz::MakeImage(lines, image_size);
-  rt::ProgramAssembly program;
-  rt::InstallFullModuleSet(program);
-  rt::AttachScript(program, {image.get(), image_size});
-  rt::RuntimeState rt;
-  rt::InitRuntimeState(rt, program, m);
-  Run(host, m, rt);
-  if (rt.return_stack.size() > static_cast<size_t>(rt::kReturnStackLimit)) {
+  rt::ProgramRun run(fuzz::FullProgram({image.get(), image_size}), Config(memory, flags), host);
+  host.Attach(run.machine());
+  run.Run();
+  if (run.state().return_stack.size() > static_cast<size_t>(rt::kReturnStackLimit)) {
     fuzz::Fail("the return stack grew past its limit");
   }
-  if (!fuzz::ArenaIntact(m)) fuzz::Fail("DOS's memory chain is broken");
+  if (!fuzz::ArenaIntact(run.machine())) fuzz::Fail("DOS's memory chain is broken");
   return 0;
 }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "pc/testing/memory_drive.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/script_source.h"
 
 namespace fuzz {
 
@@ -27,33 +28,30 @@ std::vector<Bytes> SplitSections(Bytes input, size_t count) {
 unsigned MemoryKbFor(uint8_t choice) { return kMemorySizesKb[choice % std::size(kMemorySizesKb)]; }
 
 std::unique_ptr<uint8_t[]> MakeImage(Bytes lines, size_t& size) {
-  size = rt::kScriptMarkerSize + lines.size();
+  const std::vector<uint8_t> built = rt::ImageOfStoredLines(lines);
+  size = built.size();
   auto image = std::make_unique<uint8_t[]>(size);
-  std::memcpy(image.get(), rt::kScriptMarker, rt::kScriptMarkerSize);
-  if (!lines.empty()) std::memcpy(image.get() + rt::kScriptMarkerSize, lines.data(), lines.size());
+  std::copy(built.begin(), built.end(), image.get());
   return image;
 }
 
-FuzzRuntime::FuzzRuntime(Bytes lines, pc::MachineConfig config) {
-  machine = pc::testing::MakeTestMachine(host, std::move(config));
-  size_t size = 0;
-  image = MakeImage(lines, size);
+rt::ProgramAssembly FullProgram(Bytes image) {
+  rt::ProgramAssembly program;
   rt::InstallFullModuleSet(program);
-  rt::AttachScript(program, {image.get(), size});
-  rt::InitRuntimeState(rt, program, *machine);
+  rt::AttachScript(program, image);
+  return program;
 }
 
+FuzzRuntime::FuzzRuntime(Bytes lines, pc::MachineConfig config)
+    : image(MakeImage(lines, image_size)),
+      program(FullProgram({image.get(), image_size})),
+      run(program, pc::testing::TestMachineConfig(std::move(config)), host),
+      machine(&run.machine()),
+      rt(run.state()) {}
+
 void FuzzRuntime::RunLine(std::string_view line) {
-  rt.line.fill(0);
-  std::copy_n(line.begin(), std::min<size_t>(line.size(), rt::kLineBufferSize - 1),
-              rt.line.begin());
-  rt.arg_cursor = 1;
-  rt.command_letter = rt.line[0];
-  rt.text_mode = 0;
-  rt.recolour_mode = 0;
-  const size_t slot = static_cast<size_t>(rt.line[0] - rt::kFirstCommandLetter);
-  if (rt.line[0] < rt::kFirstCommandLetter || slot >= rt.commands.slots.size()) return;
-  if (rt.commands.slots[slot] != nullptr) rt.commands.slots[slot](rt);
+  rt::SetExpandedLine(rt, {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+  rt::DispatchLine(rt);
 }
 
 void Fail(const std::string& what) {

@@ -12,6 +12,7 @@
 
 #include "pc/machine.h"
 #include "pc/testing/manual_host.h"
+#include "runtime/core/run.h"
 #include "runtime/core/runtime_state.h"
 
 namespace fuzz {
@@ -35,19 +36,24 @@ unsigned MemoryKbFor(uint8_t choice);
 // read past it is caught. The start-up has not run.
 struct FuzzRuntime {
   pc::testing::ManualHost host;
-  std::unique_ptr<pc::Machine> machine;
-  rt::ProgramAssembly program;
+  size_t image_size = 0;
   std::unique_ptr<uint8_t[]> image;
-  rt::RuntimeState rt;
+  rt::ProgramAssembly program;
+  rt::ProgramRun run;
+  pc::Machine* const machine;  // the run's
+  rt::RuntimeState& rt;        // the run's
 
   FuzzRuntime(Bytes lines, pc::MachineConfig config);
-  // Puts `line` (cut at 255 bytes) as the expanded line and calls the handler of its
-  // letter, as the loop dispatches it.
+  // Puts `line` (cut at 255 bytes) as the expanded line and dispatches it as the loop does.
   void RunLine(std::string_view line);
 };
 
-// The image bytes of a script: the marker, then `lines`.
+// The image bytes of a script: the marker, then `lines` (rt::ImageOfStoredLines), in an
+// allocation exactly as long, so that a read past its end is caught.
 std::unique_ptr<uint8_t[]> MakeImage(Bytes lines, size_t& size);
+
+// The full module set joined to `image`.
+rt::ProgramAssembly FullProgram(Bytes image);
 
 // Prints `what` (a broken promise of the code under test) and aborts, which the fuzzer
 // reports as a finding with the input that led to it.

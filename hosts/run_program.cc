@@ -1,7 +1,5 @@
 #include "hosts/run_program.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -14,7 +12,7 @@
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/trace_line.h"
-#include "runtime/core/interpreter.h"
+#include "runtime/core/run.h"
 
 #ifndef TEXTSTAGE_VERSION
 #define TEXTSTAGE_VERSION "0.0.0"
@@ -27,37 +25,6 @@ namespace {
 constexpr int kExitWrongOption = 2;
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitInternalError = 1;
-
-// The run a failed memory access must finish before the process aborts. The PC reports
-// such an access through a plain function pointer from deep inside a service, so this one
-// pointer, set only while a run lasts, is how the handler finds the host to put back.
-struct ActiveRun {
-  ScreenHost* host;
-  pc::Machine* machine;
-  const char* name;
-};
-ActiveRun* g_active_run = nullptr;
-
-void OnViolation(const char* what, uint32_t address) {
-  const char* name = "textstage";
-  if (g_active_run != nullptr) {
-    name = g_active_run->name;
-    if (g_active_run->machine != nullptr) g_active_run->host->Finish(*g_active_run->machine);
-  }
-  std::fprintf(stderr, "%s: memory fault: %s at %05Xh\n", name, what, address);
-  std::abort();
-}
-
-class ActiveRunGuard {
- public:
-  explicit ActiveRunGuard(ActiveRun& run) {
-    g_active_run = &run;
-    pc::SetViolationHandler(OnViolation);
-  }
-  ~ActiveRunGuard() { g_active_run = nullptr; }
-  ActiveRunGuard(const ActiveRunGuard&) = delete;
-  ActiveRunGuard& operator=(const ActiveRunGuard&) = delete;
-};
 
 std::string BaseName(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "textstage";
@@ -93,43 +60,28 @@ void InstallTrace(rt::RuntimeState& rt) {
   };
 }
 
-// The end of a run: its exit status and what to say on standard error once the host has
-// put the terminal back.
-struct RunEnd {
-  int status = 0;
-  std::string message;
-};
-
-RunEnd Interpret(ScreenHost& host, pc::Machine& m, const rt::ProgramAssembly& program, bool trace,
-                 const std::string& name) {
+// The run on `host`; a fault of our own (no script can cause one) ends it with the status of
+// a run that could not go on, and its message goes out once the host has put the terminal
+// back.
+rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, const std::string& name) {
   try {
-    host.Attach(m);
-    rt::RuntimeState rt;
-    rt::InitRuntimeState(rt, program, m);
-    if (trace) InstallTrace(rt);
-    rt::RunInterpreter(rt);
-  } catch (const pc::ProgramEnded& ended) {
-    return {ended.code, ""};
-  } catch (const HostStop& stop) {
-    return {stop.status, stop.message};
+    host.Attach(run.machine());
+    if (trace) InstallTrace(run.state());
+    return run.Run();
   } catch (const std::exception& e) {
-    // A fault of our own (no script can cause one); the terminal still goes back before
-    // the message, and the status is that of a run that could not go on.
     return {kExitInternalError, name + ": internal error: " + e.what()};
   }
 }
 
 int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly& program,
           const HostOptions& options, const std::string& name) {
-  ActiveRun run{&host, nullptr, name.c_str()};
-  ActiveRunGuard guard(run);
-  pc::Machine m(std::move(config), host);
-  run.machine = &m;
-  const RunEnd end = Interpret(host, m, program, options.trace, name);
-  host.Finish(m);
+  host.set_program_name(name);
+  rt::ProgramRun run(program, std::move(config), host);
+  const rt::RunEnd end = Interpret(host, run, options.trace, name);
+  host.Finish(run.machine());
   if (!end.message.empty()) std::cerr << end.message << '\n';
   std::string error;
-  if (!options.dump_file.empty() && !WriteDump(m, options.dump_file, error)) {
+  if (!options.dump_file.empty() && !WriteDump(run.machine(), options.dump_file, error)) {
     std::cerr << name << ": " << error << '\n';
   }
   return end.status;

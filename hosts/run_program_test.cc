@@ -166,9 +166,9 @@ int RunFaultyProgram(std::vector<std::string> args) {
   program.name = "faultprog";
   rt::InstallCore(program);
   rt::InstallCopyExpander(program);
-  program.commands.slots['Z' - rt::kFirstCommandLetter] = [](rt::RuntimeState& rt) {
+  program.commands.Set('Z', [](rt::RuntimeState& rt) {
     rt.pc->Read8(pc::kMemorySize + 16);
-  };
+  });
   rt::AttachScript(program, image);
   args.insert(args.begin(), "faultprog");
   std::vector<char*> argv;

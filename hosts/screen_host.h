@@ -1,29 +1,33 @@
 // What run_program needs of a host besides the PC's Host interface: attaching to the
-// machine once it exists, and the end of the run.
+// machine once it exists, the end of the run, and the report of a memory fault.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "hosts/host_options.h"
 #include "pc/machine.h"
 
 namespace hosts {
 
-// Thrown by a host to stop the run with a process exit status (the headless host's 125,
-// a signal's 128 + n). `message` goes to standard error when not empty.
-struct HostStop {
-  int status;
-  std::string message;
-};
+using pc::HostStop;
 
 class ScreenHost : public pc::Host {
  public:
   // The machine is built; the host may draw its first screen.
   virtual void Attach(pc::Machine& m) = 0;
   // The run is over (normally or by a stop): show the last screen, put the terminal back.
-  // Safe to call more than once.
+  // Safe to call more than once, also from MemoryFault.
   virtual void Finish(pc::Machine& m) = 0;
+  // Finishes the run (the last screen shown, the terminal put back), then writes
+  // "NAME: memory fault: WHAT at ADDRESSh" to standard error; the PC then aborts.
+  void MemoryFault(pc::Machine& m, const char* what, uint32_t address) override;
+  // The program's name in that report ("textstage" until set).
+  void set_program_name(std::string name) { program_name_ = std::move(name); }
+
+ private:
+  std::string program_name_ = "textstage";
 };
 
 // The terminal host; nullptr and `error` set when there is no terminal to run on.

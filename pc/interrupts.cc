@@ -45,7 +45,7 @@ FarPtr Machine::RegisterHandler(uint16_t segment, InterruptHandler handler) {
       impl_->next_handler_offset.try_emplace(segment, kFirstHandlerOffset).first->second;
   FarPtr at = 0;
   do {
-    if (next == 0) MemoryViolation("no free handler address in segment", Linear(segment, 0));
+    if (next == 0) MemoryFault(*impl_, "no free handler address in segment", Linear(segment, 0));
     at = MakeFar(segment, next++);
   } while (impl_->handlers.contains(at) || at == MakeFar(kBiosSegment, kIretOffset));
   impl_->handlers.emplace(at, std::move(handler));

@@ -61,6 +61,13 @@ struct ProgramEnded {
   uint8_t code;
 };
 
+// Thrown by a host (from Wait or Busy) to stop the run with a process exit status (the
+// headless host's 125, a signal's 128 + n). `message` goes to standard error when not empty.
+struct HostStop {
+  int status;
+  std::string message;
+};
+
 // What a program looked at since the PC last waited; decides what the next wait waits for.
 enum Watch : unsigned {
   kWatchKeyboard = 1,
@@ -76,13 +83,20 @@ inline constexpr int64_t kNoDeadline = INT64_MAX;
 class Host {
  public:
   virtual ~Host() = default;
-  // Microseconds since the run started, on the host's clock.
+  // Microseconds since the run started, on the host's clock. Only reads the clock.
   virtual int64_t NowMicros() = 0;
   // The program waits. Return by `deadline` (kNoDeadline: no limit), or earlier when input
-  // arrives and `wake_on_input` is set; deliver input that is due into `m` (PushKey,
-  // MouseMove, MouseButton) before returning. A deadline at or before now asks only for a
-  // look at the input. May throw to stop the run (the hosts' own stop exceptions).
-  virtual void Wait(Machine& m, int64_t deadline, bool wake_on_input) = 0;
+  // arrives; deliver input that is due into `m` (PushKey, MouseMove, MouseButton) before
+  // returning. A deadline at or before now asks only for a look at the input. May throw
+  // HostStop to stop the run.
+  virtual void Wait(Machine& m, int64_t deadline) = 0;
+  // The program runs on without waiting: the interpreter says so once a line (Machine::Busy).
+  // A host that shows the screen may present it here. May throw HostStop.
+  virtual void Busy(Machine& /*m*/) {}
+  // An access outside the PC's memory, a fault of the caller's code (no script can cause
+  // one): the host reports it and puts its world back; the PC then aborts the process.
+  // The default writes the access to standard error. A test host may throw instead.
+  virtual void MemoryFault(Machine& m, const char* what, uint32_t address);
   // When DOS standard output is redirected away from the screen, it goes here.
   virtual bool StdoutRedirected() const { return false; }
   virtual void WriteStdout(uint8_t /*byte*/) {}
@@ -109,8 +123,8 @@ struct MachineConfig {
   std::vector<std::string> words;        // the program's command-line words
 };
 
-// The PC. Memory accesses are checked: an access outside the 1 MiB, or a screen write
-// outside the text page, is a fault of the caller and ends in `MemoryViolation`.
+// The PC. Memory accesses are checked: an access outside the 1 MiB is a fault of the
+// caller; the host is told (Host::MemoryFault) and the process aborts.
 class Machine {
  public:
   Machine(MachineConfig config, Host& host);
@@ -159,6 +173,8 @@ class Machine {
   // the pointer moved by function 4). Always calls Host::Wait once.
   void Idle();
   void AddWatch(unsigned watch_bits);
+  // The program runs on without waiting (Host::Busy).
+  void Busy() { host_.Busy(*this); }
 
   // Screen state for renderers and dumps.
   uint8_t video_mode() const;
@@ -186,11 +202,5 @@ class Machine {
   Host& host_;
   std::unique_ptr<Impl> impl_;
 };
-
-// Called on a checked access that fails; never returns. The default prints the access to
-// standard error and aborts; the hosts install one that restores the terminal first.
-using ViolationHandler = void (*)(const char* what, uint32_t address);
-void SetViolationHandler(ViolationHandler handler);
-[[noreturn]] void MemoryViolation(const char* what, uint32_t address);
 
 }  // namespace pc

@@ -89,6 +89,8 @@ void InitMouse(Machine::Impl& s);     // mouse_driver.cc: INT 33h when present
 void InitDos(Machine::Impl& s);       // dos_kernel.cc: INT 20h-28h, memory, PSP
 
 // --- Shared inside the PC ---------------------------------------------------------------
+// A checked access that failed: the host is told, then the process aborts.
+[[noreturn]] void MemoryFault(const Machine::Impl& s, const char* what, uint32_t address);
 // The BIOS teletype (INT 10h 0Eh) on `page`: CR, LF, BS, BEL, others written, wrap, scroll.
 void Teletype(Machine::Impl& s, uint8_t page, uint8_t c);
 // Keeps the tick count and midnight flag at 0040:006Ch current with the host clock.

@@ -16,17 +16,16 @@ struct Violation {
   uint32_t address;
 };
 
-void ThrowingHandler(const char*, uint32_t address) { throw Violation{address}; }
-
 class ViolationTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetViolationHandler(ThrowingHandler); }
-  void TearDown() override { SetViolationHandler(nullptr); }
+  void SetUp() override {
+    host.on_fault = [](const char*, uint32_t address) { throw Violation{address}; };
+  }
   ManualHost host;
   std::unique_ptr<Machine> m = MakeTestMachine(host);
 };
 
-TEST_F(ViolationTest, AccessesPastOneMebibyteGoToTheHandler) {
+TEST_F(ViolationTest, AccessesPastOneMebibyteGoToTheHost) {
   EXPECT_THROW(m->Read8(kMemorySize), Violation);
   EXPECT_THROW(m->Read16(kMemorySize - 1), Violation);
   EXPECT_THROW(m->Write8(kMemorySize, 0), Violation);

@@ -56,12 +56,11 @@ uint8_t ReadCrtStatusPort(Machine::Impl& s) {
 void Machine::Idle() {
   Impl& s = *impl_;
   const unsigned watched = s.watched;
-  // Input wakes every wait, also one for a tick or a retrace alone: the time the loop reads
-  // after every command is watched too, and a key must never wait for that tick.
-  const bool input = true;
-  // Cleared here too, so that input a program never polls costs one look, not a spin.
+  // Input wakes every wait (Host::Wait), also one for a tick or a retrace alone: the time
+  // the loop reads after every command is watched too, and a key must never wait for that
+  // tick. Cleared here too, so that input a program never polls costs one look, not a spin.
   const bool look_only = std::exchange(s.unseen_input, 0u) != 0;
-  host_.Wait(*this, look_only ? host_.NowMicros() : Deadline(s, watched), input);
+  host_.Wait(*this, look_only ? host_.NowMicros() : Deadline(s, watched));
   s.watched = 0;
   UpdateTickCount(s);
 }

@@ -12,7 +12,7 @@ HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors)
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
 
-void HeadlessHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
+void HeadlessHost::Wait(pc::Machine& m, int64_t deadline) {
   WriteReadyDumps(m);
   if (deadline <= now_) {
     DeliverDue(m);
@@ -21,13 +21,13 @@ void HeadlessHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
   for (;;) {
     const int64_t target = std::min(deadline, NextEventPlace());
     if (target == pc::kNoDeadline) {
-      throw HostStop{kHeadlessStopStatus, wake_on_input ? kInputEndedMessage : kTimeLimitMessage};
+      throw HostStop{kHeadlessStopStatus, kInputEndedMessage};
     }
     if (target > kHeadlessTimeLimitMicros) throw HostStop{kHeadlessStopStatus, kTimeLimitMessage};
     now_ = target;
     const bool input = DeliverDue(m);
     WriteReadyDumps(m);
-    if (target == deadline || (input && wake_on_input)) return;
+    if (target == deadline || input) return;
   }
 }
 

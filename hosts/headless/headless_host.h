@@ -26,10 +26,10 @@ class HeadlessHost : public ScreenHost {
 
   int64_t NowMicros() override { return now_; }
   // Writes the dumps that are ready, then moves the clock to the deadline, delivering the
-  // timeline's events on the way and returning early at input when `wake_on_input`.
-  // Throws HostStop{125, kInputEndedMessage} when the program waits for input that will
-  // never come, HostStop{125, kTimeLimitMessage} for a wait past one hour of virtual time.
-  void Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) override;
+  // timeline's events on the way and returning early at input. Throws
+  // HostStop{125, kInputEndedMessage} when the program waits for input that will never
+  // come, HostStop{125, kTimeLimitMessage} for a wait past one hour of virtual time.
+  void Wait(pc::Machine& m, int64_t deadline) override;
   // Delivers the events before the timeline's first wait: keys typed ahead.
   void Attach(pc::Machine& m) override;
   // Writes every dump not yet written.

@@ -98,23 +98,26 @@ TEST_F(HeadlessTest, KeysBeforeTheFirstWaitAreThereBeforeTheProgramStarts) {
 
 TEST_F(HeadlessTest, AWaitForInputJumpsToTheNextEvent) {
   Start("wait:5s Enter wait:250ms mouse:8,0");
-  host->Wait(*m, pc::kNoDeadline, true);
+  host->Wait(*m, pc::kNoDeadline);
   EXPECT_EQ(host->NowMicros(), 5 * kSecond);
   EXPECT_TRUE(KeyWaiting());
-  host->Wait(*m, 6 * kSecond, true);  // woken by the mouse before the deadline
+  host->Wait(*m, 6 * kSecond);  // woken by the mouse before the deadline
   EXPECT_EQ(host->NowMicros(), 5 * kSecond + 250000);
 }
 
-TEST_F(HeadlessTest, AWaitWithoutInputRunsToItsDeadlineDeliveringOnTheWay) {
-  Start("wait:1s x wait:1s y");
-  host->Wait(*m, 3 * kSecond, false);
+TEST_F(HeadlessTest, AWaitWithoutInputBeforeItsDeadlineRunsToIt) {
+  Start("wait:5s x");
+  host->Wait(*m, 3 * kSecond);
   EXPECT_EQ(host->NowMicros(), 3 * kSecond);
-  EXPECT_EQ(m->keys_waiting(), 2);
+  EXPECT_FALSE(KeyWaiting());
+  host->Wait(*m, 10 * kSecond);
+  EXPECT_EQ(host->NowMicros(), 5 * kSecond);
+  EXPECT_TRUE(KeyWaiting());
 }
 
 TEST_F(HeadlessTest, ADeadlineAlreadyPassedOnlyLooks) {
   Start("wait:1s x");
-  host->Wait(*m, 0, true);
+  host->Wait(*m, 0);
   EXPECT_EQ(host->NowMicros(), 0);
   EXPECT_FALSE(KeyWaiting());
 }
@@ -133,10 +136,10 @@ TEST_F(HeadlessTest, WaitingForAKeyWhenTheInputIsUsedUpStopsWith125) {
 
 TEST_F(HeadlessTest, NoWaitMayEndPastAnHourOfVirtualTime) {
   Start("");
-  host->Wait(*m, kHeadlessTimeLimitMicros, false);
+  host->Wait(*m, kHeadlessTimeLimitMicros);
   EXPECT_EQ(host->NowMicros(), kHeadlessTimeLimitMicros);
   try {
-    host->Wait(*m, kHeadlessTimeLimitMicros + 1, true);
+    host->Wait(*m, kHeadlessTimeLimitMicros + 1);
     FAIL() << "the wait returned";
   } catch (const HostStop& stop) {
     EXPECT_EQ(stop.status, 125);
@@ -146,7 +149,7 @@ TEST_F(HeadlessTest, NoWaitMayEndPastAnHourOfVirtualTime) {
 
 TEST_F(HeadlessTest, InputQueuedPastTheHourEndsTheRunAtTheLimit) {
   Start("wait:3601s a");
-  EXPECT_THROW(host->Wait(*m, pc::kNoDeadline, true), HostStop);
+  EXPECT_THROW(host->Wait(*m, pc::kNoDeadline), HostStop);
 }
 
 TEST_F(HeadlessTest, ADumpDuringATickPollingPauseIsWrittenAtItsPlace) {
@@ -162,14 +165,14 @@ TEST_F(HeadlessTest, ADumpDuringATickPollingPauseIsWrittenAtItsPlace) {
 
 TEST_F(HeadlessTest, ADumpWaitsUntilTheKeysBeforeItAreTaken) {
   Start("a b dump:@after_b.txt c");
-  host->Wait(*m, 0, true);
+  host->Wait(*m, 0);
   EXPECT_FALSE(fs::exists(File("after_b.txt")));
   TakeKey();
-  host->Wait(*m, 0, true);
+  host->Wait(*m, 0);
   EXPECT_FALSE(fs::exists(File("after_b.txt")));
   TakeKey();
   m->ActivePage()[0] = 'B';
-  host->Wait(*m, 0, true);  // 'c', listed after the dump, still waits
+  host->Wait(*m, 0);  // 'c', listed after the dump, still waits
   ASSERT_TRUE(fs::exists(File("after_b.txt")));
   EXPECT_EQ(DumpedSeconds("after_b.txt")[0], 'B');
 }
@@ -178,16 +181,16 @@ TEST_F(HeadlessTest, DroppedKeysCountAsTaken) {
   Start("\"abcdefghijklmnopqrst\" dump:@full.txt");  // 20 keys: 5 dropped
   EXPECT_EQ(m->keys_waiting(), 15);
   for (int i = 0; i < 14; ++i) TakeKey();
-  host->Wait(*m, 0, true);
+  host->Wait(*m, 0);
   EXPECT_FALSE(fs::exists(File("full.txt")));
   EXPECT_EQ(TakeKey(), 0x186F);  // 'o', the last key the buffer held
-  host->Wait(*m, 0, true);
+  host->Wait(*m, 0);
   EXPECT_TRUE(fs::exists(File("full.txt")));
 }
 
 TEST_F(HeadlessTest, FinishWritesTheDumpsNeverWritten) {
   Start("a dump:@pending.txt wait:10s dump:@later.txt");
-  host->Wait(*m, kSecond, false);
+  host->Wait(*m, kSecond);
   EXPECT_FALSE(fs::exists(File("pending.txt")));
   host->Finish(*m);
   EXPECT_TRUE(fs::exists(File("pending.txt")));
@@ -199,7 +202,7 @@ TEST_F(HeadlessTest, FinishWritesTheDumpsNeverWritten) {
 
 TEST_F(HeadlessTest, ADumpThatCannotBeWrittenIsReported) {
   Start("dump:/nonexistent-dir/x.txt");
-  host->Wait(*m, 0, true);
+  host->Wait(*m, 0);
   EXPECT_NE(errors.str().find("headless: cannot write dump /nonexistent-dir/x.txt"),
             std::string::npos)
       << errors.str();
@@ -210,13 +213,13 @@ TEST_F(HeadlessTest, MouseEventsReachTheDriver) {
   pc::Regs r;
   m->Int(pc::kIntMouse, r);  // function 0, reset: the pointer at the centre
   ASSERT_EQ(r.ax, 0xFFFF);
-  host->Wait(*m, 1500000, false);
+  host->Wait(*m, 1500000);
   r.ax = 3;
   m->Int(pc::kIntMouse, r);
   EXPECT_EQ(r.cx, 240);
   EXPECT_EQ(r.dx, 140);
   EXPECT_EQ(r.bx & 1, 1);
-  host->Wait(*m, 3 * kSecond, false);
+  host->Wait(*m, 3 * kSecond);
   r.ax = 3;
   m->Int(pc::kIntMouse, r);
   EXPECT_EQ(r.bx & 1, 0);

@@ -43,12 +43,6 @@ std::optional<std::string> UseUtf8Locale() {
   return std::nullopt;
 }
 
-void OnMemoryViolation(const char* what, uint32_t address) {
-  EmergencyRestore();
-  std::fprintf(stderr, "emulated PC: %s at %05Xh, outside the machine's memory\n", what,
-               static_cast<unsigned>(address));
-}
-
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -70,8 +64,9 @@ class TerminalHost final : public ScreenHost {
   static std::unique_ptr<ScreenHost> Make(const TerminalConfig& config, std::string* error);
   ~TerminalHost() override;
 
-  int64_t NowMicros() override;
-  void Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) override;
+  int64_t NowMicros() override { return Clock(); }
+  void Wait(pc::Machine& m, int64_t deadline) override;
+  void Busy(pc::Machine& m) override;
   bool StdoutRedirected() const override { return stdout_redirected_; }
   void WriteStdout(uint8_t byte) override;
   void Beep() override;
@@ -130,7 +125,6 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
   screen_ = TerminalScreen::Open(tty_, config, error);
   if (!screen_) return false;
   input_ = std::make_unique<TerminalInput>();
-  pc::SetViolationHandler(OnMemoryViolation);
   return true;
 }
 
@@ -152,32 +146,30 @@ int64_t TerminalHost::Clock() const {
       .count();
 }
 
-// A program that works without waiting still reads the clock (the loop keeps its time
-// variables current), so its screen goes out from here, once a retrace at most.
-int64_t TerminalHost::NowMicros() {
-  const int64_t now = Clock();
-  if (attached_ != nullptr && !presenting_ && now - last_present_ >= kRetraceMicros) {
-    Present(*attached_);
+// A program that works without waiting has its screen go out from here, once a retrace
+// at most.
+void TerminalHost::Busy(pc::Machine& m) {
+  if (attached_ != nullptr && !presenting_ && Clock() - last_present_ >= kRetraceMicros) {
+    Present(m);
   }
-  return now;
 }
 
 // Before a wait that blocks, the screen always goes out; a mere look at the input sends it
 // at most once a retrace.
-void TerminalHost::Wait(pc::Machine& m, int64_t deadline, bool wake_on_input) {
+void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
   if (finished_) return;
   ActOnSignals(m);
   bool button_given = false;
   const bool blocking = deadline > Clock();
   if (blocking || Clock() - last_present_ >= kRetraceMicros) Present(m);
   if (blocking) FlushStdout();
-  if (DeliverEvents(input_->queue(), m, button_given) && wake_on_input) return;
+  if (DeliverEvents(input_->queue(), m, button_given)) return;
   for (;;) {
     const Activity activity = Poll(deadline);
     if (activity.signal) ActOnSignals(m);
     if (activity.input) input_->ReadAvailable();
     if (activity.hangup) Stop(m, 128 + SIGHUP);
-    if (DeliverEvents(input_->queue(), m, button_given) && wake_on_input) return;
+    if (DeliverEvents(input_->queue(), m, button_given)) return;
     if (Clock() >= deadline) return;
   }
 }

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   pc::Machine m(std::move(config), *host);
   host->Attach(m);
   for (uint8_t& byte : m.ActivePage()) byte = 0x1E;  // ▲ on blue, yellow
-  host->Wait(m, host->NowMicros() + 20000, false);
+  host->Wait(m, host->NowMicros() + 20000);
   if (way == "violation") return m.Read8(0x200000);
   if (way == "terminate") throw std::runtime_error("nobody catches this");
   if (way == "segv") std::raise(SIGSEGV);

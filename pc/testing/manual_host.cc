@@ -23,7 +23,7 @@ void ManualHost::At(int64_t time_us, std::function<void(Machine&)> event) {
 
 // Events due are delivered in time order, those at one moment in the order they were
 // queued; each is taken off the queue before it runs.
-void ManualHost::Wait(Machine& m, int64_t deadline, bool wake_on_input) {
+void ManualHost::Wait(Machine& m, int64_t deadline) {
   ++waits;
   const auto deliver_due = [this, &m] {
     bool any = false;
@@ -35,19 +35,28 @@ void ManualHost::Wait(Machine& m, int64_t deadline, bool wake_on_input) {
     }
     return any;
   };
-  if (deliver_due() && wake_on_input) return;
+  if (deliver_due()) return;
   if (deadline <= now) return;
   int64_t target = deadline;
-  if (wake_on_input && !events_.empty()) target = std::min(target, events_.begin()->first);
+  if (!events_.empty()) target = std::min(target, events_.begin()->first);
   if (target == kNoDeadline || target > kTimeLimit) throw Stuck{};
   now = target;
   deliver_due();
 }
 
-std::unique_ptr<Machine> MakeTestMachine(ManualHost& host, MachineConfig config) {
+void ManualHost::MemoryFault(Machine& m, const char* what, uint32_t address) {
+  if (on_fault) return on_fault(what, address);
+  Host::MemoryFault(m, what, address);
+}
+
+MachineConfig TestMachineConfig(MachineConfig config) {
   if (!config.drive) config.drive = std::make_unique<MemoryDrive>();
   if (config.start_time_us == 0) config.start_time_us = kTenOClock;
-  return std::make_unique<Machine>(std::move(config), host);
+  return config;
+}
+
+std::unique_ptr<Machine> MakeTestMachine(ManualHost& host, MachineConfig config) {
+  return std::make_unique<Machine>(TestMachineConfig(std::move(config)), host);
 }
 
 }  // namespace pc::testing

@@ -22,16 +22,22 @@ class ManualHost : public Host {
   std::string stdout_bytes;  // what DOS wrote when redirected
   int beeps = 0;
   int waits = 0;  // calls of Wait
+  int busy = 0;   // calls of Busy
 
   // Input that arrives at `time_us`.
   void KeyAt(int64_t time_us, uint16_t code);
   void At(int64_t time_us, std::function<void(Machine&)> event);
 
   int64_t NowMicros() override { return now; }
-  // Moves `now` to the earliest of `deadline` and (with `wake_on_input`) the next queued
-  // event, delivering every event due. Throws Stuck for a wait on input with nothing
-  // queued, or one that would go past one virtual hour.
-  void Wait(Machine& m, int64_t deadline, bool wake_on_input) override;
+  // Moves `now` to the earlier of `deadline` and the next queued event, delivering every
+  // event due. Throws Stuck for a wait on input with nothing queued, or one that would go
+  // past one virtual hour.
+  void Wait(Machine& m, int64_t deadline) override;
+  // Calls `on_fault` when set (a test's own report, which may throw), else reports as
+  // every host does.
+  void MemoryFault(Machine& m, const char* what, uint32_t address) override;
+  std::function<void(const char* what, uint32_t address)> on_fault;
+  void Busy(Machine&) override { ++busy; }
   bool StdoutRedirected() const override { return redirect_stdout; }
   void WriteStdout(uint8_t byte) override { stdout_bytes.push_back(static_cast<char>(byte)); }
   void Beep() override { ++beeps; }
@@ -40,9 +46,11 @@ class ManualHost : public Host {
   std::multimap<int64_t, std::function<void(Machine&)>> events_;
 };
 
-// A machine for tests, with a memory drive unless `config.drive` is set, and the clock at
-// 10:00:00 on the configured date (1994-03-05 by default) unless `config.start_time_us`
-// sets another time of day.
+// The configuration of a test machine: a memory drive unless `config.drive` is set, and
+// the clock at 10:00:00 on the configured date (1994-03-05 by default) unless
+// `config.start_time_us` sets another time of day.
+MachineConfig TestMachineConfig(MachineConfig config = {});
+// A machine of that configuration.
 std::unique_ptr<Machine> MakeTestMachine(ManualHost& host, MachineConfig config = {});
 
 }  // namespace pc::testing

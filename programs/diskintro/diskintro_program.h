@@ -1,6 +1,6 @@
-// diskintro's program: the smallest assembly of the runtime (the core, text, colours, the
-// copy-only line expander, key input and pause; no parameter list, no banner fonts) joined
-// to the embedded script made from diskintro.script.
+// diskintro's program: the smallest assembly of the runtime joined to the embedded script
+// made from diskintro.script. Its modules are declared in programs/diskintro/CMakeLists.txt,
+// which makes this function.
 #pragma once
 
 #include "runtime/core/runtime_state.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hosts/run_program.h"
-#include "runtime/core/modules.h"
+#include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/script_source.h"
 
 namespace {
@@ -22,8 +22,7 @@ bool LoadProgram(std::vector<uint8_t>& image, std::string& file, std::vector<std
   if (!rt::LoadScriptSource(words.front(), image, error)) return false;
   file = words.front();
   words.erase(words.begin());
-  program.name = "scriptrt";
-  rt::InstallFullModuleSet(program);
+  program = AssembleScriptrt();
   rt::AttachScript(program, image);
   return true;
 }

@@ -1,6 +1,6 @@
 // studymenu: the title sequence, the menu of ten studies, the study viewer and the closing
-// screen (the program itself is in studymenu_program.cc). Its drive C: is the folder of the
-// study files, wherever it is started from.
+// screen (the program itself is declared in CMakeLists.txt and studymenu_program.h). Its
+// drive C: is the folder of the study files, wherever it is started from.
 #include <filesystem>
 #include <string>
 #include <system_error>

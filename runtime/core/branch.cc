@@ -103,7 +103,7 @@ void BranchCommand(RuntimeState& rt) {
 }
 
 void InstallBranchModule(ProgramAssembly& p) {
-  p.commands.slots['B' - kFirstCommandLetter] = BranchCommand;
+  p.commands.Set('B', BranchCommand);
 }
 
 }  // namespace rt

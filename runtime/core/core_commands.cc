@@ -24,18 +24,14 @@ void WriteLineCommand(RuntimeState& rt) {
   platform::WriteChar(*rt.pc, '\n');
 }
 
-void Set(ProgramAssembly& p, char letter, Handler h) {
-  p.commands.slots[static_cast<size_t>(letter - kFirstCommandLetter)] = h;
-}
-
 }  // namespace
 
 void InstallCore(ProgramAssembly& p) {
-  for (char letter : {'0', ':', 'C', 'O', '_', 'n'}) Set(p, letter, NoOperation);
-  Set(p, 'Q', QuitCommand);
-  Set(p, '@', WriteLineCommand);
-  Set(p, 'W', BreakModeCommand);
-  Set(p, '>', CursorCommand);
+  for (uint8_t letter : {'0', ':', 'C', 'O', '_', 'n'}) p.commands.Set(letter, NoOperation);
+  p.commands.Set('Q', QuitCommand);
+  p.commands.Set('@', WriteLineCommand);
+  p.commands.Set('W', BreakModeCommand);
+  p.commands.Set('>', CursorCommand);
 }
 
 }  // namespace rt

@@ -1,8 +1,11 @@
 // The loop, the core commands, the cursor and break-mode commands and the start-up.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "pc/cp437.h"
 #include "runtime/core/core.h"
+#include "runtime/core/run.h"
 #include "runtime/core/script_bytes.h"
 #include "runtime/testing/test_runtime.h"
 
@@ -32,6 +35,36 @@ TEST(Loop, UnknownLettersEmptyLinesAndCommentsDoNothing) {
   EXPECT_EQ(t.RunScript(), 0);
   EXPECT_EQ(t.Char(1, 0), 'o');
   EXPECT_EQ(t.Char(1, 1), 'k');
+}
+
+TEST(CommandTable, FindsOnlyWhatWasSetAndRefusesLettersOutsideItsRange) {
+  CommandTable table;
+  const Handler quit = [](RuntimeState& rt) { ExitProgram(rt); };
+  table.Set('0', quit);
+  table.Set('p', quit);
+  EXPECT_EQ(table.Find('0'), quit);
+  EXPECT_EQ(table.Find('p'), quit);
+  for (uint8_t letter : {'N', '/', 'q', '\0', '\xFF'}) EXPECT_EQ(table.Find(letter), nullptr);
+  EXPECT_THROW(table.Set('q', quit), std::out_of_range);
+  EXPECT_THROW(table.Set('/', quit), std::out_of_range);
+}
+
+// The program's end and a host's stop come back as the result; other exceptions pass on.
+TEST(ProtectedRun, ReturnsHowTheRunEnded) {
+  TestRuntime t;
+  t.rt.var('A') = 42;
+  EXPECT_EQ(RunProtected(t.rt, ExitProgram).status, 42);
+  const RunEnd stop = RunProtected(t.rt, [](RuntimeState&) { throw pc::HostStop{125, "stop"}; });
+  EXPECT_EQ(stop.status, 125);
+  EXPECT_EQ(stop.message, "stop");
+  EXPECT_THROW(RunProtected(t.rt, [](RuntimeState&) { throw std::logic_error("ours"); }),
+               std::logic_error);
+}
+
+TEST(Loop, TellsTheHostOnceALineThatTheProgramIsBusy) {
+  TestRuntime t(testing::InstallBasicModules, "\\ comment\nNA0,0,X\n\nQUIT\n");
+  EXPECT_EQ(t.RunScript(), 0);
+  EXPECT_EQ(t.host.busy, 3);
 }
 
 TEST(Loop, HidesTheCursorAndTheExitPathShowsItAgain) {

@@ -2,7 +2,7 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 
 namespace rt {
 

@@ -1,5 +1,7 @@
 #include "runtime/core/interpreter.h"
 
+#include <algorithm>
+
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 
@@ -11,17 +13,6 @@ namespace {
 bool IsEndLine(const RuntimeState& rt) {
   const uint32_t p = rt.current_line;
   return p + 1 < rt.image.size() && rt.image[p] == 'Q' && rt.image[p + 1] == 'U';
-}
-
-// A letter outside '0'..'p', an empty line and a letter whose module the program lacks
-// have no handler: such a line does nothing, like the no-op command.
-void Dispatch(RuntimeState& rt, uint8_t letter) {
-  rt.command_letter = letter;
-  rt.arg_cursor = 1;
-  if (letter < kFirstCommandLetter) return;
-  const size_t slot = letter - kFirstCommandLetter;
-  if (slot >= rt.commands.slots.size() || rt.commands.slots[slot] == nullptr) return;
-  rt.commands.slots[slot](rt);
 }
 
 // Moves CurrentLine behind the NUL of the stored line it lies in.
@@ -48,11 +39,11 @@ void RunLine(RuntimeState& rt) {
   if (IsEndLine(rt) || rt.current_line >= rt.services.script_end) ExitProgram(rt);
   rt.services.line_expander(rt);
   if (rt.trace) rt.trace(rt, LineNumberAt(rt, rt.current_line));
-  const uint8_t letter = rt.line[0];
-  if (letter != '\\') {
-    Dispatch(rt, letter);
+  if (rt.line[0] != '\\') {
+    DispatchLine(rt);
     ReadTime(rt);
   }
+  rt.pc->Busy();
   Advance(rt);
   if (rt.return_stack.size() >= static_cast<size_t>(kReturnStackLimit)) {
     FatalMessage(rt, "STACK overflow - task abandoned");
@@ -60,6 +51,21 @@ void RunLine(RuntimeState& rt) {
 }
 
 }  // namespace
+
+void DispatchLine(RuntimeState& rt) {
+  rt.command_letter = rt.line[0];
+  rt.arg_cursor = 1;
+  if (const Handler handler = rt.commands.Find(rt.command_letter)) handler(rt);
+}
+
+void SetExpandedLine(RuntimeState& rt, std::span<const uint8_t> bytes) {
+  rt.line.fill(0);
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), kLineBufferSize - 1), rt.line.begin());
+  rt.arg_cursor = 1;
+  rt.command_letter = rt.line[0];
+  rt.text_mode = 0;
+  rt.recolour_mode = 0;
+}
 
 uint32_t LineNumberAt(const RuntimeState& rt, uint32_t position) {
   uint32_t line = 1;

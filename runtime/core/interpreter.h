@@ -1,7 +1,10 @@
-// A run of the interpreter: start-up, the first-time steps, the line loop. It never
-// returns normally: the program ends through the exit path (DOS function 4Ch), which the
-// PC reports by throwing pc::ProgramEnded.
+// The interpreter: start-up, the first-time steps, the line loop, and the dispatch of one
+// line. A run never returns normally: the program ends through the exit path (DOS function
+// 4Ch), which the PC reports by throwing pc::ProgramEnded; run.h catches it.
 #pragma once
+
+#include <cstdint>
+#include <span>
 
 #include "runtime/core/runtime_state.h"
 
@@ -16,6 +19,17 @@ void StartUp(RuntimeState& rt);
 
 // The loop alone, from its first-time steps.
 [[noreturn]] void RunLoop(RuntimeState& rt);
+
+// Runs the expanded line in `rt.line` as the loop does: CommandLetter is its first byte,
+// ArgCursor 1, and the handler of the letter is called. A letter outside '0' to 'p', an
+// empty line and a letter whose module the program lacks have no handler: such a line does
+// nothing, like the no-op command.
+void DispatchLine(RuntimeState& rt);
+
+// Puts `bytes` (cut at 255) as the expanded line, zero behind it, with ArgCursor behind its
+// first byte and TextMode and RecolourMode cleared, as the loop leaves them before a
+// dispatch: for running one command outside the loop (tests, fuzz targets, benchmarks).
+void SetExpandedLine(RuntimeState& rt, std::span<const uint8_t> bytes);
 
 // The 1-based number of the stored line that holds `position` (for traces and messages).
 uint32_t LineNumberAt(const RuntimeState& rt, uint32_t position);

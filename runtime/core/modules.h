@@ -1,6 +1,7 @@
 // The modules a program is assembled from. Each Install function fills the CommandTable
-// slots and ServiceVectors entries of its module; a program calls exactly the ones whose
-// libraries it links, so it contains nothing else.
+// slots and ServiceVectors entries of its module. A program's modules are declared once,
+// in its CMakeLists.txt (cmake/program_assembly.cmake), which generates the calls and links
+// exactly those libraries, so the program contains nothing else.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ void InstallBannerModule(ProgramAssembly& p);  // '2', '4'
 void InstallBannerFonts(ProgramAssembly& p, uint8_t mask);
 
 // Every module, the full expander with the environment copy, the parameter list and banner
-// fonts 1, 3 and 4: the set of studymenu and of the general runner (library rt_full_set).
+// fonts 1, 3 and 4: the set of studymenu and of the general runner (library rt_full_set,
+// declared and made in runtime/core/CMakeLists.txt).
 void InstallFullModuleSet(ProgramAssembly& p);
 
 }  // namespace rt

@@ -21,8 +21,24 @@ using Handler = void (*)(RuntimeState&);
 
 inline constexpr int kCommandSlots = 65;  // letters '0' (30h) to 'p' (70h)
 inline constexpr uint8_t kFirstCommandLetter = '0';
-struct CommandTable {
-  std::array<Handler, kCommandSlots> slots{};  // nullptr: no module handles the letter
+
+// The handlers by command letter, filled by the modules' Install functions.
+class CommandTable {
+ public:
+  // The handler of `letter`; nullptr when no module handles it, as for any letter outside
+  // '0' to 'p'.
+  Handler Find(uint8_t letter) const {
+    const unsigned slot = static_cast<unsigned>(letter) - kFirstCommandLetter;
+    return slot < slots_.size() ? slots_[slot] : nullptr;
+  }
+  // Makes `handler` the command of `letter`, one of '0' to 'p' (std::out_of_range for any
+  // other: a module's own mistake).
+  void Set(uint8_t letter, Handler handler) {
+    slots_.at(static_cast<unsigned>(letter) - kFirstCommandLetter) = handler;
+  }
+
+ private:
+  std::array<Handler, kCommandSlots> slots_{};
 };
 
 // A key from WaitForKey.

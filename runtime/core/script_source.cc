@@ -1,5 +1,6 @@
 #include "runtime/core/script_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +113,13 @@ bool ReadSource(const std::string& path, std::string& text, std::string& error) 
 
 }  // namespace
 
+std::vector<uint8_t> ImageOfStoredLines(std::span<const uint8_t> stored_lines) {
+  std::vector<uint8_t> image(rt::kScriptMarkerSize + stored_lines.size());
+  std::copy_n(rt::kScriptMarker, rt::kScriptMarkerSize, image.begin());
+  std::copy(stored_lines.begin(), stored_lines.end(), image.begin() + rt::kScriptMarkerSize);
+  return image;
+}
+
 bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error) {
   image.clear();
@@ -121,7 +129,7 @@ bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
     error = Where(name_for_errors, 1) + "the script is empty: it needs at least the end line QUIT";
     return false;
   }
-  image.assign(rt::kScriptMarker, rt::kScriptMarker + rt::kScriptMarkerSize);
+  image = ImageOfStoredLines({});
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string what;
     if (!AppendLine(lines[i], image, what)) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ inline constexpr std::size_t kMaxScriptSourceBytes = 1024 * 1024;
 // the end line; `image` is then left empty.
 bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error);
+
+// The image of `stored_lines` as they stand (code page 437 bytes, each line ended by NUL;
+// nothing checked): the marker, then the lines. For tools that make images of any bytes.
+std::vector<uint8_t> ImageOfStoredLines(std::span<const uint8_t> stored_lines);
 
 // Reads the script source file at `path` and builds its image. Returns false with `error`
 // naming the file (and line) when it cannot be read, is too large, or does not build.

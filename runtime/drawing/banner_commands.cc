@@ -8,7 +8,7 @@
 #include "runtime/core/text_screen.h"
 #include "runtime/drawing/banner_fonts.h"
 #include "runtime/core/modules.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 #include "runtime/values/text.h"
 
 namespace rt {
@@ -190,8 +190,8 @@ void MarqueeCommand(RuntimeState& rt) {
 }
 
 void InstallBannerModule(ProgramAssembly& p) {
-  p.commands.slots['2' - kFirstCommandLetter] = MarqueeCommand;
-  p.commands.slots['4' - kFirstCommandLetter] = BannerCommand;
+  p.commands.Set('2', MarqueeCommand);
+  p.commands.Set('4', BannerCommand);
 }
 
 }  // namespace rt

@@ -7,8 +7,8 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/text_screen.h"
-#include "runtime/values/arguments.h"
 #include "runtime/values/text.h"
 
 namespace rt {
@@ -207,7 +207,7 @@ void FrameCommand(RuntimeState& rt) {
 }
 
 void InstallFrameModule(ProgramAssembly& p) {
-  p.commands.slots['5' - kFirstCommandLetter] = FrameCommand;
+  p.commands.Set('5', FrameCommand);
 }
 
 }  // namespace rt

@@ -6,8 +6,8 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/text_screen.h"
-#include "runtime/values/arguments.h"
 
 namespace rt {
 namespace {
@@ -197,7 +197,7 @@ void ShrinkClose(RuntimeState& rt) {
 
 // Sub-digit 5: the rest of the line goes to the menu command as if the line began with 'K'.
 void HandToMenu(RuntimeState& rt) {
-  const Handler menu = rt.commands.slots['K' - kFirstCommandLetter];
+  const Handler menu = rt.commands.Find('K');
   if (menu == nullptr) return;
   rt.command_letter = 'K';
   menu(rt);
@@ -229,7 +229,7 @@ void WindowCommand(RuntimeState& rt) {
 }
 
 void InstallWindowModule(ProgramAssembly& p) {
-  p.commands.slots['`' - kFirstCommandLetter] = WindowCommand;
+  p.commands.Set('`', WindowCommand);
 }
 
 }  // namespace rt

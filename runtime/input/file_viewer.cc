@@ -8,8 +8,8 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/text_screen.h"
-#include "runtime/values/arguments.h"
 
 namespace rt {
 namespace viewer {
@@ -273,7 +273,7 @@ void FileViewerCommand(RuntimeState& rt) {
 }
 
 void InstallViewerModule(ProgramAssembly& p) {
-  p.commands.slots[static_cast<size_t>('g' - kFirstCommandLetter)] = FileViewerCommand;
+  p.commands.Set('g', FileViewerCommand);
 }
 
 }  // namespace rt

@@ -8,9 +8,9 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/mouse.h"
 #include "runtime/core/text_screen.h"
-#include "runtime/values/arguments.h"
 
 namespace rt {
 namespace {
@@ -212,7 +212,7 @@ void MenuCommand(RuntimeState& rt) {
 }
 
 void InstallMenuModule(ProgramAssembly& p) {
-  p.commands.slots[static_cast<size_t>('K' - kFirstCommandLetter)] = MenuCommand;
+  p.commands.Set('K', MenuCommand);
 }
 
 }  // namespace rt

@@ -3,7 +3,7 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 
 namespace rt {
 
@@ -34,7 +34,7 @@ void PauseCommand(RuntimeState& rt) {
 }  // namespace
 
 void InstallPauseModule(ProgramAssembly& p) {
-  p.commands.slots[static_cast<size_t>('A' - kFirstCommandLetter)] = PauseCommand;
+  p.commands.Set('A', PauseCommand);
 }
 
 }  // namespace rt

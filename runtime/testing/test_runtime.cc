@@ -10,15 +10,6 @@
 
 namespace rt::testing {
 
-void InstallBasicModules(ProgramAssembly& p) {
-  InstallCore(p);
-  InstallTextModule(p);
-  InstallColourModule(p);
-  InstallCopyExpander(p);
-  InstallKeyInput(p);
-  InstallPauseModule(p);
-}
-
 std::string Cp437(std::string_view utf8) {
   const std::string text(utf8);
   std::string out;
@@ -33,44 +24,47 @@ std::string Cp437(std::string_view utf8) {
   return out;
 }
 
-TestRuntime::TestRuntime(const Installer& install, std::string_view script,
-                         pc::MachineConfig config) {
-  machine = pc::testing::MakeTestMachine(host, std::move(config));
+namespace {
+
+std::vector<uint8_t> Image(std::string_view script) {
+  std::vector<uint8_t> image;
   std::string error;
   if (!BuildScriptImage(std::string(script), "test.script", image, error)) {
     throw std::invalid_argument(error);
   }
+  return image;
+}
+
+ProgramAssembly Assemble(const Installer& install, std::span<const uint8_t> image) {
+  ProgramAssembly program;
   install(program);
   AttachScript(program, image);
-  InitRuntimeState(rt, program, *machine);
+  return program;
+}
+
+}  // namespace
+
+TestRuntime::TestRuntime(const Installer& install, std::string_view script,
+                         pc::MachineConfig config)
+    : image(Image(script)),
+      program(Assemble(install, image)),
+      run(program, pc::testing::TestMachineConfig(std::move(config)), host),
+      machine(&run.machine()),
+      rt(run.state()) {
   StartUp(rt);
 }
 
 void TestRuntime::SetLine(std::string_view utf8) {
   const std::string bytes = Cp437(utf8);
-  rt.line.fill(0);
-  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), kLineBufferSize - 1), rt.line.begin());
-  rt.arg_cursor = 1;
-  rt.command_letter = rt.line[0];
-  rt.text_mode = 0;
-  rt.recolour_mode = 0;
+  SetExpandedLine(rt, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
 void TestRuntime::Run(std::string_view utf8) {
   SetLine(utf8);
-  const uint8_t letter = rt.line[0];
-  if (letter < kFirstCommandLetter || letter - kFirstCommandLetter >= kCommandSlots) return;
-  Handler h = rt.commands.slots[static_cast<size_t>(letter - kFirstCommandLetter)];
-  if (h != nullptr) h(rt);
+  DispatchLine(rt);
 }
 
-int TestRuntime::RunScript() {
-  try {
-    RunLoop(rt);
-  } catch (const pc::ProgramEnded& end) {
-    return end.code;
-  }
-}
+int TestRuntime::RunScript() { return RunProtected(rt, RunLoop).status; }
 
 void TestRuntime::Type(const std::vector<uint16_t>& keys, int64_t gap_us) {
   int64_t at = host.now;

@@ -10,21 +10,24 @@
 #include <vector>
 
 #include "pc/testing/manual_host.h"
+#include "runtime/core/run.h"
 #include "runtime/core/runtime_state.h"
 
 namespace rt::testing {
 
 using Installer = std::function<void(ProgramAssembly&)>;
 
-// The diskintro set: core, text, colour, copy expander, key input, pause.
+// The smallest program's set (diskintro's): core, text, colour, copy expander, key input,
+// pause. Declared in runtime/testing/CMakeLists.txt, which makes its definition.
 void InstallBasicModules(ProgramAssembly& p);
 
 struct TestRuntime {
   pc::testing::ManualHost host;
-  std::unique_ptr<pc::Machine> machine;
-  ProgramAssembly program;
   std::vector<uint8_t> image;
-  RuntimeState rt;
+  ProgramAssembly program;
+  ProgramRun run;
+  pc::Machine* const machine;  // the run's
+  RuntimeState& rt;            // the run's
 
   // `script` is script source text (UTF-8, code page 437 characters as they look); the
   // start-up runs (ScreenSegment, variables, memory) but not the loop.
@@ -34,7 +37,7 @@ struct TestRuntime {
   // Puts `utf8` as the expanded line and ArgCursor behind its first byte, as the loop does
   // before it dispatches; clears TextMode and RecolourMode.
   void SetLine(std::string_view utf8);
-  // SetLine, then calls the handler of the line's letter.
+  // SetLine, then dispatches it as the loop does.
   void Run(std::string_view utf8);
   // Runs the whole script through the interpreter; returns the exit code.
   int RunScript();

@@ -6,8 +6,8 @@
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/text_screen.h"
-#include "runtime/values/arguments.h"
 
 namespace rt {
 namespace {
@@ -100,7 +100,7 @@ void ColourCommand(RuntimeState& rt) {
 }  // namespace
 
 void InstallColourModule(ProgramAssembly& p) {
-  p.commands.slots['=' - kFirstCommandLetter] = ColourCommand;
+  p.commands.Set('=', ColourCommand);
 }
 
 }  // namespace rt

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "runtime/core/modules.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 #include "runtime/values/text.h"
 #include "runtime/values/text_services.h"
 
@@ -28,7 +28,7 @@ void TextCommand(RuntimeState& rt) {
 }  // namespace
 
 void InstallTextModule(ProgramAssembly& p) {
-  p.commands.slots['N' - kFirstCommandLetter] = TextCommand;
+  p.commands.Set('N', TextCommand);
   p.services.text_writer = WriteText;
   p.services.text_argument_reader = ReadTextArgument;
   p.services.line_code_table = kLineCodeTable.data();

@@ -21,8 +21,6 @@ namespace {
 constexpr uint16_t kNotEnoughMemory = 8;
 constexpr int kDumpRows = 25;
 
-void ThrowFault(const char* what, uint32_t address) { throw MemoryFault{what, address}; }
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -54,8 +52,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-ViolationsThrow::ViolationsThrow() { pc::SetViolationHandler(ThrowFault); }
-ViolationsThrow::~ViolationsThrow() { pc::SetViolationHandler(nullptr); }
+void ThrowMemoryFaults(pc::testing::ManualHost& host) {
+  host.on_fault = [](const char* what, uint32_t address) { throw MemoryFault{what, address}; };
+}
 
 AllocationRefuser::AllocationRefuser(pc::Machine& m, int refuse)
     : calls_(std::make_shared<int>(0)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/testing/manual_host.h"
 #include "runtime/core/runtime_state.h"
 
 namespace faults {
@@ -19,15 +20,9 @@ struct MemoryFault {
   uint32_t address;
 };
 
-// While it lives, such an access throws MemoryFault (instead of aborting the test binary),
-// so a test can report it and go on.
-class ViolationsThrow {
- public:
-  ViolationsThrow();
-  ~ViolationsThrow();
-  ViolationsThrow(const ViolationsThrow&) = delete;
-  ViolationsThrow& operator=(const ViolationsThrow&) = delete;
-};
+// From now on such an access on `host`'s machine throws MemoryFault (instead of aborting
+// the test binary), so a test can report it and go on.
+void ThrowMemoryFaults(pc::testing::ManualHost& host);
 
 // Hooks INT 21h so that the `refuse`-th memory allocation (function 48h) made from now on
 // fails as DOS fails one it cannot meet: carry set, AX 8, BX 0 (0: refuse none). Every

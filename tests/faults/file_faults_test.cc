@@ -66,11 +66,11 @@ struct StudyRun {
 
 StudyRun RunStudyOne(std::unique_ptr<pc::Drive> drive,
                      const std::vector<uint16_t>& viewer_keys = {}) {
-  const ViolationsThrow violations;
   pc::MachineConfig config;
   config.drive = std::move(drive);
   config.program_path = "C:\\STUDYMEN";
   TestRuntime t(rt::InstallFullModuleSet, StudymenuScript(), std::move(config));
+  ThrowMemoryFaults(t.host);
   StudyRun run;
   t.host.KeyAt(25 * kSecond, kKeyA);
   int64_t at = 25 * kSecond;

@@ -4,7 +4,7 @@
 #include "hosts/testing/terminal_vterm.h"
 #include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 #include "tests/faults/fault_support.h"
 
 namespace faults {

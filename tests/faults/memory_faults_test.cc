@@ -63,8 +63,8 @@ struct RunEnd {
 };
 
 RunEnd RunRefusing(int refuse) {
-  const ViolationsThrow violations;
   TestRuntime t(rt::InstallFullModuleSet, kScript, Config());
+  ThrowMemoryFaults(t.host);
   t.host.redirect_stdout = true;
   const AllocationRefuser refuser(*t.machine, refuse);
   int64_t at = 0;

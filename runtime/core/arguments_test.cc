@@ -1,9 +1,10 @@
 // Numeric arguments: operand forms, precedence, relative forms, where reading stops, and
 // the position and size pairs.
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "runtime/testing/test_runtime.h"
@@ -31,6 +32,16 @@ struct ArgumentCase {
   bool given;
 };
 
+// Each case's text read with base 8 and default 9.
+void ExpectArguments(std::span<const ArgumentCase> cases) {
+  TestRuntime t;
+  for (const ArgumentCase& c : cases) {
+    const Argument a = ReadFrom(t, c.text);
+    EXPECT_EQ(a.value, c.value) << c.text;
+    EXPECT_EQ(a.given, c.given) << c.text;
+  }
+}
+
 TEST(ReadArgument, WorkedExamplesWithBaseEightAndDefaultNine) {
   const ArgumentCase cases[] = {
       {"", 9, false},    {"5", 5, true},      {"+0", 8, true},    {"+2*3", 14, true},
@@ -38,12 +49,7 @@ TEST(ReadArgument, WorkedExamplesWithBaseEightAndDefaultNine) {
       {"12α7", 4, true}, {"12ß3", 15, true},  {"1+2α3", 3, true}, {"/3", 2, true},
       {"*2", 16, true},  {"10 20", 10, true},
   };
-  TestRuntime t;
-  for (const ArgumentCase& c : cases) {
-    const Argument a = ReadFrom(t, c.text);
-    EXPECT_EQ(a.value, c.value) << c.text;
-    EXPECT_EQ(a.given, c.given) << c.text;
-  }
+  ExpectArguments(cases);
 }
 
 TEST(ReadArgument, OperatorsWrapAndDivisionByZeroGivesZero) {
@@ -53,12 +59,7 @@ TEST(ReadArgument, OperatorsWrapAndDivisionByZeroGivesZero) {
       {"*257", 8, true},     {"-9", 0xFFFF, true},  {"6Γ3", 5, true},         {"2+3π4", 1, true},
       {"2*3+4*5", 26, true}, {"100/7/2", 7, true},  {"  12", 12, true},       {"1 +2", 3, true},
   };
-  TestRuntime t;
-  for (const ArgumentCase& c : cases) {
-    const Argument a = ReadFrom(t, c.text);
-    EXPECT_EQ(a.value, c.value) << c.text;
-    EXPECT_EQ(a.given, c.given) << c.text;
-  }
+  ExpectArguments(cases);
 }
 
 TEST(ReadArgument, RelativeFormsCountFromTheByteBase) {

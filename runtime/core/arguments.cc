@@ -1,6 +1,6 @@
 // ReadArgument reads the operands of one argument from the expanded line, then reduces
 // them by precedence and applies the first operator relative to the base.
-#include "runtime/values/arguments.h"
+#include "runtime/core/arguments.h"
 
 #include <array>
 #include <optional>
