@@ -18,6 +18,7 @@
 
 #include "hosts/terminal/terminal_palette.h"
 #include "pc/cp437.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/branch.h"
 #include "runtime/core/cursor_commands.h"
 #include "runtime/core/modules.h"
@@ -27,7 +28,6 @@
 #include "runtime/input/file_viewer.h"
 #include "runtime/input/menu_command.h"
 #include "runtime/input/pause_command.h"
-#include "runtime/core/arguments.h"
 #include "runtime/values/colour_command.h"
 #include "runtime/values/line_expander.h"
 #include "runtime/values/text.h"

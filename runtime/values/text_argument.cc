@@ -1,8 +1,8 @@
 // ReadTextArgument: quotes and text functions, prepared in place. The prepared text is
 // written at `out` while the line is read at `in`; every form yields at most as many bytes
 // as it consumes, so `out` never passes `in` and nothing unread is overwritten.
-#include "runtime/core/core.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
 #include "runtime/values/text.h"
 #include "runtime/values/text_services.h"
 
