@@ -11,6 +11,12 @@
 
 namespace hosts {
 
+// Lines a headless program may run while the virtual clock stands still (it does not
+// wait): thousands of times the longest such stretch of the delivered programs and the
+// tests (a few hundred lines), minutes of work for the PC the scripts were written for, yet
+// reached in a tenth of a second here. The --help text names it too.
+inline constexpr int64_t kDefaultMaxBusyLines = 1000000;
+
 // A moment of the PC's clock: the date and the time of day.
 struct ClockStart {
   pc::Date date;
@@ -28,6 +34,7 @@ struct HostOptions {
   bool no_mouse = false;
   unsigned memory_kb = pc::kMaxMemoryKb;
   std::string drive;  // --drive DIR; empty: the current directory
+  int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
   bool trace = false;
   bool blink = false;
   bool help = false;

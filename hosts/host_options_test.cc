@@ -58,6 +58,9 @@ TEST(HostOptions, MemoryBoundsAndTheLastOfARepeatedOption) {
   EXPECT_EQ(o.memory_kb, 64u);
   ASSERT_TRUE(Parse({"--memory=640", "--memory", "100"}, o, error));
   EXPECT_EQ(o.memory_kb, 100u);
+  EXPECT_EQ(o.max_busy_lines, kDefaultMaxBusyLines);
+  ASSERT_TRUE(Parse({"--max-busy-lines", "1"}, o, error));
+  EXPECT_EQ(o.max_busy_lines, 1);
 }
 
 struct WordsCase {
@@ -101,6 +104,8 @@ TEST(HostOptions, AWrongOptionIsNamedInOneLine) {
       {{"--memory", "12x"}, "--memory: '12x'"},
       {{"--memory", "-1"}, "--memory: '-1'"},
       {{"--memory="}, "--memory: ''"},
+      {{"--max-busy-lines", "0"}, "--max-busy-lines: '0' is not a number of lines"},
+      {{"--max-busy-lines", "1e6"}, "--max-busy-lines: '1e6'"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--clock", "1994-02-30T10:00:00"}, "--clock: '1994-02-30T10:00:00'"},
       {{"--keys", "a bogus"}, "--keys: unknown token 'bogus'"},

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "pc/cp437.h"
+
 extern char** environ;
 
 namespace hosts {
@@ -30,12 +32,20 @@ std::optional<fs::path> InsideRoot(const fs::path& path, const fs::path& root) {
   return relative;
 }
 
+// The host's strings are UTF-8; DOS gets them in its own character set, as scripts are.
+std::vector<std::string> InCodePage437(const std::vector<std::string>& strings) {
+  std::vector<std::string> converted;
+  converted.reserve(strings.size());
+  for (const std::string& s : strings) converted.push_back(pc::Utf8ToCp437(s));
+  return converted;
+}
+
 std::vector<std::string> HostEnvironment() {
   std::vector<std::string> strings;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     strings.emplace_back(*entry);
   }
-  return strings;
+  return InCodePage437(strings);
 }
 
 }  // namespace
@@ -61,9 +71,15 @@ ClockStart LocalClockStart() {
 bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
                        const fs::path& executable, pc::MachineConfig& config, std::string& error) {
   std::error_code ec;
+  // A current directory that was removed has no path; with a drive given, the program
+  // then starts in the drive's root.
   const fs::path cwd = fs::current_path(ec);
+  if (ec && options.drive.empty()) {
+    error = "the current directory no longer exists (give the drive with --drive DIR)";
+    return false;
+  }
   const fs::path root = options.drive.empty() ? cwd : fs::path(options.drive);
-  if (ec || !fs::is_directory(root, ec)) {
+  if (!fs::is_directory(root, ec)) {
     error = "--drive " + root.string() + ": not a directory";
     return false;
   }
@@ -73,10 +89,10 @@ bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string
   config.memory_kb = options.memory_kb;
   config.start_date = clock.date;
   config.start_time_us = clock.time_us;
-  config.drive = pc::MakeHostDrive(root, cwd);
-  config.program_path = DosProgramPath(executable, root);
+  config.drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
+  config.program_path = pc::Utf8ToCp437(DosProgramPath(executable, root));
   config.environment = HostEnvironment();
-  config.words = words;
+  config.words = InCodePage437(words);
   return true;
 }
 

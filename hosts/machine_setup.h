@@ -21,9 +21,11 @@ std::string DosProgramPath(const std::filesystem::path& executable,
 ClockStart LocalClockStart();
 
 // Fills `config` for a run of `words` on the PC that `options` ask for; `executable` is
-// the program's file on the host. A --clock moment starts the clock under either host
-// (it matters most headless, where it makes runs repeatable). False and `error` when --drive names
-// no directory.
+// the program's file on the host. The words, the environment and the program's path reach
+// DOS in code page 437 (pc::Utf8ToCp437: '?' for what has no byte there). A --clock moment starts
+// the clock under either host (it matters most headless, where it makes runs repeatable). False and
+// `error` when --drive names no directory, or when no --drive is given and the current directory
+// has been removed (with one given, the run then starts in the drive's root).
 bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
                        const std::filesystem::path& executable, pc::MachineConfig& config,
                        std::string& error);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +68,18 @@ TEST_F(MachineSetupTest, TheConfigFollowsTheOptions) {
   EXPECT_EQ(config.environment.front(), environ[0]);
 }
 
+TEST_F(MachineSetupTest, WordsAndEnvironmentReachDosInCodePage437) {
+  ASSERT_EQ(setenv("TEXTSTAGE_GREETING", "grüß €", 1), 0);
+  HostOptions options;
+  options.drive = dir.string();
+  pc::MachineConfig config;
+  std::string error;
+  ASSERT_TRUE(MakeMachineConfig(options, {"ü", "£", "€", "\xFC"}, "/x", config, error)) << error;
+  EXPECT_EQ(config.words, (std::vector<std::string>{"\x81", "\x9C", "?", "?"}));
+  EXPECT_NE(std::ranges::find(config.environment, "TEXTSTAGE_GREETING=gr\x81\xE1 ?"),
+            config.environment.end());
+}
+
 TEST_F(MachineSetupTest, WithoutAClockTheLocalTimeIsTaken) {
   HostOptions options;
   options.drive = dir.string();
@@ -88,6 +101,24 @@ TEST_F(MachineSetupTest, TheDriveMustBeADirectory) {
     EXPECT_FALSE(MakeMachineConfig(options, {}, "/x", config, error));
     EXPECT_EQ(error, "--drive " + bad.string() + ": not a directory");
   }
+}
+
+// A shell can stand in a folder that has since been removed; getcwd then fails.
+TEST_F(MachineSetupTest, ADeletedCurrentDirectoryNeedsADrive) {
+  const fs::path home = fs::current_path();
+  fs::create_directories(dir / "gone");
+  fs::current_path(dir / "gone");
+  fs::remove(dir / "gone");
+  HostOptions options;
+  pc::MachineConfig config;
+  std::string error;
+  EXPECT_FALSE(MakeMachineConfig(options, {}, "/x", config, error));
+  EXPECT_EQ(error, "the current directory no longer exists (give the drive with --drive DIR)");
+  options.drive = dir.string();
+  EXPECT_TRUE(MakeMachineConfig(options, {}, "/x", config, error)) << error;
+  ASSERT_NE(config.drive, nullptr);
+  EXPECT_TRUE(config.drive->CurrentDirectory().empty());  // the root
+  fs::current_path(home);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "hosts/run_program.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -9,9 +10,12 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/output_file.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
+#include "hosts/standard_descriptors.h"
 #include "hosts/trace_line.h"
+#include "pc/cp437.h"
 #include "runtime/core/run.h"
 
 #ifndef TEXTSTAGE_VERSION
@@ -25,6 +29,12 @@ namespace {
 constexpr int kExitWrongOption = 2;
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitInternalError = 1;
+
+// A message on standard error. Messages quote the user's words, file names and script
+// text, so any control character in them is written by name, never sent to the terminal.
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "%s\n", pc::ShowableText(message).c_str());
+}
 
 std::string BaseName(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "textstage";
@@ -44,12 +54,14 @@ void PrintHelp(const std::string& name, const ProgramUsage& usage) {
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
-  if (options.headless) return std::make_unique<HeadlessHost>(options.timeline);
+  if (options.headless) {
+    return std::make_unique<HeadlessHost>(options.timeline, std::cerr, options.max_busy_lines);
+  }
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
   if (host == nullptr) {
-    if (!error.empty()) std::cerr << name << ": " << error << '\n';
-    std::cerr << name << ": needs a terminal (or --headless)\n";
+    if (!error.empty()) Complain(name + ": " + error);
+    Complain(name + ": needs a terminal (or --headless)");
   }
   return host;
 }
@@ -69,7 +81,7 @@ rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, const st
     if (trace) InstallTrace(run.state());
     return run.Run();
   } catch (const std::exception& e) {
-    return {kExitInternalError, name + ": internal error: " + e.what()};
+    return {kExitInternalError, name + ": internal error: " + e.what(), true};
   }
 }
 
@@ -79,12 +91,14 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   rt::ProgramRun run(program, std::move(config), host);
   const rt::RunEnd end = Interpret(host, run, options.trace, name);
   host.Finish(run.machine());
-  if (!end.message.empty()) std::cerr << end.message << '\n';
+  if (!end.message.empty()) Complain(end.message);
   std::string error;
+  bool output_failed = host.OutputFailed();
   if (!options.dump_file.empty() && !WriteDump(run.machine(), options.dump_file, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
+    output_failed = true;
   }
-  return end.status;
+  return output_failed && !end.host_stop ? kOutputFailedStatus : end.status;
 }
 
 // Options and the loader; nothing when the run ends before it starts, with its status.
@@ -93,14 +107,14 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
                            rt::ProgramAssembly& program) {
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
     return kExitWrongOption;
   }
   if (options.help) PrintHelp(name, usage);
   if (options.version && !options.help) std::cout << name << " " << TEXTSTAGE_VERSION << '\n';
   if (options.help || options.version) return 0;
   if (!loader(options.words, program, error)) {
-    std::cerr << error << '\n';
+    Complain(error);
     return kExitWrongOption;
   }
   if (program.name != nullptr && *program.name != '\0') name = program.name;
@@ -119,7 +133,7 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   pc::MachineConfig config;
   std::string error;
   if (!MakeMachineConfig(options, options.words, Executable(argv[0]), config, error)) {
-    std::cerr << name << ": " << error << '\n';
+    Complain(name + ": " + error);
     return kExitWrongOption;
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
@@ -131,11 +145,13 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
 
 int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage,
                const DefaultDrive& default_drive) {
+  OpenClosedStandardDescriptors();
   return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage, default_drive);
 }
 
 int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program, const ProgramUsage& usage,
                const DefaultDrive& default_drive) {
+  OpenClosedStandardDescriptors();
   const std::string name = program.name != nullptr && *program.name != '\0'
                                ? program.name
                                : BaseName(argc > 0 ? argv[0] : nullptr);

@@ -30,8 +30,8 @@ struct ProgramUsage {
 using DefaultDrive = std::function<std::string()>;
 
 // Runs a program; returns the process exit status: the program's result code, 125 when
-// the headless host stopped the run, 2 for a wrong host option, 1 when a terminal is
-// needed and there is none.
+// the headless host stopped the run or a dump could not be written, 2 for a wrong host
+// option, 1 when a terminal is needed and there is none.
 int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {},
                const DefaultDrive& default_drive = {});
 

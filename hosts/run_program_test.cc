@@ -108,6 +108,13 @@ TEST_F(RunProgramTest, AWrongOptionExitsWithTwo) {
   EXPECT_NE(drive.err.find("not a directory"), std::string::npos) << drive.err;
 }
 
+TEST_F(RunProgramTest, MessagesNameControlCharactersInsteadOfSendingThem) {
+  const Outcome memory = RunTestProgram({"--memory", "\x1B[31m"});
+  EXPECT_EQ(memory.err, "testprog: --memory: '\\x1B[31m' is not a size in KB from 64 to 640\n");
+  const Outcome drive = RunTestProgram({"--headless", "--drive", "\x1B]0;t\x07\xC2\x9B"});
+  EXPECT_EQ(drive.err, "testprog: --drive \\x1B]0;t\\x07\\x9B: not a directory\n");
+}
+
 TEST_F(RunProgramTest, TheProgramsResultIsTheExitStatus) {
   const Outcome run = RunTestProgram(Headless({"--keys", "Enter"}));
   EXPECT_EQ(run.status, 0x1C) << run.err;
@@ -123,6 +130,20 @@ TEST_F(RunProgramTest, InputEndingDuringAKeyWaitStopsWith125AndStillDumps) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(RowText(ReadDump(), 0), "hello");
+}
+
+// A run whose dump cannot be written ends with 125 and says which file; so does one whose
+// dump: token cannot be written.
+TEST_F(RunProgramTest, ADumpThatCannotBeWrittenEndsWith125) {
+  const Outcome full = RunTestProgram(
+      {"--headless", "--drive", dir.string(), "--keys", "Enter", "--dump", "/dev/full"});
+  EXPECT_EQ(full.status, 125);
+  EXPECT_EQ(full.err, "testprog: cannot write dump /dev/full: No space left on device\n");
+  const std::string missing = (dir / "missing" / "s.dump").string();
+  const Outcome token = RunTestProgram(Headless({"--keys", "dump:" + missing + " Enter"}));
+  EXPECT_EQ(token.status, 125);
+  EXPECT_EQ(token.err, "headless: cannot write dump " + missing + ": No such file or directory\n");
+  EXPECT_EQ(RowText(ReadDump(), 1), "after");  // the --dump file is still written
 }
 
 TEST_F(RunProgramTest, TraceWritesEachLineWithItsNumber) {

@@ -1,11 +1,9 @@
 #include "hosts/screen_dump.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "hosts/output_file.h"
 #include "pc/cp437.h"
 #include "pc/text_page.h"
 
@@ -60,15 +58,7 @@ std::string FormatDump(const pc::Machine& m) {
 }
 
 bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << FormatDump(m);
-  if (file) file.close();
-  if (!file) {
-    error = "cannot write dump " + path + ": " + (errno != 0 ? std::strerror(errno) : "failed");
-    return false;
-  }
-  return true;
+  return WriteOutputFile("dump", path, FormatDump(m), error);
 }
 
 namespace {

@@ -20,8 +20,8 @@ namespace hosts {
 // The dump of what `m` shows now.
 std::string FormatDump(const pc::Machine& m);
 
-// Writes FormatDump(m) to `path`. False and `error` ("cannot write dump FILE: reason")
-// when the file cannot be written.
+// Writes FormatDump(m) to `path` as an output file (output_file.h: never waits to open).
+// False and `error` ("cannot write dump FILE: reason") when it cannot be written.
 bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error);
 
 // A dump read back.

@@ -20,6 +20,9 @@ class ScreenHost : public pc::Host {
   // The run is over (normally or by a stop): show the last screen, put the terminal back.
   // Safe to call more than once, also from MemoryFault.
   virtual void Finish(pc::Machine& m) = 0;
+  // True when a file the host wrote for the user during the run (a dump: token, a
+  // recording) could not be written; the host has said so on standard error.
+  virtual bool OutputFailed() const { return false; }
   // Finishes the run (the last screen shown, the terminal put back), then writes
   // "NAME: memory fault: WHAT at ADDRESSh" to standard error; the PC then aborts.
   void MemoryFault(pc::Machine& m, const char* what, uint32_t address) override;

@@ -167,6 +167,40 @@ TEST_F(Bios, MouseFunctionFourPlacesThePointerInsideTheScreen) {
   EXPECT_EQ(s.dx, 0);
 }
 
+// Each reading takes one notch: the pointer at the top edge for up, the bottom for down,
+// x where it was; notches wait in order, and a reset drops those not yet read.
+TEST_F(Bios, WheelNotchesQueueOnePerReading) {
+  m->MouseMove(100, -15);  // x 420, y 85
+  m->MouseWheel(-1);
+  m->MouseWheel(2);
+  m->MouseWheel(-1);
+  const uint16_t expected_y[] = {0, 199, 199, 0};
+  for (const uint16_t y : expected_y) {
+    const Regs r = Call(*m, kIntMouse, Ax(3));
+    EXPECT_EQ(r.cx, 420);
+    EXPECT_EQ(r.dx, y);
+    Regs back = Ax(4);  // as a program that turns movement into keys puts it back
+    back.cx = r.cx;
+    back.dx = 100;
+    Call(*m, kIntMouse, back);
+  }
+  EXPECT_EQ(Call(*m, kIntMouse, Ax(3)).dx, 100);  // the queue is empty
+  m->MouseWheel(1000);
+  int down = 0;
+  for (int i = 0; i < 100; ++i) {
+    const Regs r = Call(*m, kIntMouse, Ax(3));
+    if (r.dx == 199) ++down;
+    Regs back = Ax(4);
+    back.cx = r.cx;
+    back.dx = 100;
+    Call(*m, kIntMouse, back);
+  }
+  EXPECT_EQ(down, 32);  // the queue holds 32 notches; more are dropped
+  m->MouseWheel(-3);
+  Call(*m, kIntMouse, Ax(0));
+  EXPECT_EQ(Call(*m, kIntMouse, Ax(3)).dx, 100);
+}
+
 TEST(BiosNoMouse, ResetAnswersZero) {
   ManualHost host;
   MachineConfig config;

@@ -1,6 +1,7 @@
 #include "pc/cp437.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace pc {
@@ -348,6 +349,43 @@ std::optional<char32_t> DecodeUtf8(const std::string& text, size_t& pos) {
   if (v < kSmallest[extra] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return std::nullopt;
   pos = start + 1 + static_cast<size_t>(extra);
   return static_cast<char32_t>(v);
+}
+
+std::string Utf8ToCp437(std::string_view text, char replacement) {
+  const std::string bytes(text);
+  std::string out;
+  for (size_t pos = 0; pos < bytes.size();) {
+    const std::optional<char32_t> c = DecodeUtf8(bytes, pos);
+    const std::optional<uint8_t> byte = c ? UnicodeToCp437(*c) : std::nullopt;
+    out.push_back(byte ? static_cast<char>(*byte) : replacement);
+  }
+  return out;
+}
+
+bool IsControlCharacter(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
+std::string ShowableText(std::string_view text) {
+  const std::string bytes(text);
+  std::string out;
+  char name[16];
+  for (size_t pos = 0; pos < bytes.size();) {
+    const size_t start = pos;
+    const std::optional<char32_t> c = DecodeUtf8(bytes, pos);
+    if (!c) {
+      std::snprintf(name, sizeof name, "\\x%02X", static_cast<unsigned char>(bytes[start]));
+      out += name;
+    } else if (IsControlCharacter(*c)) {
+      std::snprintf(name, sizeof name, *c < 0x100 ? "\\x%02X" : "U+%04X",
+                    static_cast<unsigned>(*c));
+      out += name;
+    } else {
+      out.append(bytes, start, pos - start);
+    }
+  }
+  return out;
 }
 
 }  // namespace pc

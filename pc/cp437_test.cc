@@ -59,5 +59,28 @@ TEST(Utf8, MalformedInputGivesNothingAndMovesOn) {
   EXPECT_EQ(DecodeUtf8("abc", end), std::nullopt);
 }
 
+TEST(Cp437, Utf8BecomesCodePage437WithAStandInForTheRest) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain\tASCII", "plain\tASCII"},
+      {"ünd £ ½ ░▒▓", "\x81nd \x9C \xAB \xB0\xB1\xB2"},
+      {"5 € 日本", "5 ? ??"},  // no byte: one stand-in per character
+      {"\xFCxy", "?xy"},       // Latin-1, not UTF-8: one per byte
+      {"\xE2\x94", "??"},      // a cut sequence
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(Utf8ToCp437(text), bytes) << text;
+}
+
+TEST(Cp437, ShowableTextNamesEveryControlCharacter) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain ╔═╗ é", "plain ╔═╗ é"},
+      {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
+      {"a\tb\nc\x7F", "a\\x09b\\x0Ac\\x7F"},
+      {"\xC2\x9D\xC2\x9B", "\\x9D\\x9B"},  // C1 controls, CSI among them
+      {"\xE2\x80\xAEtxt", "U+202Etxt"},    // a direction override
+      {"bad \xFF\xC3", "bad \\xFF\\xC3"},  // bytes that are not UTF-8
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(ShowableText(text), shown) << text;
+}
+
 }  // namespace
 }  // namespace pc

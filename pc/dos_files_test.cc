@@ -2,7 +2,10 @@
 // directory as a drive.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "pc/dos_names.h"
 #include "pc/testing/calls.h"
@@ -323,6 +326,43 @@ TEST_F(HostDrive, RefusesDirectoriesMissingNamesAndTheWayOut) {
   EXPECT_TRUE(d->IsDirectory({"SUB", "Deeper"}));
   EXPECT_FALSE(d->IsDirectory({"outdir"}));
   EXPECT_FALSE(d->IsDirectory({"Orvelin.QZ1"}));
+}
+
+// A link inside the drive switched between an inside and an outside target while the
+// drive opens it, as fast as a thread can switch it: the outside file is never read, for
+// a link to a file and for a link to a folder alike.
+TEST_F(HostDrive, ALinkSwappedWhileOpeningNeverReachesOutside) {
+  Write(root / "sub" / "data.txt", "inside");
+  Write(base / "outside" / "data.txt", "secret");
+  auto d = MakeHostDrive(root, root);
+  std::atomic<bool> stop{false};
+  const auto swap = [&](const std::filesystem::path& link, const std::filesystem::path& in,
+                        const std::filesystem::path& out) {
+    const std::filesystem::path next = link.string() + ".next";
+    for (bool outward = false; !stop; outward = !outward) {
+      std::error_code ec;
+      std::filesystem::remove(next, ec);
+      std::filesystem::create_symlink(outward ? out : in, next, ec);
+      std::filesystem::rename(next, link, ec);  // replaces the link in one step
+    }
+  };
+  std::thread file_swapper(swap, root / "swap.txt", root / "sub" / "data.txt",
+                           base / "outside" / "data.txt");
+  std::thread folder_swapper(swap, root / "swapdir", root / "sub", base / "outside");
+  int inside = 0, outside = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < until; ++i) {
+    for (const Parts& parts : {Parts{"swap.txt"}, Parts{"swapdir", "data.txt"}}) {
+      const std::string text = Contents(*d, parts);
+      if (text == "secret") ++outside;
+      if (text == "inside") ++inside;
+    }
+  }
+  stop = true;
+  file_swapper.join();
+  folder_swapper.join();
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 0);
 }
 
 TEST_F(HostDrive, CurrentDirectoryIsTheHostsWhenInsideTheRoot) {

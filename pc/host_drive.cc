@@ -1,6 +1,18 @@
-// Drive C: on a directory of the host. Every component is looked up among the entries of
-// the directory reached so far, never joined blindly, and every entry found must resolve
-// inside the root, so no DOS name reaches outside the drive.
+// Drive C: on a directory of the host. A name is walked component by component on open
+// descriptors: each component is looked up among the entries of the directory descriptor
+// reached so far (never joined blindly), opened relative to it, and only then checked: the
+// kernel's own record of what was opened (/proc/self/fd) must lie inside the root. Links
+// that stay inside the drive work; one that leads out, even one swapped while the name is
+// walked, is refused, because the check is made on what was opened, not on a name that
+// could change before it is opened again. The last component is opened as a path only
+// (O_PATH, which touches no device and waits on no FIFO) and reopened for reading only
+// when it is a regular file inside the root.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <system_error>
 
@@ -30,9 +42,73 @@ class HostFile : public OpenFile {
   std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
+// An owned descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = other.Release();
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 bool Inside(const fs::path& root, const fs::path& p) {
   const fs::path rel = p.lexically_relative(root);
   return !rel.empty() && *rel.begin() != "..";
+}
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Where the kernel says `fd` lies, or nothing when it cannot tell.
+std::optional<fs::path> OpenedPath(int fd) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink(ProcPath(fd).c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
+  return fs::path(std::string(buffer, static_cast<size_t>(n)));
+}
+
+// The entry of directory `dir` named `name`: the exact spelling first, else the first in
+// order of those that match without case.
+std::optional<std::string> Match(int dir, const std::string& name) {
+  const int listing = dup(dir);
+  if (listing < 0) return std::nullopt;
+  DIR* d = fdopendir(listing);
+  if (d == nullptr) {
+    close(listing);
+    return std::nullopt;
+  }
+  rewinddir(d);
+  std::optional<std::string> found;
+  const std::string upper = UpperDos(name);
+  while (const dirent* entry = readdir(d)) {
+    const std::string entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    if (entry_name == name) {
+      found = entry_name;
+      break;
+    }
+    if (UpperDos(entry_name) == upper && (!found || entry_name < *found)) found = entry_name;
+  }
+  closedir(d);
+  return found;
 }
 
 class HostDrive : public Drive {
@@ -42,67 +118,70 @@ class HostDrive : public Drive {
 
   std::unique_ptr<OpenFile> Open(const std::vector<std::string>& components,
                                  DosError* error) override {
-    std::optional<fs::path> p = Resolve(components, error);
-    if (!p) return nullptr;
-    std::error_code ec;
-    if (!fs::is_regular_file(*p, ec)) {
-      *error = DosError::kAccessDenied;  // a directory, a device, a socket
-      return nullptr;
+    if (components.empty()) return Refuse(error, DosError::kAccessDenied);  // the root
+    std::vector<std::string> directories(components.begin(), components.end() - 1);
+    const Fd dir = WalkDirectories(directories, error);
+    if (!dir) return nullptr;
+    const std::optional<std::string> name = Match(dir.get(), components.back());
+    if (!name) return Refuse(error, DosError::kFileNotFound);
+    const Fd path(openat(dir.get(), name->c_str(), O_PATH | O_CLOEXEC));
+    struct stat seen {};
+    if (!path || fstat(path.get(), &seen) != 0) return Refuse(error, DosError::kFileNotFound);
+    // A directory, a device, a FIFO, a socket, or anything outside the drive.
+    if (!S_ISREG(seen.st_mode) || !OpenedInside(path.get())) {
+      return Refuse(error, DosError::kAccessDenied);
     }
-    std::FILE* f = std::fopen(p->c_str(), "rb");
-    if (f == nullptr) {
-      *error = DosError::kAccessDenied;
-      return nullptr;
+    // Reopening through the descriptor reads the very file just checked.
+    Fd file(open(ProcPath(path.get()).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (!file || fstat(file.get(), &opened) != 0 || opened.st_ino != seen.st_ino ||
+        opened.st_dev != seen.st_dev) {
+      return Refuse(error, DosError::kAccessDenied);
     }
+    std::FILE* f = fdopen(file.get(), "rb");
+    if (f == nullptr) return Refuse(error, DosError::kAccessDenied);
+    file.Release();
     *error = DosError::kNone;
     return std::make_unique<HostFile>(f);
   }
 
   bool IsDirectory(const std::vector<std::string>& components) override {
     DosError error = DosError::kNone;
-    const std::optional<fs::path> p = Resolve(components, &error);
-    std::error_code ec;
-    return p && fs::is_directory(*p, ec);
+    return static_cast<bool>(WalkDirectories(components, &error));
   }
 
   std::vector<std::string> CurrentDirectory() const override { return cwd_; }
 
  private:
-  // The entry of `dir` named `name`: the exact spelling first, else the first in order of
-  // those that match without case.
-  static std::optional<std::string> Match(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    std::optional<std::string> found;
-    const std::string upper = UpperDos(name);
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string entry = it->path().filename().string();
-      if (entry == name) return entry;
-      if (UpperDos(entry) == upper && (!found || entry < *found)) found = entry;
-    }
-    return found;
+  bool OpenedInside(int fd) const {
+    const std::optional<fs::path> where = OpenedPath(fd);
+    return where && (*where == root_ || Inside(root_, *where));
   }
 
-  // The host path of `components`, each found in its directory and inside the root.
-  std::optional<fs::path> Resolve(const std::vector<std::string>& components,
-                                  DosError* error) const {
-    fs::path p = root_;
-    for (size_t i = 0; i < components.size(); ++i) {
-      const bool last = i + 1 == components.size();
-      std::error_code ec;
-      if (i > 0 && !fs::is_directory(p, ec)) return Fail(error, DosError::kPathNotFound);
-      const std::optional<std::string> name = Match(p, components[i]);
-      if (!name) return Fail(error, last ? DosError::kFileNotFound : DosError::kPathNotFound);
-      p /= *name;
-      const fs::path real = fs::weakly_canonical(p, ec);
-      if (ec || !Inside(root_, real))
-        return Fail(error, last ? DosError::kAccessDenied : DosError::kPathNotFound);
+  // The directory `components` name, opened and checked inside the root at every step;
+  // an empty Fd and kPathNotFound when a component is missing, not a directory or
+  // outside.
+  Fd WalkDirectories(const std::vector<std::string>& components, DosError* error) const {
+    Fd dir(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return Fail(error);
+    for (const std::string& component : components) {
+      const std::optional<std::string> name = Match(dir.get(), component);
+      if (!name) return Fail(error);
+      Fd next(openat(dir.get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (!next || !OpenedInside(next.get())) return Fail(error);
+      dir = std::move(next);
     }
-    return p;
+    return dir;
   }
 
-  static std::optional<fs::path> Fail(DosError* error, DosError e) {
+  static Fd Fail(DosError* error) {
+    *error = DosError::kPathNotFound;
+    return Fd();
+  }
+
+  static std::unique_ptr<OpenFile> Refuse(DosError* error, DosError e) {
     *error = e;
-    return std::nullopt;
+    return nullptr;
   }
 
   fs::path root_;

@@ -66,6 +66,9 @@ struct ProgramEnded {
 struct HostStop {
   int status;
   std::string message;
+  // Set: the run adds the line that was running to the message (", stopped at line N:
+  // TEXT"), for a stop made from Busy.
+  bool at_line = false;
 };
 
 // What a program looked at since the PC last waited; decides what the next wait waits for.
@@ -166,6 +169,10 @@ class Machine {
   // Relative movement in driver units, and the left button.
   void MouseMove(int dx, int dy);
   void MouseButton(bool left_down);
+  // Wheel notches: negative up (away from the user), positive down. They queue (up to 32;
+  // more are dropped) and each reading of the pointer (INT 33h function 3) takes one,
+  // placing the pointer at y 0 for up or y 199 for down, x unchanged.
+  void MouseWheel(int notches);
   bool mouse_present() const;
   // The INT 28h wait: waits for the next thing that can change what the program looked at
   // since the last wait (see Watch). Returns after a mere look at the input when it looked

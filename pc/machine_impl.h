@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,9 +21,13 @@ namespace pc {
 inline constexpr int kHandleCount = 20;
 inline constexpr int kFirstFileHandle = 5;
 
+// The wheel notches not yet shown to the program, oldest first: -1 up, +1 down.
+inline constexpr size_t kMouseWheelQueue = 32;
+
 struct MousePointer {
   int x = 320, y = 100;
   bool left = false;
+  std::deque<int8_t> wheel;  // at most kMouseWheelQueue; a notch beyond is dropped
 };
 
 // Frees what calloc gave.

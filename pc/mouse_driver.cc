@@ -1,6 +1,8 @@
-// The mouse driver (INT 33h): a pointer in 640 x 200 driver units and the left button.
+// The mouse driver (INT 33h): a pointer in 640 x 200 driver units, the left button and
+// the wheel.
 // Without a driver the vector stays on the ROM's IRET, so function 0 answers AX = 0.
 #include <algorithm>
+#include <cstdlib>
 
 #include "pc/machine.h"
 #include "pc/machine_impl.h"
@@ -24,9 +26,21 @@ void ResetService(Machine::Impl& s, Regs& r) {
   r.bx = kButtonCount;
 }
 
+// One wheel notch per reading: the pointer goes to the top or bottom edge, x unchanged,
+// beyond the vertical limit of any program that turns movement into keys, so a notch
+// reads as one movement up or down from wherever the pointer was.
+void TakeWheelNotch(Machine::Impl& s) {
+  MousePointer& p = s.mouse;
+  if (p.wheel.empty()) return;
+  p.y = p.wheel.front() < 0 ? 0 : kMouseMaxY;
+  p.wheel.pop_front();
+}
+
 void StatusService(Machine::Impl& s, Regs& r) {
   s.watched |= kWatchMouse;
   s.unseen_input &= ~kWatchMouse;
+  TakeWheelNotch(s);
+  if (!s.mouse.wheel.empty()) s.unseen_input |= kWatchMouse;  // more notches to show
   r.bx = s.mouse.left ? 1 : 0;
   r.cx = static_cast<uint16_t>(s.mouse.x);
   r.dx = static_cast<uint16_t>(s.mouse.y);
@@ -57,6 +71,14 @@ void Machine::MouseMove(int dx, int dy) {
   MousePointer& p = impl_->mouse;
   Place(p, p.x + std::clamp(dx, -kMouseMaxX, kMouseMaxX),
         p.y + std::clamp(dy, -kMouseMaxY, kMouseMaxY));
+  impl_->unseen_input |= kWatchMouse;
+}
+
+void Machine::MouseWheel(int notches) {
+  std::deque<int8_t>& queue = impl_->mouse.wheel;
+  for (int i = 0; i < std::abs(notches) && queue.size() < kMouseWheelQueue; ++i) {
+    queue.push_back(notches < 0 ? -1 : 1);
+  }
   impl_->unseen_input |= kWatchMouse;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/cp437.h"
 #include "runtime/core/script_source.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool WriteAtomically(const std::string& path, const std::string& text, std::stri
 }
 
 int Fail(const std::string& out_path, const std::string& message) {
-  std::cerr << message << "\n";
+  std::cerr << pc::ShowableText(message) << "\n";
   std::error_code ec;
   if (!out_path.empty()) std::filesystem::remove(out_path, ec);
   return 1;

@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "hosts/screen_dump.h"
+#include "pc/cp437.h"
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors)
-    : events_(std::move(timeline.events)), errors_(errors) {}
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors, int64_t max_busy_lines)
+    : events_(std::move(timeline.events)), errors_(errors), max_busy_lines_(max_busy_lines) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
 
@@ -18,6 +19,7 @@ void HeadlessHost::Wait(pc::Machine& m, int64_t deadline) {
     DeliverDue(m);
     return;
   }
+  busy_lines_ = 0;  // the clock moves below
   for (;;) {
     const int64_t target = std::min(deadline, NextEventPlace());
     if (target == pc::kNoDeadline) {
@@ -38,6 +40,12 @@ void HeadlessHost::Finish(pc::Machine& m) {
     const TimelineEvent& event = events_[next_event_];
     if (event.action == TimelineAction::kDump) Write(m, event.file);
   }
+}
+
+void HeadlessHost::Busy(pc::Machine&) {
+  if (++busy_lines_ <= max_busy_lines_) return;
+  throw HostStop{kHeadlessStopStatus,
+                 "headless: " + std::to_string(max_busy_lines_) + " lines without a wait", true};
 }
 
 int64_t HeadlessHost::NextEventPlace() const {
@@ -64,6 +72,9 @@ bool HeadlessHost::Deliver(pc::Machine& m, const TimelineEvent& event) {
     case TimelineAction::kButton:
       m.MouseButton(event.down);
       return true;
+    case TimelineAction::kWheel:
+      m.MouseWheel(event.dy);
+      return true;
     case TimelineAction::kDump:
       pending_.push_back({event.file, keys_accepted_});
       return false;
@@ -83,7 +94,9 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
-  if (!WriteDump(m, file, error)) errors_ << "headless: " << error << '\n';
+  if (WriteDump(m, file, error)) return;
+  errors_ << pc::ShowableText("headless: " + error) << '\n';
+  output_failed_ = true;
 }
 
 }  // namespace hosts

@@ -21,8 +21,10 @@ inline constexpr char kTimeLimitMessage[] = "headless: time limit";
 
 class HeadlessHost : public ScreenHost {
  public:
-  // `errors` receives the messages of dumps that cannot be written.
-  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr);
+  // `errors` receives the messages of dumps that cannot be written. `max_busy_lines`: the
+  // most lines run without a wait that moves the clock.
+  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr,
+                        int64_t max_busy_lines = kDefaultMaxBusyLines);
 
   int64_t NowMicros() override { return now_; }
   // Writes the dumps that are ready, then moves the clock to the deadline, delivering the
@@ -34,6 +36,11 @@ class HeadlessHost : public ScreenHost {
   void Attach(pc::Machine& m) override;
   // Writes every dump not yet written.
   void Finish(pc::Machine& m) override;
+  // Counts the line just run; throws HostStop{125, "headless: N lines without a wait"},
+  // naming the line, when the program has run more than max_busy_lines lines since the
+  // clock last moved: such a program never waits again, and a run must always end.
+  void Busy(pc::Machine& m) override;
+  bool OutputFailed() const override { return output_failed_; }
 
  private:
   // A dump whose place is reached; it waits until the program has taken from the BIOS
@@ -55,6 +62,9 @@ class HeadlessHost : public ScreenHost {
   int64_t now_ = 0;
   int keys_accepted_ = 0;
   std::ostream& errors_;
+  int64_t max_busy_lines_;
+  int64_t busy_lines_ = 0;      // lines run since the clock last moved
+  bool output_failed_ = false;  // a dump: file could not be written
 };
 
 }  // namespace hosts

@@ -148,6 +148,13 @@ bool MouseToken(std::string_view value, TimelineBuilder& b) {
   return step.has_value();
 }
 
+bool WheelToken(std::string_view value, TimelineBuilder& b) {
+  const bool up = SameWord(value, "up");
+  if (!up && !SameWord(value, "down")) return false;
+  b.Add(TimelineAction::kWheel, b.now).dy = up ? -1 : 1;
+  return true;
+}
+
 bool DumpToken(std::string_view value, TimelineBuilder& b) {
   if (!value.empty()) b.Add(TimelineAction::kDump, b.now).file = std::string(value);
   return !value.empty();
@@ -163,6 +170,7 @@ constexpr ValueTokenEntry kValueTokens[] = {
     {"wait:", WaitToken, "bad wait"},
     {"key:", KeyCodeToken, "bad key code"},
     {"mouse:", MouseToken, "bad mouse movement"},
+    {"wheel:", WheelToken, "bad wheel notch (up or down)"},
     {"dump:", DumpToken, "no file in"},
 };
 

@@ -6,6 +6,7 @@
 //   Enter Esc F1 ...     named keys;  key:HHHH  any 16-bit key code (1 to 4 hex digits)
 //   wait:2s wait:250ms wait:1.5s   what follows comes that much later
 //   mouse:DX,DY          the mouse moves by DX, DY driver units
+//   wheel:up wheel:down  one notch of the mouse wheel
 //   press release click  the left button (click: down, and up again 100 ms later; the
 //                        tokens after a click keep its place, only the release is later)
 //   dump:FILE            the screen written to FILE at this point
@@ -20,13 +21,13 @@
 
 namespace hosts {
 
-enum class TimelineAction : uint8_t { kKey, kMouseMove, kButton, kDump };
+enum class TimelineAction : uint8_t { kKey, kMouseMove, kButton, kWheel, kDump };
 
 struct TimelineEvent {
   int64_t at_us = 0;  // place on the timeline, microseconds from the start
   TimelineAction action = TimelineAction::kKey;
   uint16_t key = 0;    // kKey
-  int dx = 0, dy = 0;  // kMouseMove
+  int dx = 0, dy = 0;  // kMouseMove; kWheel: dy -1 up, +1 down
   bool down = false;   // kButton: the left button goes down (or up)
   std::string file;    // kDump
 };

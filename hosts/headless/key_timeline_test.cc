@@ -60,6 +60,18 @@ TEST(KeyTimeline, WaitsPlaceWhatFollows) {
   EXPECT_EQ(t.events[3].at_us, 3750500);
 }
 
+TEST(KeyTimeline, WheelNotches) {
+  KeyTimeline t;
+  std::string error;
+  ASSERT_TRUE(ParseKeyTimeline("wheel:up WHEEL:Down wait:1s wheel:down", t, error)) << error;
+  ASSERT_EQ(t.events.size(), 3u);
+  for (const TimelineEvent& e : t.events) EXPECT_EQ(e.action, TimelineAction::kWheel);
+  EXPECT_EQ(t.events[0].dy, -1);
+  EXPECT_EQ(t.events[1].dy, 1);
+  EXPECT_EQ(t.events[2].dy, 1);
+  EXPECT_EQ(t.events[2].at_us, 1000000);
+}
+
 TEST(KeyTimeline, MouseButtonsAndDumps) {
   KeyTimeline t;
   std::string error;
@@ -118,6 +130,8 @@ TEST(KeyTimeline, ABadTokenIsNamed) {
       {"key:12345", "bad key code 'key:12345'"},
       {"key:xyz", "bad key code 'key:xyz'"},
       {"key:-1", "bad key code 'key:-1'"},
+      {"wheel:left", "bad wheel notch (up or down) 'wheel:left'"},
+      {"wheel:", "bad wheel notch (up or down) 'wheel:'"},
       {"mouse:1", "bad mouse movement 'mouse:1'"},
       {"mouse:1,", "bad mouse movement 'mouse:1,'"},
       {"mouse:a,b", "bad mouse movement 'mouse:a,b'"},

@@ -37,6 +37,7 @@ void RunLine(RuntimeState& rt) {
   // Every script ends with the end line; a position past the script's end (which no
   // loaded script can reach) ends the program the same way rather than reading on.
   if (IsEndLine(rt) || rt.current_line >= rt.services.script_end) ExitProgram(rt);
+  rt.running_line = rt.current_line;
   rt.services.line_expander(rt);
   if (rt.trace) rt.trace(rt, LineNumberAt(rt, rt.current_line));
   if (rt.line[0] != '\\') {

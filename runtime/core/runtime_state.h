@@ -95,6 +95,7 @@ struct RuntimeState {
 
   // Interpreter position and control.
   uint32_t current_line = 0;      // CurrentLine: position in `image`
+  uint32_t running_line = 0;      // where the line being run starts (a branch moves CurrentLine)
   uint32_t arg_cursor = 0;        // ArgCursor: position in `line`
   uint8_t command_letter = 0;     // CommandLetter
   uint32_t default_label = 0;     // DefaultLabel: position in `image`, 0 = none

@@ -54,9 +54,14 @@ std::optional<uint8_t> ScriptByte(char32_t c, std::size_t column, std::string& w
   }
   const std::optional<uint8_t> byte = pc::UnicodeToCp437(c);
   if (!byte) {
-    what = "character " + CodePointName(c) + " (";
-    pc::AppendUtf8(what, c);
-    what += ")" + at + " has no code page 437 byte";
+    // A control character is named only: shown raw, it would act on the user's terminal.
+    what = "character " + CodePointName(c);
+    if (!pc::IsControlCharacter(c)) {
+      what += " (";
+      pc::AppendUtf8(what, c);
+      what += ")";
+    }
+    what += at + " has no code page 437 byte";
   }
   return byte;
 }
@@ -80,6 +85,16 @@ bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::string&
 }
 
 bool IsEndLine(std::string_view line) { return line.starts_with("QU"); }
+
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Editors often leave blank lines at the end of a file; behind the end line no line ever
+// runs, so they are left out of the image (and out of the end-line test).
+void DropTrailingBlankLines(std::vector<std::string_view>& lines) {
+  while (!lines.empty() && IsBlankLine(lines.back())) lines.pop_back();
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -124,7 +139,8 @@ bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error) {
   image.clear();
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  const std::vector<std::string_view> lines = SplitLines(text);
+  std::vector<std::string_view> lines = SplitLines(text);
+  DropTrailingBlankLines(lines);
   if (lines.empty()) {
     error = Where(name_for_errors, 1) + "the script is empty: it needs at least the end line QUIT";
     return false;

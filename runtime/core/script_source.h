@@ -4,7 +4,8 @@
 // ended by NUL, the last being the end line (a line beginning "QU").
 //
 // Lines end at "\n" or "\r\n"; a final line end does not start another line; everything
-// else in a line, trailing blanks included, is part of it.
+// else in a line, trailing blanks included, is part of it. Blank lines (empty, or spaces
+// and tabs only) after the last other line are not part of the script.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,10 @@ namespace rt {
 inline constexpr std::size_t kMaxScriptSourceBytes = 1024 * 1024;
 
 // Builds the image of the script source `text` into `image`. Returns false with `error` set
-// to "NAME:LINE: what" (NAME is `name_for_errors`) for an empty text, malformed UTF-8, a
-// character that has no code page 437 byte (U+0000 included), or a last line that is not
-// the end line; `image` is then left empty.
+// to "NAME:LINE: what" (NAME is `name_for_errors`) for a text of blank lines only, malformed
+// UTF-8, a character that has no code page 437 byte (U+0000 included; a control character
+// is named by its code, never shown), or a last line (before any trailing blank lines)
+// that is not the end line; `image` is then left empty.
 bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error);
 

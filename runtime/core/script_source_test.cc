@@ -55,6 +55,8 @@ TEST(ScriptImage, LineEndsAndBlanksAreKeptAsWritten) {
       {"A\rB\nQUIT", "A\rB\0QUIT\0"sv},                // a lone CR is a character
       {"\xEF\xBB\xBFQUIT\n", "QUIT\0"sv},              // a byte order mark is dropped
       {"Qu\nQUESTION\n", "Qu\0QUESTION\0"sv},          // any line beginning QU ends it
+      {"QUIT\n\n", "QUIT\0"sv},                        // blank lines after the end line
+      {"QUIT\r\n\r\n  \n\t\n", "QUIT\0"sv},            // are left out, however blank
   };
   for (const Case& c : cases) EXPECT_EQ(Build(c.text), ImageOf(c.stored)) << c.text;
 }
@@ -77,13 +79,19 @@ TEST(ScriptImage, BadSourcesNameTheFileAndLine) {
       {"\xEF\xBB\xBF", "t.script:1: the script is empty: it needs at least the end line QUIT"},
       {"=B\nNA1,1,x\n",
        "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
-      {"QUIT\n\n",
+      {"\n \n", "t.script:1: the script is empty: it needs at least the end line QUIT"},
+      {"=B\nNA1,1,x\n\n\n",
        "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
       {"=B\nQuit\n",
        "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
       {"=B\nNA1,1,5 €\nQUIT",
        "t.script:2: character U+20AC (€) at column 9 has no code page 437 byte"},
       {"NA1,1,\xFF\nQUIT", "t.script:1: malformed UTF-8 at column 7"},
+      // A control character is named, never echoed to the terminal.
+      {"NA1,1,\xC2\x9D\nQUIT",
+       "t.script:1: character U+009D at column 7 has no code page 437 byte"},
+      {"NA\xE2\x80\xAE\nQUIT",
+       "t.script:1: character U+202E at column 3 has no code page 437 byte"},
       {"=B\n\x80\nQUIT", "t.script:2: malformed UTF-8 at column 1"},
       {"=B\nNA\xE2\x94\nQUIT", "t.script:2: malformed UTF-8 at column 3"},
       {std::string_view("N\0A\nQUIT", 8),
