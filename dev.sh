@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The project's one entry script.
-#   ./dev.sh run [words...]  install what is missing, build (build/), run studymenu
-#                            in the terminal from the folder of its study files
+#   ./dev.sh run [words...]  install what is missing, build the delivered programs as
+#                            users get them (build-release/: Release, static, LTO), run
+#                            studymenu in the terminal from the folder of its study files
 #   ./dev.sh test            install what is missing, build build/ (RelWithDebInfo) and
 #                            build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer),
-#                            run every test in both, then run each fuzz target for 20 s
+#                            run every test in both, check the module sets of the release
+#                            build (build-release/), then run each fuzz target for 20 s
 #                            (build-fuzz/, clang; skipped without libFuzzer)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -49,11 +51,24 @@ build() {
   fi
 }
 
+readonly delivered=(diskintro studymenu scriptrt)
+
+build_release() {
+  build build-release Release -- "${delivered[@]}"
+}
+
 run_studymenu() {
   install_missing
-  build build RelWithDebInfo -- studymenu
+  build_release
   cd programs/studymenu/studies
-  exec ../../../build/programs/studymenu/studymenu "$@"
+  exec ../../../build-release/programs/studymenu/studymenu "$@"
+}
+
+# After link-time optimisation each program still holds exactly its modules.
+check_release() {
+  echo "=== build-release"
+  build_release || return 1
+  (cd build-release && ctest --output-on-failure -R '^programs/module_sets$')
 }
 
 # test_in DIR TYPE [cmake options...]: builds DIR and runs its tests; false on a failure.
@@ -72,6 +87,7 @@ run_tests() {
   local failed=()
   test_in build RelWithDebInfo -DTEXTSTAGE_SANITIZE=OFF || failed+=(build)
   test_in build-asan Debug -DTEXTSTAGE_SANITIZE=ON || failed+=(build-asan)
+  check_release || failed+=(build-release)
   echo "=== build-fuzz"
   fuzz/run_short.sh 20 || failed+=(build-fuzz)
   if [ ${#failed[@]} -gt 0 ]; then

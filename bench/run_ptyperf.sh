@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Measures the project's programs on a pseudo-terminal with ptyperf.py, side by side in one
 # run with the terminal tools people use for the same jobs: dialog --menu and whiptail
-# --menu (12 items), less and dialog --textbox on a 64 KiB file. Then times a headless tour
-# of studymenu against its virtual time. Prints a summary table and the goals; every raw
-# JSON line is kept in the output directory.
+# --menu (12 items), less and dialog --textbox on a 64 KiB file. The runs are interleaved:
+# each round runs every program once, in turn, so that the machine's changing load falls
+# on all alike; medians and ranges over the rounds are reported, and the goals as ratios to
+# dialog --menu of the same run. Then times a headless tour of studymenu against its
+# virtual time. Every raw JSON line is kept in the output directory. Works from any folder.
 #
-#   bench/run_ptyperf.sh [--build DIR] [--also DIR]... [--ptyperf PATH] [--repeat N]
+#   bench/run_ptyperf.sh [--build DIR] [--also DIR]... [--ptyperf PATH] [--rounds N]
 #                        [--idle S] [--tours N] [--out DIR]
 #
 #   --build DIR    the build of the programs (configured with -DTEXTSTAGE_BENCH=ON, so that
-#                  bench/tour_keys is there too); default: build/ in the project
+#                  bench/tour_keys is there too); default: build-release/ in the project
 #   --also DIR     another build of the same programs, measured in the same run (for
-#                  example a statically linked one); repeatable
+#                  example the test build, build/); repeatable
 #   --ptyperf PATH ptyperf.py; default: ../shared/bench/ptyperf.py from the project root
-#   --repeat N     runs of each program, the median reported (default 5)
+#   --rounds N     interleaved rounds, at least 9 (default 9)
 #   --idle S       seconds each program sits waiting for a key (default 10)
 #   --tours N      headless tours timed (default 20)
 #   --out DIR      where the results go (default: a new directory under /tmp)
@@ -23,10 +25,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build="$root/build-release"
 also=()
 ptyperf="$root/../shared/bench/ptyperf.py"
-repeat=5
+rounds=9
 idle=10
 tours=20
 out=""
@@ -36,16 +38,20 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift 2 ;;
     --also) also+=("$2"); shift 2 ;;
     --ptyperf) ptyperf=$2; shift 2 ;;
-    --repeat) repeat=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --idle) idle=$2; shift 2 ;;
     --tours) tours=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_ptyperf.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 
+[ "$rounds" -ge 9 ] 2>/dev/null || { echo "run_ptyperf.sh: --rounds takes 9 or more" >&2; exit 2; }
+# Every folder absolute, as the programs run in other folders.
 build=$(cd "$build" && pwd)
+for i in "${!also[@]}"; do also[$i]=$(cd "${also[$i]}" && pwd); done
+ptyperf=$(cd "$(dirname "$ptyperf")" && pwd)/$(basename "$ptyperf")
 [ -f "$ptyperf" ] || { echo "run_ptyperf.sh: no ptyperf.py at $ptyperf (give --ptyperf)" >&2; exit 2; }
 for dir in "$build" "${also[@]}"; do
   for program in programs/diskintro/diskintro programs/studymenu/studymenu \
@@ -98,38 +104,49 @@ printf '=A1,7,15,2\ngASTUDY64K.TXT\nQ\nQUIT\n' > "$out/viewer.script"
 items="1 a 2 b 3 c 4 d 5 e 6 f 7 g 8 h 9 i 10 j 11 k 12 l"
 studies="$root/programs/studymenu/studies"
 
-# measure LABEL ptyperf-arguments...: one JSON line, labelled, into the results.
-measure() {
+# spec LABEL ptyperf-arguments...: one program of the rounds.
+labels=()
+specs=()
+spec() {
   local label=$1
   shift
-  echo "  $label" >&2
-  python3 "$ptyperf" --repeat "$repeat" --idle "$idle" "$@" |
-    python3 -c 'import json, sys; d = json.load(sys.stdin); d["label"] = sys.argv[1]; print(json.dumps(d))' \
-      "$label" >> "$results"
+  labels+=("$label")
+  local quoted
+  printf -v quoted '%q ' "$@"
+  specs+=("$quoted")
 }
 
-echo "run_ptyperf.sh: $repeat runs each, $idle s idle, results in $out" >&2
-measure "dialog --menu, 12 items" --cmd "dialog --menu Pick 20 60 12 $items" \
+spec "dialog --menu, 12 items" --cmd "dialog --menu Pick 20 60 12 $items" \
   --expect Cancel --key Down --quit-key Enter
-measure "whiptail --menu, 12 items" --cmd "whiptail --menu Pick 20 60 12 $items" \
+spec "whiptail --menu, 12 items" --cmd "whiptail --menu Pick 20 60 12 $items" \
   --expect Cancel --key Down --quit-key Enter
-measure "less, 64 KiB file" --cmd "less study64k.txt" --cwd "$out" \
+spec "less, 64 KiB file" --cmd "less study64k.txt" --cwd "$out" \
   --expect "   1 " --key Down --quit-key q
-measure "dialog --textbox, 64 KiB file" --cmd "dialog --textbox study64k.txt 25 80" --cwd "$out" \
+spec "dialog --textbox, 64 KiB file" --cmd "dialog --textbox study64k.txt 25 80" --cwd "$out" \
   --expect "   1 " --key Down --quit-key Enter
-
 for dir in "$build" "${also[@]}"; do
   tag=$(basename "$dir")
   # The first screen waits with a time-out of 50 s: the idle figures are those of a timed
   # wait. Enter brings the second screen.
-  measure "diskintro ($tag)" --cmd "$dir/programs/diskintro/diskintro" \
+  spec "diskintro ($tag)" --cmd "$dir/programs/diskintro/diskintro" \
     --expect "press any key" --key Enter --key-expect "LW-101" --quit-key Enter
   # The menu waits without a time-out; Down moves the bar one item.
-  measure "studymenu M ($tag)" --cmd "$dir/programs/studymenu/studymenu M" --cwd "$studies" \
+  spec "studymenu M ($tag)" --cmd "$dir/programs/studymenu/studymenu M" --cwd "$studies" \
     --expect "Study One" --key Down --quit-key Esc --quit-timeout 6
-  measure "scriptrt viewer, 64 KiB file ($tag)" \
+  spec "scriptrt viewer, 64 KiB file ($tag)" \
     --cmd "$dir/programs/scriptrt/scriptrt viewer.script" --cwd "$out" \
     --expect "   1 " --key Down --quit-key Esc
+done
+
+echo "run_ptyperf.sh: $rounds rounds of ${#specs[@]} programs, $idle s idle, results in $out" >&2
+for round in $(seq 1 "$rounds"); do
+  echo "  round $round" >&2
+  for k in "${!specs[@]}"; do
+    eval "args=(${specs[$k]})"
+    python3 "$ptyperf" --repeat 1 --idle "$idle" "${args[@]}" |
+      python3 -c 'import json, sys; d = json.load(sys.stdin); d["label"] = sys.argv[1]; d["round"] = int(sys.argv[2]); print(json.dumps(d))' \
+        "${labels[$k]}" "$round" >> "$results"
+  done
 done
 
 # The headless tour: the real program on the timeline that tour_keys builds.
@@ -158,60 +175,91 @@ for build in sys.argv[5:]:
         f.write(json.dumps(line) + "\n")
 EOF
 
-# The summary and the goals.
+# The pace of an animation: a marquee's steps a second, as the terminal receives them.
+echo "  animation pace" >&2
+python3 "$root/bench/animation_pace.py" "$build/programs/scriptrt/scriptrt" |
+  python3 -c 'import json, sys; d = json.load(sys.stdin); d["label"] = "animation pace"; d["pace"] = True; print(json.dumps(d))' \
+    >> "$results"
+
+# The summary and the goals: medians and ranges over the rounds.
 python3 - "$results" <<'EOF'
-import json, sys
+import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1])]
-def fig(r, k):
-    v = r.get("median", r).get(k)
-    return "–" if v is None else ("%g" % v)
-print("| program | start-up ms | first screen B | peak RSS KiB | idle CPU ms | idle wake-ups/s "
-      "| key | key latency ms | key settle ms | key bytes |")
-print("|---|---|---|---|---|---|---|---|---|---|")
+runs, tours, order = {}, [], []
+paces = [r for r in rows if r.get("pace")]
+rows = [r for r in rows if not r.get("pace")]
 for r in rows:
     if r.get("tour"):
+        tours.append(r)
         continue
-    print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-        r["label"], fig(r, "startup_ms"), fig(r, "first_screen_bytes"), fig(r, "peak_rss_kb"),
-        fig(r, "idle_cpu_ms"), fig(r, "idle_wakeups_per_s"), r.get("key", "–"),
-        fig(r, "key_latency_ms"), fig(r, "key_settle_ms"), fig(r, "key_bytes")))
-    if r.get("errors") or r.get("error"):
-        print("|   errors: %s |" % (r.get("errors") or r.get("error")))
+    if r["label"] not in runs:
+        order.append(r["label"])
+    runs.setdefault(r["label"], []).append(r)
+def values(label, key):
+    return [r[key] for r in runs[label] if isinstance(r.get(key), (int, float))]
+def med(label, key):
+    v = values(label, key)
+    return statistics.median(v) if v else float("nan")
+def cell(label, key):
+    v = values(label, key)
+    if not v:
+        return "–"
+    m = statistics.median(v)
+    return "%g" % m if min(v) == max(v) else "%g (%g–%g)" % (m, min(v), max(v))
+keys = ["startup_ms", "first_screen_bytes", "peak_rss_kb", "idle_cpu_ms", "idle_wakeups_per_s",
+        "key_latency_ms", "key_bytes"]
+print("| program | start-up ms | first screen B | peak RSS KiB | idle CPU ms | idle wake-ups/s "
+      "| key latency ms | key bytes |")
+print("|---|---|---|---|---|---|---|---|")
+for label in order:
+    print("| %s | %s |" % (label, " | ".join(cell(label, k) for k in keys)))
+    errors = [r.get("errors") or r.get("error") for r in runs[label] if r.get("errors") or r.get("error")]
+    if errors:
+        print("|   errors: %s |" % errors[0])
 print()
-for r in rows:
-    if r.get("tour"):
-        print("%s: %.3f s of virtual time in %.3f ms (median of %d): %d times real time" % (
-            r["label"], r["virtual_s"], r["wall_ms"], r["tours"], r["speedup"]))
+for r in tours:
+    print("%s: %.3f s of virtual time in %.3f ms (median of %d): %d times real time" % (
+        r["label"], r["virtual_s"], r["wall_ms"], r["tours"], r["speedup"]))
+for r in paces:
+    print("animation pace: %d frames of a marquee in %.3f s: %.2f steps/s" % (
+        r["frames"], r["seconds"], r["steps_per_s"]))
 print()
-by = {r["label"]: r.get("median", r) for r in rows}
-dialog = by["dialog --menu, 12 items"]
+dialog = "dialog --menu, 12 items"
+d_start, d_rss, d_key = med(dialog, "startup_ms"), med(dialog, "peak_rss_kb"), med(dialog, "key_latency_ms")
 def check(name, ok, text):
     print("%-4s %s: %s" % ("met" if ok else "MISS", name, text))
-for r in rows:
-    label, m = r["label"], r.get("median", r)
-    if r.get("tour"):
-        check("tour", r["speedup"] >= 500, "%s %d x real time (goal 500 x)" % (label, r["speedup"]))
-        continue
+def ratios(label, key):
+    return sorted(r[key] / d[key] for r, d in zip(runs[label], runs[dialog]) if r.get(key) and d.get(key))
+for label in order:
     if label.startswith("diskintro"):
-        ratio = m["startup_ms"] / dialog["startup_ms"]
-        check("start-up", ratio <= 0.5, "%s %.3f ms = %.2f of dialog's %.3f ms (goal 0.5)" % (
-            label, m["startup_ms"], ratio, dialog["startup_ms"]))
+        q = ratios(label, "startup_ms")
+        m = statistics.median(q)
+        check("start-up", m <= 0.45, "%s %.3f ms, %.2f of dialog's %.3f ms (rounds %.2f to %.2f; goal 0.45)"
+              % (label, med(label, "startup_ms"), m, d_start, q[0], q[-1]))
+        check("first screen", med(label, "first_screen_bytes") <= 1000,
+              "%s %d bytes (goal 1000)" % (label, med(label, "first_screen_bytes")))
         ticks = 1193182 / 65536
-        check("timed wait", m["idle_wakeups_per_s"] <= ticks * 1.01,
-              "%s %.2f wake-ups/s while waiting with a time-out (goal: at most one a tick, %.2f/s)"
-              % (label, m["idle_wakeups_per_s"], ticks))
+        w = med(label, "idle_wakeups_per_s")
+        check("timed wait", w <= ticks * 1.01,
+              "%s %.2f wake-ups/s waiting with a time-out (goal: at most one a tick, %.2f/s)" % (label, w, ticks))
     if label.startswith(("diskintro", "studymenu")):
-        ratio = m["peak_rss_kb"] / dialog["peak_rss_kb"]
-        check("memory", ratio <= 0.6, "%s %d KiB = %.2f of dialog's %d KiB (goal 0.6)" % (
-            label, m["peak_rss_kb"], ratio, dialog["peak_rss_kb"]))
+        ratio = med(label, "peak_rss_kb") / d_rss
+        check("memory", ratio <= 0.45, "%s %d KiB, %.2f of dialog's %d KiB (goal 0.45)" % (
+            label, med(label, "peak_rss_kb"), ratio, d_rss))
     if label.startswith("studymenu"):
-        check("idle", m["idle_cpu_ms"] == 0 and m["idle_wakeups_per_s"] == 0,
-              "%s %g ms CPU, %g wake-ups/s waiting without a time-out (goal 0, 0)" % (
-                  label, m["idle_cpu_ms"], m["idle_wakeups_per_s"]))
-        check("Down bytes", m["key_bytes"] <= 131, "%s %d bytes (goal: no more than 131; dialog "
-              "in this run %d)" % (label, m["key_bytes"], dialog["key_bytes"]))
-        check("key latency", m["key_latency_ms"] <= dialog["key_latency_ms"],
-              "%s %.3f ms to the first byte of Down's effect (dialog %.3f ms)" % (
-                  label, m["key_latency_ms"], dialog["key_latency_ms"]))
+        c, w = med(label, "idle_cpu_ms"), med(label, "idle_wakeups_per_s")
+        check("idle", c == 0 and w == 0, "%s %g ms CPU, %g wake-ups/s waiting without a time-out (goal 0, 0)"
+              % (label, c, w))
+        check("Down bytes", med(label, "key_bytes") <= 80, "%s %d bytes (goal 80; dialog %d)" % (
+            label, med(label, "key_bytes"), med(dialog, "key_bytes")))
+        ratio = med(label, "key_latency_ms") / d_key
+        check("key to screen", ratio <= 0.8, "%s %.3f ms, %.2f of dialog's %.3f ms (goal 0.8)" % (
+            label, med(label, "key_latency_ms"), ratio, d_key))
+    if label.startswith("scriptrt viewer"):
+        check("viewer Down", med(label, "key_bytes") <= 110, "%s %d bytes (goal 110; less %d)" % (
+            label, med(label, "key_bytes"), med("less, 64 KiB file", "key_bytes")))
+for r in paces:
+    check("animation pace", abs(r["steps_per_s"] - 70) <= 1.4,
+          "%.2f steps/s (goal 70 +- 2 %%)" % r["steps_per_s"])
 EOF
 echo "run_ptyperf.sh: raw figures in $results" >&2

@@ -65,8 +65,8 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
                                 std::filesystem::path(studies) / "studymenu", config, error)) {
     throw std::runtime_error(error);
   }
-  std::ostringstream dump_errors;
-  hosts::HeadlessHost host(options.timeline, dump_errors);
+  std::string dump_errors;
+  hosts::HeadlessHost host(options.timeline, &dump_errors);
   rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
   host.Attach(run.machine());
   const rt::RunEnd end = run.Run();

@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!lines.empty() && lines.back() != 0) lines.push_back(0);
     lines.insert(lines.end(), std::begin(kEndLine), std::end(kEndLine));
   }
-  std::ostringstream errors;
-  BoundedHost host(Timeline(s[2]), errors);
+  std::string errors;
+  BoundedHost host(Timeline(s[2]), &errors);
   size_t image_size = 0;
   const std::unique_ptr<uint8_t[]> image = fuzz::MakeImage(lines, image_size);
   rt::ProgramRun run(fuzz::FullProgram({image.get(), image_size}), Config(memory, flags), host);

@@ -1,5 +1,5 @@
-// The terminal renderer on arbitrary screens: curses drives a pseudo-terminal whose far end
-// is a virtual terminal (libvterm). The input is a header of kHeaderBytes, then one page of
+// The terminal renderer on arbitrary screens: the terminal layer drives a pseudo-terminal
+// whose far end is a virtual terminal (libvterm). The input is a header of kHeaderBytes, then one page of
 // 4000 bytes and, optionally, a second that is presented after it (so only its changes go
 // out). Header: mode (bit 0: monochrome mode 7, else 3), cursor row, column, first and last
 // scan line, flags (1 hidden cursor, 2 --blink, 4 and 8 the terminal's size: 80 x 25,
@@ -47,7 +47,7 @@ uint8_t At(Bytes b, size_t i) { return i < b.size() ? b[i] : 0; }
 
 using Controls = std::bitset<32>;
 
-// One terminal and the curses screen on it, kept from input to input while the --blink
+// One terminal and the screen on it, kept from input to input while the --blink
 // choice stays (changing it takes a new screen).
 struct Rig {
   explicit Rig(bool blink) : pty(25, 80) {
@@ -56,8 +56,8 @@ struct Rig {
     config.render.blink = blink;
     std::string error;
     screen = hosts::TerminalScreen::Open(tty, config, &error);
-    if (!screen) fuzz::Fail("no curses screen: " + error);
-    controls = fuzz::TerminfoControls();
+    if (!screen) fuzz::Fail("no terminal screen: " + error);
+    controls = fuzz::TerminfoControls(std::getenv("TERM"));
     Frame();
   }
   ~Rig() {
@@ -203,10 +203,6 @@ hosts::ScreenSnapshot Snapshot(Bytes header, Bytes page) {
 }
 
 }  // namespace
-
-// curses keeps its colour pairs in a tsearch tree that delscreen does not free; a new
-// screen is made whenever the --blink choice changes.
-extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();

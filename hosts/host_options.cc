@@ -190,6 +190,12 @@ constexpr std::string_view kKeysHelp =
     "--max-busy-lines lines without waiting (a loop that never waits); the message\n"
     "then names the line.\n"
     "\n"
+    "In a terminal, Ctrl-\\ ends any run at once (status 131), and a signal that ends\n"
+    "a process ends the run by that signal (status 128 + n), the terminal put back\n"
+    "either way. While the terminal is too small, or the job is stopped, the PC\n"
+    "stands still: its clock resumes where it stood, and keys typed while the\n"
+    "notice shows are dropped.\n"
+    "\n"
     "Exit status: the program's result code; 125 when a headless run stops or a\n"
     "dump cannot be written; 2 for a wrong host option; 1 without a terminal and\n"
     "--headless.\n";

@@ -186,6 +186,9 @@ TEST(HostOptionsHelp, NamesTheProgramEveryOptionAndTheKeyTokens) {
        {"Ctrl-C", "key:1C0D", "wait:250ms", "mouse:DX,DY", "click", "dump:FILE", "\"text\""}) {
     EXPECT_NE(help.find(token), std::string::npos) << token;
   }
+  // The terminal's way out and the clock's rule.
+  EXPECT_NE(help.find("Ctrl-\\ ends any run at once (status 131)"), std::string::npos);
+  EXPECT_NE(help.find("stands still: its clock resumes where it stood"), std::string::npos);
 }
 
 }  // namespace

@@ -25,10 +25,8 @@ std::string DosName(const std::string& name) {
 
 // `path` below `root`, or nothing when it lies outside.
 std::optional<fs::path> InsideRoot(const fs::path& path, const fs::path& root) {
-  std::error_code ec;
-  const fs::path relative =
-      fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(root, ec));
-  if (ec || relative.empty() || *relative.begin() == "..") return std::nullopt;
+  const fs::path relative = pc::ResolvedPath(path).lexically_relative(pc::ResolvedPath(root));
+  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
   return relative;
 }
 

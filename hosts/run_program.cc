@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/standard_descriptors.h"
+#include "hosts/terminal/terminal_signals.h"
 #include "hosts/trace_line.h"
 #include "pc/cp437.h"
 #include "runtime/core/run.h"
@@ -49,13 +49,15 @@ std::filesystem::path Executable(const char* argv0) {
 }
 
 void PrintHelp(const std::string& name, const ProgramUsage& usage) {
-  std::cout << HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
-                               std::string(usage.words_help));
+  std::fputs(HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
+                             std::string(usage.words_help))
+                 .c_str(),
+             stdout);
 }
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
   if (options.headless) {
-    return std::make_unique<HeadlessHost>(options.timeline, std::cerr, options.max_busy_lines);
+    return std::make_unique<HeadlessHost>(options.timeline, nullptr, options.max_busy_lines);
   }
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
@@ -66,19 +68,38 @@ std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::st
   return host;
 }
 
-void InstallTrace(rt::RuntimeState& rt) {
-  rt.trace = [](const rt::RuntimeState& state, uint32_t line_number) {
-    std::cerr << TraceLine(state, line_number);
+void InstallTrace(rt::RuntimeState& rt, std::FILE* out) {
+  rt.trace = [out](const rt::RuntimeState& state, uint32_t line_number) {
+    std::fputs(TraceLine(state, line_number).c_str(), out);
   };
 }
+
+// The trace, when standard error is the terminal the host draws on: held in a temporary
+// file until the terminal is put back, then written out (a redirected standard error
+// gets it as it happens).
+std::FILE* HeldTrace(const ScreenHost& host, bool trace) {
+  if (!trace || !host.stderr_is_screen()) return nullptr;
+  return std::tmpfile();
+}
+
+void WriteHeldTrace(std::FILE* held) {
+  if (held == nullptr) return;
+  std::rewind(held);
+  char buffer[8192];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, held)) > 0) std::fwrite(buffer, 1, n, stderr);
+  std::fclose(held);
+}
+
 
 // The run on `host`; a fault of our own (no script can cause one) ends it with the status of
 // a run that could not go on, and its message goes out once the host has put the terminal
 // back.
-rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, const std::string& name) {
+rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, std::FILE* held_trace,
+                     const std::string& name) {
   try {
     host.Attach(run.machine());
-    if (trace) InstallTrace(run.state());
+    if (trace) InstallTrace(run.state(), held_trace != nullptr ? held_trace : stderr);
     return run.Run();
   } catch (const std::exception& e) {
     return {kExitInternalError, name + ": internal error: " + e.what(), true};
@@ -89,8 +110,10 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
           const HostOptions& options, const std::string& name) {
   host.set_program_name(name);
   rt::ProgramRun run(program, std::move(config), host);
-  const rt::RunEnd end = Interpret(host, run, options.trace, name);
+  std::FILE* held_trace = HeldTrace(host, options.trace);
+  const rt::RunEnd end = Interpret(host, run, options.trace, held_trace, name);
   host.Finish(run.machine());
+  WriteHeldTrace(held_trace);
   if (!end.message.empty()) Complain(end.message);
   std::string error;
   bool output_failed = host.OutputFailed();
@@ -111,7 +134,7 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
     return kExitWrongOption;
   }
   if (options.help) PrintHelp(name, usage);
-  if (options.version && !options.help) std::cout << name << " " << TEXTSTAGE_VERSION << '\n';
+  if (options.version && !options.help) std::printf("%s %s\n", name.c_str(), TEXTSTAGE_VERSION);
   if (options.help || options.version) return 0;
   if (!loader(options.words, program, error)) {
     Complain(error);
@@ -138,7 +161,15 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
   if (host == nullptr) return kExitNoTerminal;
-  return RunOn(*host, std::move(config), program, options, name);
+  const int status = RunOn(*host, std::move(config), program, options, name);
+  const int signal_number = host->ending_signal();
+  host.reset();
+  if (signal_number != 0) {
+    // The parent sees the signal: the process ends by its default action.
+    std::fflush(nullptr);
+    EndBySignal(signal_number);
+  }
+  return status;
 }
 
 }  // namespace

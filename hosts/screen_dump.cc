@@ -1,6 +1,6 @@
 #include "hosts/screen_dump.h"
 
-#include <sstream>
+#include <algorithm>
 #include <vector>
 
 #include "hosts/output_file.h"
@@ -131,8 +131,11 @@ bool ParseAttributeRow(const std::string& line, int r, ScreenDump& d) {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
   return lines;
 }
 

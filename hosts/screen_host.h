@@ -26,6 +26,12 @@ class ScreenHost : public pc::Host {
   // Finishes the run (the last screen shown, the terminal put back), then writes
   // "NAME: memory fault: WHAT at ADDRESSh" to standard error; the PC then aborts.
   void MemoryFault(pc::Machine& m, const char* what, uint32_t address) override;
+  // The signal that ended the run (0: none). Once the host is gone, the process ends by
+  // that signal's default action, so that its parent sees the signal.
+  virtual int ending_signal() const { return 0; }
+  // Standard error is the terminal the host draws on: what goes there during the run is
+  // held until the host has put the terminal back.
+  virtual bool stderr_is_screen() const { return false; }
   // The program's name in that report ("textstage" until set).
   void set_program_name(std::string name) { program_name_ = std::move(name); }
 

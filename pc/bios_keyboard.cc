@@ -38,6 +38,7 @@ void NoteKeyboardLook(Machine::Impl& s, bool found) {
 
 void ReadKeyService(Machine::Impl& s, Regs& r) {
   for (;;) {
+    s.host.TakeInput(s.m);
     const std::optional<uint16_t> key = FirstKey(s);
     NoteKeyboardLook(s, key.has_value());
     if (key) {
@@ -50,6 +51,7 @@ void ReadKeyService(Machine::Impl& s, Regs& r) {
 }
 
 void PeekKeyService(Machine::Impl& s, Regs& r) {
+  s.host.TakeInput(s.m);
   const std::optional<uint16_t> key = FirstKey(s);
   NoteKeyboardLook(s, key.has_value());
   r.zero = !key;

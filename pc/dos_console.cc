@@ -60,6 +60,7 @@ constexpr ServiceEntry kConsoleServices[] = {
 // The echo goes to the screen even when standard output is redirected: DOS writes it to
 // the console device.
 void CheckCtrlC(Machine::Impl& s) {
+  s.host.TakeInput(s.m);
   const std::optional<uint16_t> key = FirstKey(s);
   if (!key || (*key & 0xFF) != kCtrlC) return;
   DropFirstKey(s);

@@ -149,6 +149,21 @@ TEST_F(Console, OtherKeysAreLeftForTheProgram) {
   EXPECT_EQ(testing::Call(*m, kIntKeyboard, Ax(0x0000)).ax, kKeyEnter);
 }
 
+// Input that comes while the program works without waiting reaches the keyboard buffer
+// before every look at it: DOS's Ctrl-C check and INT 16h functions 00h and 01h.
+TEST_F(Console, EveryLookAtTheKeyboardTakesTheHostsInputFirst) {
+  CountCtrlC();
+  host.on_look = [](Machine& pc) { pc.PushKey(kKeyCtrlC); };
+  Out("x");
+  EXPECT_EQ(ctrl_c, 1);
+  host.on_look = [](Machine& pc) { pc.PushKey(kKeyEnter); };
+  EXPECT_FALSE(testing::Call(*m, kIntKeyboard, Ax(0x0100)).zero);
+  host.on_look = nullptr;
+  EXPECT_EQ(testing::Call(*m, kIntKeyboard, Ax(0x0000)).ax, kKeyEnter);
+  EXPECT_EQ(host.looks, 3);
+  EXPECT_EQ(host.waits, 0);
+}
+
 TEST_F(Console, DosDefaultCtrlCHandlerEndsTheProgram) {
   m->PushKey(kKeyCtrlC);
   try {

@@ -44,6 +44,9 @@ class Drive {
   virtual std::vector<std::string> CurrentDirectory() const = 0;
 };
 
+// The absolute path of `path` with every link resolved (as weakly_canonical gives it).
+std::filesystem::path ResolvedPath(const std::filesystem::path& path);
+
 // The drive on a host directory. `root` is drive C:; `cwd` is the host's current directory,
 // which becomes the current directory when it lies inside `root` (else the root).
 std::unique_ptr<Drive> MakeHostDrive(const std::filesystem::path& root,

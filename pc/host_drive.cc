@@ -188,11 +188,30 @@ class HostDrive : public Drive {
   std::vector<std::string> cwd_;
 };
 
-fs::path Canonical(const fs::path& p) {
+}  // namespace
+
+// The kernel names the file a descriptor opened: one open and one readlink for the whole
+// path, where a walk would read every component's link.
+fs::path ResolvedPath(const fs::path& p) {
+  const int fd = open(p.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = readlink(link, target, sizeof target);
+    close(fd);
+    if (n > 0 && static_cast<size_t>(n) < sizeof target && target[0] == '/') {
+      return fs::path(std::string(target, static_cast<size_t>(n)));
+    }
+  }
   std::error_code ec;
   fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
   return ec ? p : c;
 }
+
+namespace {
+
+fs::path Canonical(const fs::path& p) { return ResolvedPath(p); }
 
 }  // namespace
 

@@ -96,6 +96,11 @@ class Host {
   // The program runs on without waiting: the interpreter says so once a line (Machine::Busy).
   // A host that shows the screen may present it here. May throw HostStop.
   virtual void Busy(Machine& /*m*/) {}
+  // The program looks at the keyboard (INT 16h functions 00h and 01h, DOS's Ctrl-C check).
+  // A host whose input comes at any moment, as a PC's keyboard interrupts do, hands what
+  // has come to `m` here, so that a program that never waits still sees it. May throw
+  // HostStop.
+  virtual void TakeInput(Machine& /*m*/) {}
   // An access outside the PC's memory, a fault of the caller's code (no script can cause
   // one): the host reports it and puts its world back; the PC then aborts the process.
   // The default writes the access to standard error. A test host may throw instead.

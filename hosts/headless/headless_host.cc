@@ -1,6 +1,7 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "hosts/screen_dump.h"
@@ -8,7 +9,7 @@
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::ostream& errors, int64_t max_busy_lines)
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors, int64_t max_busy_lines)
     : events_(std::move(timeline.events)), errors_(errors), max_busy_lines_(max_busy_lines) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
@@ -62,24 +63,14 @@ bool HeadlessHost::DeliverDue(pc::Machine& m) {
 }
 
 bool HeadlessHost::Deliver(pc::Machine& m, const TimelineEvent& event) {
-  switch (event.action) {
-    case TimelineAction::kKey:
-      if (m.PushKey(event.key)) ++keys_accepted_;
-      return true;
-    case TimelineAction::kMouseMove:
-      m.MouseMove(event.dx, event.dy);
-      return true;
-    case TimelineAction::kButton:
-      m.MouseButton(event.down);
-      return true;
-    case TimelineAction::kWheel:
-      m.MouseWheel(event.dy);
-      return true;
-    case TimelineAction::kDump:
-      pending_.push_back({event.file, keys_accepted_});
-      return false;
+  if (event.action == TimelineAction::kDump) {
+    pending_.push_back({event.file, keys_accepted_});
+    return false;
   }
-  return false;
+  if (DeliverInput(m, event.input) && event.input.kind == InputEvent::Kind::kKey) {
+    ++keys_accepted_;
+  }
+  return true;
 }
 
 // The keys accepted before a dump leave the buffer in order, so once as many keys have
@@ -95,7 +86,12 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
   if (WriteDump(m, file, error)) return;
-  errors_ << pc::ShowableText("headless: " + error) << '\n';
+  const std::string line = "headless: " + pc::ShowableText(error) + "\n";
+  if (errors_ != nullptr) {
+    *errors_ += line;
+  } else {
+    std::fputs(line.c_str(), stderr);
+  }
   output_failed_ = true;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,10 @@ inline constexpr char kTimeLimitMessage[] = "headless: time limit";
 
 class HeadlessHost : public ScreenHost {
  public:
-  // `errors` receives the messages of dumps that cannot be written. `max_busy_lines`: the
-  // most lines run without a wait that moves the clock.
-  explicit HeadlessHost(KeyTimeline timeline, std::ostream& errors = std::cerr,
+  // `errors` receives the messages of dumps that cannot be written, a line each; without
+  // it they go to standard error. `max_busy_lines`: the most lines run without a wait that
+  // moves the clock.
+  explicit HeadlessHost(KeyTimeline timeline, std::string* errors = nullptr,
                         int64_t max_busy_lines = kDefaultMaxBusyLines);
 
   int64_t NowMicros() override { return now_; }
@@ -61,7 +61,7 @@ class HeadlessHost : public ScreenHost {
   std::vector<PendingDump> pending_;  // oldest first
   int64_t now_ = 0;
   int keys_accepted_ = 0;
-  std::ostream& errors_;
+  std::string* errors_;
   int64_t max_busy_lines_;
   int64_t busy_lines_ = 0;      // lines run since the clock last moved
   bool output_failed_ = false;  // a dump: file could not be written

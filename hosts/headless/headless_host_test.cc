@@ -44,7 +44,7 @@ class HeadlessTest : public ::testing::Test {
     for (size_t at; (at = script.find("dump:@")) != std::string::npos;) {
       script.replace(at, 6, "dump:" + dir.string() + "/");
     }
-    host = std::make_unique<HeadlessHost>(Timeline(script), errors);
+    host = std::make_unique<HeadlessHost>(Timeline(script), &errors);
     pc::MachineConfig config;
     config.drive = std::make_unique<pc::testing::MemoryDrive>();
     m = std::make_unique<pc::Machine>(std::move(config), *host);
@@ -78,7 +78,7 @@ class HeadlessTest : public ::testing::Test {
     return text.substr(row, 2);
   }
 
-  std::ostringstream errors;
+  std::string errors;
   std::unique_ptr<HeadlessHost> host;
   std::unique_ptr<pc::Machine> m;
   fs::path dir;
@@ -203,9 +203,9 @@ TEST_F(HeadlessTest, FinishWritesTheDumpsNeverWritten) {
 TEST_F(HeadlessTest, ADumpThatCannotBeWrittenIsReported) {
   Start("dump:/nonexistent-dir/x.txt");
   host->Wait(*m, 0);
-  EXPECT_NE(errors.str().find("headless: cannot write dump /nonexistent-dir/x.txt"),
+  EXPECT_NE(errors.find("headless: cannot write dump /nonexistent-dir/x.txt"),
             std::string::npos)
-      << errors.str();
+      << errors;
 }
 
 TEST_F(HeadlessTest, MouseEventsReachTheDriver) {

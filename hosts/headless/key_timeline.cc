@@ -28,13 +28,9 @@ struct TimelineBuilder {
     event.action = action;
     return event;
   }
-  void Key(uint16_t code) { Add(TimelineAction::kKey, now).key = code; }
-  void Button(bool down, int64_t at) { Add(TimelineAction::kButton, at).down = down; }
-  void Mouse(int dx, int dy) {
-    TimelineEvent& event = Add(TimelineAction::kMouseMove, now);
-    event.dx = dx;
-    event.dy = dy;
-  }
+  void Key(uint16_t code) { Add(TimelineAction::kInput, now).input = KeyEvent(code); }
+  void Button(bool down, int64_t at) { Add(TimelineAction::kInput, at).input = ButtonEvent(down); }
+  void Mouse(int dx, int dy) { Add(TimelineAction::kInput, now).input = MoveEvent(dx, dy); }
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -151,7 +147,7 @@ bool MouseToken(std::string_view value, TimelineBuilder& b) {
 bool WheelToken(std::string_view value, TimelineBuilder& b) {
   const bool up = SameWord(value, "up");
   if (!up && !SameWord(value, "down")) return false;
-  b.Add(TimelineAction::kWheel, b.now).dy = up ? -1 : 1;
+  b.Add(TimelineAction::kInput, b.now).input = WheelEvent(up ? -1 : 1);
   return true;
 }
 

@@ -19,17 +19,17 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/input_event.h"
+
 namespace hosts {
 
-enum class TimelineAction : uint8_t { kKey, kMouseMove, kButton, kWheel, kDump };
+enum class TimelineAction : uint8_t { kInput, kDump };
 
 struct TimelineEvent {
   int64_t at_us = 0;  // place on the timeline, microseconds from the start
-  TimelineAction action = TimelineAction::kKey;
-  uint16_t key = 0;    // kKey
-  int dx = 0, dy = 0;  // kMouseMove; kWheel: dy -1 up, +1 down
-  bool down = false;   // kButton: the left button goes down (or up)
-  std::string file;    // kDump
+  TimelineAction action = TimelineAction::kInput;
+  InputEvent input;   // kInput
+  std::string file;   // kDump
 };
 
 inline constexpr int64_t kClickMicros = 100000;  // a click's button is down this long

@@ -14,7 +14,9 @@ std::vector<uint16_t> Keys(const std::string& script) {
   EXPECT_TRUE(ParseKeyTimeline(script, timeline, error)) << script << ": " << error;
   std::vector<uint16_t> keys;
   for (const TimelineEvent& e : timeline.events) {
-    if (e.action == TimelineAction::kKey) keys.push_back(e.key);
+    if (e.action == TimelineAction::kInput && e.input.kind == InputEvent::Kind::kKey) {
+      keys.push_back(e.input.key);
+    }
   }
   return keys;
 }
@@ -65,10 +67,10 @@ TEST(KeyTimeline, WheelNotches) {
   std::string error;
   ASSERT_TRUE(ParseKeyTimeline("wheel:up WHEEL:Down wait:1s wheel:down", t, error)) << error;
   ASSERT_EQ(t.events.size(), 3u);
-  for (const TimelineEvent& e : t.events) EXPECT_EQ(e.action, TimelineAction::kWheel);
-  EXPECT_EQ(t.events[0].dy, -1);
-  EXPECT_EQ(t.events[1].dy, 1);
-  EXPECT_EQ(t.events[2].dy, 1);
+  for (const TimelineEvent& e : t.events) EXPECT_EQ(e.action, TimelineAction::kInput);
+  EXPECT_EQ(t.events[0].input, WheelEvent(-1));
+  EXPECT_EQ(t.events[1].input, WheelEvent(1));
+  EXPECT_EQ(t.events[2].input, WheelEvent(1));
   EXPECT_EQ(t.events[2].at_us, 1000000);
 }
 
@@ -79,21 +81,17 @@ TEST(KeyTimeline, MouseButtonsAndDumps) {
       ParseKeyTimeline("mouse:-8,16 click Enter dump:out.txt press wait:1s release", t, error))
       << error;
   ASSERT_EQ(t.events.size(), 7u);
-  EXPECT_EQ(t.events[0].action, TimelineAction::kMouseMove);
-  EXPECT_EQ(t.events[0].dx, -8);
-  EXPECT_EQ(t.events[0].dy, 16);
+  EXPECT_EQ(t.events[0].input, MoveEvent(-8, 16));
   // The click's release comes 100 ms later; the tokens after it keep their place at 0.
-  EXPECT_EQ(t.events[1].action, TimelineAction::kButton);
-  EXPECT_TRUE(t.events[1].down);
-  EXPECT_EQ(t.events[2].key, 0x1C0D);
+  EXPECT_EQ(t.events[1].input, ButtonEvent(true));
+  EXPECT_EQ(t.events[2].input, KeyEvent(0x1C0D));
   EXPECT_EQ(t.events[3].action, TimelineAction::kDump);
   EXPECT_EQ(t.events[3].file, "out.txt");
-  EXPECT_EQ(t.events[4].action, TimelineAction::kButton);
-  EXPECT_TRUE(t.events[4].down);
+  EXPECT_EQ(t.events[4].input, ButtonEvent(true));
   EXPECT_EQ(t.events[4].at_us, 0);
-  EXPECT_FALSE(t.events[5].down);
+  EXPECT_EQ(t.events[5].input, ButtonEvent(false));
   EXPECT_EQ(t.events[5].at_us, kClickMicros);
-  EXPECT_FALSE(t.events[6].down);
+  EXPECT_EQ(t.events[6].input, ButtonEvent(false));
   EXPECT_EQ(t.events[6].at_us, 1000000);
 }
 

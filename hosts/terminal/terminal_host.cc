@@ -1,19 +1,19 @@
 // The terminal host: the emulated PC on the real clock, shown in the terminal the program
-// runs in. The PC's waits are where everything happens: the screen is presented, the
-// terminal and the signal pipe are polled until the PC's deadline, input is handed over,
-// and signals are acted on.
+// runs in. The PC's waits are where most happens: the screen is presented, the terminal
+// and the signal pipe are polled until the PC's deadline, input is handed over, and
+// signals are acted on. A program that never waits is still seen to: every look at the
+// keyboard takes the terminal's input first, and every line acts on signals.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "hosts/screen_host.h"
 #include "hosts/terminal/terminal_input.h"
@@ -27,21 +27,8 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr int64_t kRetraceMicros = kMicrosPerSecond / 70;
 constexpr size_t kStdoutFlushSize = 4096;
-constexpr const char* kUtf8Locales[] = {"C.UTF-8", "C.utf8", "en_US.UTF-8"};
-
-bool CodesetIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
-
-// curses writes UTF-8 only under a UTF-8 LC_CTYPE; the user's own is taken when it is one.
-// Returns the locale to put back, or nothing when no UTF-8 locale exists.
-std::optional<std::string> UseUtf8Locale() {
-  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
-  if (std::setlocale(LC_CTYPE, "") != nullptr && CodesetIsUtf8()) return previous;
-  for (const char* name : kUtf8Locales) {
-    if (std::setlocale(LC_CTYPE, name) != nullptr && CodesetIsUtf8()) return previous;
-  }
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return std::nullopt;
-}
+constexpr int64_t kHeartbeatMicros = kMicrosPerSecond / 4;
+constexpr int64_t kKeyboardLatencyMicros = 1000;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -67,36 +54,50 @@ class TerminalHost final : public ScreenHost {
   int64_t NowMicros() override { return Clock(); }
   void Wait(pc::Machine& m, int64_t deadline) override;
   void Busy(pc::Machine& m) override;
+  void TakeInput(pc::Machine& m) override;
   bool StdoutRedirected() const override { return stdout_redirected_; }
   void WriteStdout(uint8_t byte) override;
   void Beep() override;
   void Attach(pc::Machine& m) override;
   void Finish(pc::Machine& m) override;
+  int ending_signal() const override { return ending_signal_; }
+  bool stderr_is_screen() const override { return stderr_is_screen_; }
 
  private:
   TerminalHost() = default;
   bool Open(const TerminalConfig& config, std::string* error);
+  int64_t Elapsed() const;
   int64_t Clock() const;
   void Present(pc::Machine& m);
   Activity Poll(int64_t deadline);
+  void ReadInput(pc::Machine& m);
   void ActOnSignals(pc::Machine& m);
-  void HandleSignals(const PendingSignals& pending);
-  [[noreturn]] void Stop(pc::Machine& m, int status);
+  void HandleSignals(pc::Machine& m, const PendingSignals& pending);
+  void StandStillWhileTooSmall(pc::Machine& m);
+  [[noreturn]] void EndBySignal(pc::Machine& m, int signal_number);
   void FlushStdout();
   void Close();
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::unique_ptr<SignalWatch> signals_;
-  std::optional<std::string> previous_locale_;
   std::FILE* tty_ = nullptr;
   std::unique_ptr<TerminalScreen> screen_;
   std::unique_ptr<TerminalInput> input_;
   bool stdout_redirected_ = false;
+  bool stderr_is_screen_ = false;
   std::string stdout_buffer_;
   int64_t last_present_ = -kRetraceMicros;
+  int64_t last_look_ = 0;   // Elapsed() of the last look at the terminal while busy
+  int64_t last_alive_ = 0;  // Elapsed() when the host last ran (for a stop it never saw)
+  int64_t last_input_check_ = -kKeyboardLatencyMicros;  // Elapsed() of the last look at input
+  // The PC's clock stands still while the terminal is too small and while the job is
+  // stopped: Clock() is the time elapsed less `paused_`, or `frozen_at_` while it stands.
+  int64_t paused_ = 0;
+  std::optional<int64_t> frozen_at_;
   pc::Machine* attached_ = nullptr;  // between Attach and Finish
   bool presenting_ = false;
   bool finished_ = false;
+  int ending_signal_ = 0;
 };
 
 std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config, std::string* error) {
@@ -105,8 +106,12 @@ std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config, std
   return host;
 }
 
+// `fd` is the controlling terminal, the one /dev/tty names.
+bool IsControllingTerminal(int fd) { return isatty(fd) != 0 && tcgetsid(fd) == getsid(0); }
+
 // The screen is the controlling terminal, /dev/tty, whatever standard output is: a
-// redirected standard output then receives DOS's, as on DOS.
+// redirected standard output then receives DOS's, as on DOS. Started in the background,
+// the program waits to be in the foreground before it touches the terminal.
 bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
   stdout_redirected_ = isatty(STDOUT_FILENO) == 0;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -115,16 +120,18 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
     if (fd >= 0) close(fd);
     return false;
   }
+  stderr_is_screen_ = IsControllingTerminal(STDERR_FILENO);
   signals_ = SignalWatch::Install(error);
   if (!signals_) return false;
-  previous_locale_ = UseUtf8Locale();
-  if (!previous_locale_) {
-    *error = "no UTF-8 locale on this system for the terminal's output";
+  if (!WaitForForeground(fd)) {
+    const int signal_number = signals_->Take().terminate;
+    if (signal_number != 0) hosts::EndBySignal(signal_number);  // the terminal is untouched
+    *error = "the terminal went away";
     return false;
   }
   screen_ = TerminalScreen::Open(tty_, config, error);
   if (!screen_) return false;
-  input_ = std::make_unique<TerminalInput>();
+  input_ = std::make_unique<TerminalInput>(screen_->input_fd(), screen_->caps());
   return true;
 }
 
@@ -136,29 +143,63 @@ void TerminalHost::Close() {
   if (tty_ != nullptr) std::fclose(tty_);
   tty_ = nullptr;
   signals_.reset();
-  if (previous_locale_) std::setlocale(LC_CTYPE, previous_locale_->c_str());
-  previous_locale_.reset();
 }
 
-int64_t TerminalHost::Clock() const {
+int64_t TerminalHost::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start_)
       .count();
 }
 
-// A program that works without waiting has its screen go out from here, once a retrace
-// at most.
+int64_t TerminalHost::Clock() const {
+  return frozen_at_ ? *frozen_at_ : Elapsed() - paused_;
+}
+
+// A program that works without waiting is still in the user's hands: signals are acted on
+// at its next line; once a retrace its screen goes out, the terminal's input comes in (a
+// PC takes keys whenever they come) and a hang-up is seen.
 void TerminalHost::Busy(pc::Machine& m) {
-  if (attached_ != nullptr && !presenting_ && Clock() - last_present_ >= kRetraceMicros) {
-    Present(m);
+  if (attached_ == nullptr) return;
+  if (signals_->AnyPending()) ActOnSignals(m);
+  const int64_t now = Elapsed();
+  last_alive_ = now;
+  if (now - last_look_ < kRetraceMicros) return;
+  last_look_ = now;
+  pollfd fd{screen_->input_fd(), POLLIN, 0};
+  if (poll(&fd, 1, 0) > 0) {
+    if ((fd.revents & POLLIN) != 0) ReadInput(m);
+    if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndBySignal(m, SIGHUP);
   }
+  StandStillWhileTooSmall(m);
+  if (!presenting_ && Clock() - last_present_ >= kRetraceMicros) Present(m);
+}
+
+// A look at the keyboard: what the terminal has sent so far reaches the BIOS buffer first.
+// A look within a millisecond of the host's last look at the terminal (a wait's poll, a
+// read) goes by what that one found: a keyboard's latency, which spares a program that
+// polls the keyboard in a loop a system call a look.
+void TerminalHost::TakeInput(pc::Machine& m) {
+  if (attached_ == nullptr) return;
+  if (signals_->AnyPending()) ActOnSignals(m);
+  if (Elapsed() - last_input_check_ >= kKeyboardLatencyMicros) return ReadInput(m);
+  bool button_given = false;
+  DeliverEvents(input_->queue(), m, button_given);
+}
+
+void TerminalHost::ReadInput(pc::Machine& m) {
+  input_->ReadAvailable();
+  last_input_check_ = Elapsed();
+  if (input_->quit()) EndBySignal(m, SIGQUIT);
+  bool button_given = false;
+  DeliverEvents(input_->queue(), m, button_given);
 }
 
 // Before a wait that blocks, the screen always goes out; a mere look at the input sends it
 // at most once a retrace.
 void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
   if (finished_) return;
-  ActOnSignals(m);
+  if (signals_->AnyPending()) ActOnSignals(m);
+  StandStillWhileTooSmall(m);
   bool button_given = false;
   const bool blocking = deadline > Clock();
   if (blocking || Clock() - last_present_ >= kRetraceMicros) Present(m);
@@ -167,28 +208,35 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
   for (;;) {
     const Activity activity = Poll(deadline);
     if (activity.signal) ActOnSignals(m);
-    if (activity.input) input_->ReadAvailable();
-    if (activity.hangup) Stop(m, 128 + SIGHUP);
+    if (activity.input) {
+      input_->ReadAvailable();
+      if (input_->quit()) EndBySignal(m, SIGQUIT);
+    }
+    if (activity.hangup) EndBySignal(m, SIGHUP);
+    StandStillWhileTooSmall(m);
     if (DeliverEvents(input_->queue(), m, button_given)) return;
     if (Clock() >= deadline) return;
   }
 }
 
+// Waits for the terminal or a signal until `deadline` on the PC's clock, a heartbeat at
+// most, so that the host notices a stop it was not told of (SIGSTOP) by the gap.
 Activity TerminalHost::Poll(int64_t deadline) {
   pollfd fds[2] = {{screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
+  int64_t left = kHeartbeatMicros;
+  if (deadline != pc::kNoDeadline) left = std::clamp<int64_t>(deadline - Clock(), 0, left);
   timespec timeout{};
-  timespec* limit = nullptr;
-  if (deadline != pc::kNoDeadline) {
-    const int64_t left = std::max<int64_t>(0, deadline - Clock());
-    timeout.tv_sec = static_cast<time_t>(left / kMicrosPerSecond);
-    timeout.tv_nsec = static_cast<long>(left % kMicrosPerSecond * 1000);
-    limit = &timeout;
-  }
+  timeout.tv_sec = static_cast<time_t>(left / kMicrosPerSecond);
+  timeout.tv_nsec = static_cast<long>(left % kMicrosPerSecond * 1000);
   Activity activity;
-  if (ppoll(fds, 2, limit, nullptr) <= 0) return activity;  // time-out, or a signal's EINTR
+  last_alive_ = Elapsed();
+  const int ready = ppoll(fds, 2, &timeout, nullptr);
+  activity.signal = signals_->AnyPending();  // also after a signal's EINTR
+  if (ready >= 0) last_input_check_ = Elapsed();  // what is there, the caller reads
+  if (ready <= 0) return activity;
   activity.input = (fds[0].revents & POLLIN) != 0;
   activity.hangup = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-  activity.signal = (fds[1].revents & POLLIN) != 0;
+  activity.signal = activity.signal || (fds[1].revents & POLLIN) != 0;
   return activity;
 }
 
@@ -204,34 +252,70 @@ void TerminalHost::ActOnSignals(pc::Machine& m) {
   bool woke_from_stop = false;
   for (;;) {
     PendingSignals pending = signals_->Take();
-    if (pending.terminate != 0) Stop(m, 128 + pending.terminate);
+    if (pending.terminate != 0) EndBySignal(m, pending.terminate);
     if (woke_from_stop) pending.resume = false;  // the continue that ended our own stop
     if (!pending.stop && !pending.resume && !pending.resize) break;
     woke_from_stop = pending.stop;
-    HandleSignals(pending);
+    HandleSignals(m, pending);
     redraw = true;
   }
-  if (redraw) Present(m);
+  if (redraw && attached_ != nullptr) Present(m);
 }
 
-// A stop gives the terminal back to the shell until the process is continued. A
-// continue alone (after an outside SIGSTOP) takes the terminal again, as the shell may
-// have changed its modes meanwhile.
-void TerminalHost::HandleSignals(const PendingSignals& pending) {
+// A stop gives the terminal back to the shell until the process is continued and in the
+// foreground again. A continue alone (after an outside SIGSTOP) takes the terminal again,
+// as the shell may have changed its modes meanwhile. The PC's clock stands still for as
+// long as the job is stopped; for an outside stop, the gap since the host last ran tells
+// how long that was, to a heartbeat.
+void TerminalHost::HandleSignals(pc::Machine& m, const PendingSignals& pending) {
+  const int64_t before = Elapsed();
+  int64_t stopped = 0;
+  bool taken = true;
   if (pending.stop) {
     screen_->Suspend();
     signals_->StopProcess();
-    screen_->Resume();
+    taken = screen_->Resume();
+    stopped = Elapsed() - before;
   } else if (pending.resume) {
-    screen_->Suspend();
-    screen_->Resume();
+    stopped = std::max<int64_t>(0, before - last_alive_ - kHeartbeatMicros);
+    taken = screen_->Resume();
+    stopped += Elapsed() - before;
   }
+  if (!frozen_at_) paused_ += stopped;
+  last_alive_ = Elapsed();
+  if (!taken) EndBySignal(m, signals_->Take().terminate);
   if (pending.resize) screen_->Resize();
 }
 
-void TerminalHost::Stop(pc::Machine& m, int status) {
+// While the terminal is too small for the page, the notice shows and the PC stands still,
+// its clock too; what is typed meanwhile is dropped (the quit character still ends the
+// run, signals are still acted on).
+void TerminalHost::StandStillWhileTooSmall(pc::Machine& m) {
+  if (!screen_->too_small() || frozen_at_) return;
+  frozen_at_ = Clock();
+  const int64_t since = Elapsed();
+  Present(m);
+  FlushStdout();
+  while (screen_->too_small()) {
+    const Activity activity = Poll(pc::kNoDeadline);
+    if (activity.signal) ActOnSignals(m);
+    if (activity.input) {
+      input_->ReadAvailable();
+      if (input_->quit()) EndBySignal(m, SIGQUIT);
+      input_->queue().clear();
+    }
+    if (activity.hangup) EndBySignal(m, SIGHUP);
+  }
+  paused_ += Elapsed() - since;
+  frozen_at_.reset();
+  Present(m);
+}
+
+void TerminalHost::EndBySignal(pc::Machine& m, int signal_number) {
+  if (signal_number == 0) signal_number = SIGHUP;  // the terminal went away
+  ending_signal_ = signal_number;
   Finish(m);
-  throw HostStop{status, ""};
+  throw HostStop{128 + signal_number, ""};
 }
 
 void TerminalHost::WriteStdout(uint8_t byte) {
@@ -249,17 +333,21 @@ void TerminalHost::Beep() {
   if (screen_) screen_->Beep();
 }
 
+// Nothing is sent yet: the first frame is the one the program has drawn by its first
+// wait (or a retrace into its work).
 void TerminalHost::Attach(pc::Machine& m) {
   attached_ = &m;
-  Present(m);
+  last_present_ = Clock();
+  last_look_ = last_alive_ = Elapsed();
 }
 
 void TerminalHost::Finish(pc::Machine& m) {
   if (finished_) return;
   finished_ = true;
   attached_ = nullptr;
+  const TtouHeld hold;  // also from the background, without a stop on the way out
   const ScreenSnapshot last = TakeSnapshot(m);
-  screen_->Present(last);
+  screen_->PresentLast(last);
   FlushStdout();
   screen_->Close(last.cursor);
   Close();

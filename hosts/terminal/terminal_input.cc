@@ -1,6 +1,10 @@
 #include "hosts/terminal/terminal_input.h"
 
-#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace hosts {
 
@@ -9,15 +13,84 @@ namespace {
 // Events waiting for the program beyond this are dropped: a program that never looks at
 // its input must not make the host's memory grow.
 constexpr size_t kMaxQueuedEvents = 256;
+constexpr char kEsc = '\033';
+constexpr size_t kMaxSequence = 32;  // a longer unfinished sequence is not one
+constexpr int kWheelBit = 64, kMotionBit = 32;
+
+// The key strings xterm and its kin send in either cursor-key mode, beside terminfo's:
+// CSI and SS3 arrows and Home/End, the VT220 editing keys, F1 to F12 (with the Linux
+// console's F1 to F5), and the modified forms CSI 1;m X and CSI n;m ~ (Shift, Alt and
+// Meta give the plain key; Ctrl the Ctrl key where the PC has one).
+std::vector<KeyString> XtermForms() {
+  std::vector<KeyString> forms;
+  struct Final {
+    char final;
+    TerminalKey plain, ctrl;
+  };
+  constexpr Final kLetters[] = {
+      {'A', TerminalKey::kUp, TerminalKey::kCtrlUp},
+      {'B', TerminalKey::kDown, TerminalKey::kCtrlDown},
+      {'C', TerminalKey::kRight, TerminalKey::kCtrlRight},
+      {'D', TerminalKey::kLeft, TerminalKey::kCtrlLeft},
+      {'H', TerminalKey::kHome, TerminalKey::kCtrlHome},
+      {'F', TerminalKey::kEnd, TerminalKey::kCtrlEnd},
+  };
+  for (const Final& f : kLetters) {
+    forms.push_back({std::string("\033[") + f.final, f.plain});
+    forms.push_back({std::string("\033O") + f.final, f.plain});
+    for (int m = 2; m <= 8; ++m) {
+      forms.push_back({"\033[1;" + std::to_string(m) + f.final, m == 5 ? f.ctrl : f.plain});
+    }
+  }
+  struct Tilde {
+    int number;
+    TerminalKey plain, ctrl;
+  };
+  constexpr Tilde kTildes[] = {
+      {1, TerminalKey::kHome, TerminalKey::kCtrlHome},
+      {2, TerminalKey::kInsert, TerminalKey::kInsert},
+      {3, TerminalKey::kDelete, TerminalKey::kDelete},
+      {4, TerminalKey::kEnd, TerminalKey::kCtrlEnd},
+      {5, TerminalKey::kPageUp, TerminalKey::kCtrlPageUp},
+      {6, TerminalKey::kPageDown, TerminalKey::kCtrlPageDown},
+      {7, TerminalKey::kHome, TerminalKey::kCtrlHome},
+      {8, TerminalKey::kEnd, TerminalKey::kCtrlEnd},
+  };
+  for (const Tilde& t : kTildes) {
+    const std::string n = std::to_string(t.number);
+    forms.push_back({"\033[" + n + "~", t.plain});
+    for (int m = 2; m <= 8; ++m) {
+      forms.push_back({"\033[" + n + ";" + std::to_string(m) + "~", m == 5 ? t.ctrl : t.plain});
+    }
+  }
+  // F1 to F12 and their Shift (F13 to F24) and Ctrl (F25 to F36) forms.
+  constexpr int kFunctionNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+  for (int f = 1; f <= 12; ++f) {
+    const std::string n = std::to_string(kFunctionNumbers[f - 1]);
+    forms.push_back({"\033[" + n + "~", FunctionKey(f)});
+    forms.push_back({"\033[" + n + ";2~", FunctionKey(f + 12)});
+    forms.push_back({"\033[" + n + ";5~", FunctionKey(f + 24)});
+    if (f <= 4) {
+      const char letter = static_cast<char>('P' + f - 1);
+      forms.push_back({std::string("\033O") + letter, FunctionKey(f)});
+      forms.push_back({std::string("\033[1;2") + letter, FunctionKey(f + 12)});
+      forms.push_back({std::string("\033[1;5") + letter, FunctionKey(f + 24)});
+    }
+    if (f <= 5) forms.push_back({std::string("\033[[") + static_cast<char>('A' + f - 1), FunctionKey(f)});
+  }
+  forms.push_back({"\033[Z", TerminalKey::kBackTab});
+  forms.push_back({"\033OM", TerminalKey::kEnter});
+  return forms;
+}
+
+bool IsDigits(std::string_view s) {
+  return std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 }  // namespace
 
-InputEvent KeyEvent(uint16_t key) { return {InputEvent::Kind::kKey, key, 0, 0, false}; }
-InputEvent MoveEvent(int dx, int dy) { return {InputEvent::Kind::kMove, 0, dx, dy, false}; }
-InputEvent ButtonEvent(bool left_down) { return {InputEvent::Kind::kButton, 0, 0, 0, left_down}; }
-
 void MouseTracker::Report(int column, int row, bool pressed, bool released,
-                          std::deque<InputEvent>& out) {
+                          std::deque<InputEvent>& out, int wheel) {
   if (last_ && (column != last_->first || row != last_->second)) {
     out.push_back(MoveEvent((column - last_->first) * kMouseUnitsPerCell,
                             (row - last_->second) * kMouseUnitsPerCell));
@@ -31,6 +104,160 @@ void MouseTracker::Report(int column, int row, bool pressed, bool released,
     left_down_ = false;
     out.push_back(ButtonEvent(false));
   }
+  if (wheel != 0) out.push_back(WheelEvent(wheel));
+}
+
+KeyDecoder::KeyDecoder(const TerminalCaps& caps) : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()) {}
+
+// The table is made when the first sequence comes, not at start: most runs draw their first
+// screen before the user presses a key.
+void KeyDecoder::MakeTable() {
+  if (table_made_) return;
+  table_made_ = true;
+  for (KeyString& form : XtermForms()) keys_.push_back(std::move(form));
+  // Longest first; terminfo's own strings before the xterm forms of the same length.
+  std::ranges::stable_sort(keys_, [](const KeyString& a, const KeyString& b) {
+    return a.bytes.size() > b.bytes.size();
+  });
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::deque<InputEvent>& out) {
+  held_.append(bytes);
+  Decode(false, out);
+}
+
+void KeyDecoder::Flush(std::deque<InputEvent>& out) { Decode(true, out); }
+
+void KeyDecoder::Decode(bool final, std::deque<InputEvent>& out) {
+  while (!held_.empty()) {
+    if (DecodeOne(final, out) == Step::kWait) return;
+  }
+}
+
+void KeyDecoder::Key(std::optional<uint16_t> key, std::deque<InputEvent>& out) {
+  if (key) out.push_back(KeyEvent(*key));
+}
+
+// Decodes the key at the start of what is held, and takes its bytes; kWait (taking
+// nothing) when they may be the start of a longer sequence and `final` is not set.
+KeyDecoder::Step KeyDecoder::DecodeOne(bool final, std::deque<InputEvent>& out) {
+  const auto lead = static_cast<unsigned char>(held_[0]);
+  if (lead == kEsc) return DecodeEscape(final, out);
+  if (lead < 0x80) {
+    held_.erase(0, 1);
+    Key(BiosKeyForCharacter(lead), out);
+    return Step::kDone;
+  }
+  const size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead >= 0xF5) {
+    held_.erase(0, 1);  // not the start of a UTF-8 character
+    return Step::kDone;
+  }
+  char32_t c = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if (k >= held_.size()) {
+      if (!final) return Step::kWait;
+      held_.erase(0, k);
+      return Step::kDone;
+    }
+    const auto next = static_cast<unsigned char>(held_[k]);
+    if ((next & 0xC0) != 0x80) {
+      held_.erase(0, k);
+      return Step::kDone;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  held_.erase(0, length);
+  Key(BiosKeyForCharacter(c), out);
+  return Step::kDone;
+}
+
+KeyDecoder::Step KeyDecoder::DecodeEscape(bool final, std::deque<InputEvent>& out) {
+  MakeTable();
+  const std::string_view held = held_;
+  if (held.starts_with("\033[<")) return DecodeSgrMouse(final, out);
+  if (x10_mouse_ && held.starts_with("\033[M")) return DecodeX10Mouse(final, out);
+  bool longer_possible = false;
+  for (const KeyString& key : keys_) {
+    if (held.starts_with(key.bytes)) {
+      if (longer_possible && !final) return Step::kWait;
+      held_.erase(0, key.bytes.size());
+      Key(BiosKeyForTerminalKey(key.key), out);
+      return Step::kDone;
+    }
+    if (key.bytes.size() > held.size() && key.bytes.starts_with(held)) longer_possible = true;
+  }
+  // A control sequence no key table names is taken whole, so that its bytes do not
+  // arrive as typed characters.
+  if (held.size() >= 2 && (held[1] == '[' || held[1] == 'O')) {
+    size_t end = 2;
+    if (held[1] == '[') {
+      while (end < held.size() && held[end] >= 0x20 && held[end] <= 0x3F) ++end;
+    }
+    if (end < held.size() && held[end] >= 0x40 && held[end] <= 0x7E) {
+      held_.erase(0, end + 1);
+      return Step::kDone;
+    }
+    if (end == held.size() && end < kMaxSequence && !final) return Step::kWait;
+  }
+  if ((held.size() == 1 || longer_possible) && !final) return Step::kWait;
+  held_.erase(0, 1);  // Esc itself; what follows is decoded on its own
+  Key(BiosKeyForCharacter(0x1B), out);
+  return Step::kDone;
+}
+
+// ESC [ < button ; column ; row M (press or motion) or m (release), 1-based.
+KeyDecoder::Step KeyDecoder::DecodeSgrMouse(bool final, std::deque<InputEvent>& out) {
+  const size_t end = held_.find_first_of("Mm", 3);
+  if (end == std::string::npos) {
+    const bool plausible = held_.size() < kMaxSequence &&
+                           held_.find_first_not_of("0123456789;", 3) == std::string::npos;
+    if (plausible && !final) return Step::kWait;
+    held_.erase(0, 3);
+    return Step::kDone;
+  }
+  const std::string fields = held_.substr(3, end - 3);
+  const bool release = held_[end] == 'm';
+  held_.erase(0, end + 1);
+  const size_t first = fields.find(';');
+  const size_t second = first == std::string::npos ? first : fields.find(';', first + 1);
+  if (second == std::string::npos) return Step::kDone;
+  const std::string_view b(fields.data(), first);
+  const std::string_view x(fields.data() + first + 1, second - first - 1);
+  const std::string_view y(fields.data() + second + 1, fields.size() - second - 1);
+  if (b.empty() || x.empty() || y.empty() || !IsDigits(b) || !IsDigits(x) || !IsDigits(y) ||
+      b.size() > 4 || x.size() > 5 || y.size() > 5) {
+    return Step::kDone;
+  }
+  const int button = std::stoi(std::string(b));
+  const int column = std::stoi(std::string(x)) - 1;
+  const int row = std::stoi(std::string(y)) - 1;
+  const bool wheel = (button & kWheelBit) != 0;
+  const bool motion = (button & kMotionBit) != 0;
+  const bool left = (button & 3) == 0 && !wheel && !motion;
+  const int steps = wheel && !release && (button & 3) < 2 ? ((button & 3) == 0 ? -1 : 1) : 0;
+  mouse_.Report(column, row, left && !release, left && release, out, steps);
+  return Step::kDone;
+}
+
+// ESC [ M, then button, column and row, each plus 32 (1-based).
+KeyDecoder::Step KeyDecoder::DecodeX10Mouse(bool final, std::deque<InputEvent>& out) {
+  if (held_.size() < 6) {
+    if (!final) return Step::kWait;
+    held_.erase(0, 3);
+    return Step::kDone;
+  }
+  const int button = static_cast<unsigned char>(held_[3]) - 32;
+  const int column = static_cast<unsigned char>(held_[4]) - 33;
+  const int row = static_cast<unsigned char>(held_[5]) - 33;
+  held_.erase(0, 6);
+  const bool wheel = (button & kWheelBit) != 0;
+  const bool motion = (button & kMotionBit) != 0;
+  const bool press = (button & 3) == 0 && !wheel && !motion;
+  const bool release = (button & 3) == 3 && !wheel && !motion;
+  const int steps = wheel && (button & 3) < 2 ? ((button & 3) == 0 ? -1 : 1) : 0;
+  mouse_.Report(column, row, press, release, out, steps);
+  return Step::kDone;
 }
 
 bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given) {
@@ -40,58 +267,47 @@ bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_g
     if (event.kind == InputEvent::Kind::kButton && button_given) break;
     queue.pop_front();
     delivered = true;
-    if (event.kind == InputEvent::Kind::kKey) {
-      m.PushKey(event.key);
-    } else if (m.mouse_present() && event.kind == InputEvent::Kind::kMove) {
-      m.MouseMove(event.dx, event.dy);
-    } else if (m.mouse_present()) {
-      m.MouseButton(event.left_down);
-      button_given = true;
-    }
+    if (DeliverInput(m, event) && event.kind == InputEvent::Kind::kButton) button_given = true;
   }
   return delivered;
 }
 
-TerminalInput::TerminalInput() : extended_keys_(ExtendedKeysOfTerminal()) {}
+TerminalInput::TerminalInput(int fd, const TerminalCaps& caps) : fd_(fd), decoder_(caps) {}
 
 void TerminalInput::ReadAvailable() {
-  for (;;) {
-    wint_t code = 0;
-    const int status = wget_wch(stdscr, &code);
-    if (status == ERR) return;
-    TakeKey(status, static_cast<uint32_t>(code));
-  }
-}
-
-void TerminalInput::TakeKey(int status, uint32_t code) {
-  if (status != KEY_CODE_YES) {
-    if (const std::optional<uint16_t> key = BiosKeyForCharacter(static_cast<char32_t>(code))) {
-      Push(KeyEvent(*key));
-    }
-    return;
-  }
-  const int curses_key = static_cast<int>(code);
-  if (curses_key == KEY_MOUSE) return TakeMouseReports();
-  if (const std::optional<uint16_t> key = BiosKeyForFunctionKey(curses_key)) {
-    return Push(KeyEvent(*key));
-  }
-  for (const ExtendedKey& extended : extended_keys_) {
-    if (extended.curses_code == curses_key) return Push(KeyEvent(extended.bios_code));
-  }
-}
-
-void TerminalInput::TakeMouseReports() {
-  MEVENT report{};
   std::deque<InputEvent> events;
-  while (getmouse(&report) == OK) {
-    mouse_.Report(report.x, report.y, (report.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0,
-                  (report.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) != 0, events);
+  bool more_expected = false;  // the terminal said it has more
+  for (;;) {
+    char buffer[512];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      // No key string, mouse report or UTF-8 character holds the byte: it is the key.
+      const std::string_view bytes(buffer, static_cast<size_t>(n));
+      const size_t quit = bytes.find(kQuitCharacter);
+      decoder_.Feed(bytes.substr(0, quit), events);
+      more_expected = false;
+      if (quit != std::string_view::npos) {
+        quit_ = true;
+        break;
+      }
+      // A short read took all there was; the next wait's poll sees what comes after.
+      if (static_cast<size_t>(n) < sizeof buffer && !decoder_.waiting()) break;
+      continue;
+    }
+    if (!decoder_.waiting() || more_expected) break;
+    pollfd fd{fd_, POLLIN, 0};
+    if (poll(&fd, 1, kEscapeDelayMs) <= 0 || (fd.revents & POLLIN) == 0) break;
+    more_expected = true;
   }
-  for (const InputEvent& event : events) Push(event);
+  if (decoder_.waiting() && !more_expected) decoder_.Flush(events);
+  Push(events);
 }
 
-void TerminalInput::Push(const InputEvent& event) {
-  if (queue_.size() < kMaxQueuedEvents) queue_.push_back(event);
+void TerminalInput::Push(std::deque<InputEvent>& events) {
+  for (const InputEvent& event : events) {
+    if (queue_.size() < kMaxQueuedEvents) queue_.push_back(event);
+  }
 }
 
 }  // namespace hosts

@@ -1,44 +1,68 @@
-// What the user does at the terminal, as input of the emulated PC: keys as BIOS key codes,
-// mouse movement as relative driver units (8 a cell), the left button. Decoding (keys,
-// Esc, mouse reports) is curses'; this turns its results into events and hands them over.
+// What the user does at the terminal, as input of the emulated PC. The decoder takes the
+// bytes the terminal sends and finds in them, by longest match, the key strings of the
+// terminal's terminfo entry and the usual xterm forms, mouse reports (SGR 1006 and X10)
+// and UTF-8 characters; a lone Esc waits the customary delay for the rest of a sequence.
+// Mouse reports become relative movement (8 units a cell), the left button and the wheel.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "hosts/input_event.h"
+#include "hosts/terminal/terminal_caps.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "pc/machine.h"
 
 namespace hosts {
 
-inline constexpr int kMouseUnitsPerCell = 8;
-
-struct InputEvent {
-  enum class Kind { kKey, kMove, kButton };
-  Kind kind = Kind::kKey;
-  uint16_t key = 0;        // kKey
-  int dx = 0, dy = 0;      // kMove, in driver units
-  bool left_down = false;  // kButton
-  bool operator==(const InputEvent&) const = default;
-};
-
-InputEvent KeyEvent(uint16_t key);
-InputEvent MoveEvent(int dx, int dy);
-InputEvent ButtonEvent(bool left_down);
+// How long a lone Esc waits for the rest of a key's sequence.
+inline constexpr int kEscapeDelayMs = 25;
 
 // Turns the terminal's absolute mouse reports into relative movement and changes of the
 // left button. The first report only sets the starting cell.
 class MouseTracker {
  public:
-  // The pointer is at cell (column, row); the left button went down and/or up there.
-  void Report(int column, int row, bool pressed, bool released, std::deque<InputEvent>& out);
+  // The pointer is at cell (column, row); the left button went down and/or up there;
+  // the wheel turned by `wheel` steps (negative: up).
+  void Report(int column, int row, bool pressed, bool released, std::deque<InputEvent>& out,
+              int wheel = 0);
 
  private:
   std::optional<std::pair<int, int>> last_;
   bool left_down_ = false;
+};
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(const TerminalCaps& caps);
+
+  // Decodes `bytes` after what was held back; complete keys and reports go to `out`.
+  void Feed(std::string_view bytes, std::deque<InputEvent>& out);
+  // True while bytes are held back that may begin a longer sequence (a lone Esc).
+  bool waiting() const { return !held_.empty(); }
+  // The Esc delay passed: what is held back is taken as typed.
+  void Flush(std::deque<InputEvent>& out);
+
+ private:
+  enum class Step { kDone, kWait };
+  Step DecodeOne(bool final, std::deque<InputEvent>& out);
+  Step DecodeEscape(bool final, std::deque<InputEvent>& out);
+  Step DecodeSgrMouse(bool final, std::deque<InputEvent>& out);
+  Step DecodeX10Mouse(bool final, std::deque<InputEvent>& out);
+  void Key(std::optional<uint16_t> key, std::deque<InputEvent>& out);
+  void Decode(bool final, std::deque<InputEvent>& out);
+  void MakeTable();
+
+  std::vector<KeyString> keys_;  // longest first, once MakeTable has run
+  bool table_made_ = false;
+  bool x10_mouse_;               // the terminal may send X10 reports (ESC [ M b x y)
+  std::string held_;
+  MouseTracker mouse_;
 };
 
 // Hands queued events to `m` in order: keys into the BIOS buffer (dropped when it is full,
@@ -48,23 +72,29 @@ class MouseTracker {
 // one. Returns true when anything was handed over.
 bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given);
 
-// Input from the curses screen in use.
+// The terminal's quit character, Ctrl-\: the user's way out of any run. It never reaches
+// the program (in a terminal; a headless run types 2B1Ch as any key).
+inline constexpr char kQuitCharacter = '\x1C';
+
+// Input from terminal `fd` (in the raw mode the screen set, so that reads do not block).
 class TerminalInput {
  public:
-  TerminalInput();  // with a curses screen set up
+  TerminalInput(int fd, const TerminalCaps& caps);
 
   // Reads all the terminal has sent so far; waits only the Esc delay after a lone Esc.
+  // Reading stops at the quit character.
   void ReadAvailable();
   std::deque<InputEvent>& queue() { return queue_; }
+  // The quit character came (what was typed before it is queued).
+  bool quit() const { return quit_; }
 
  private:
-  void TakeKey(int status, uint32_t code);
-  void TakeMouseReports();
-  void Push(const InputEvent& event);
+  void Push(std::deque<InputEvent>& events);
 
+  int fd_;
+  KeyDecoder decoder_;
   std::deque<InputEvent> queue_;
-  MouseTracker mouse_;
-  std::vector<ExtendedKey> extended_keys_;
+  bool quit_ = false;
 };
 
 }  // namespace hosts

@@ -80,3 +80,81 @@ TEST_F(DeliverEventsTest, WithoutAMouseDriverOnlyKeysArrive) {
 
 }  // namespace
 }  // namespace hosts
+
+namespace hosts {
+namespace {
+
+class KeyDecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(LoadTerminalCaps("xterm-256color", caps, error)) << error;
+    decoder = std::make_unique<KeyDecoder>(caps);
+  }
+  std::deque<InputEvent> Decode(const std::string& bytes, bool flush = true) {
+    std::deque<InputEvent> out;
+    decoder->Feed(bytes, out);
+    if (flush) decoder->Flush(out);
+    return out;
+  }
+  TerminalCaps caps;
+  std::unique_ptr<KeyDecoder> decoder;
+};
+
+// terminfo's strings and the usual xterm forms, in both cursor-key modes, with modifiers.
+TEST_F(KeyDecoderTest, KeyStringsByLongestMatch) {
+  struct Case {
+    const char* bytes;
+    uint16_t key;
+  };
+  constexpr Case kCases[] = {
+      {"\033[A", 0x4800},    {"\033OA", 0x4800},    {"\033[1;5D", 0x7300}, {"\033[1;2C", 0x4D00},
+      {"\033[5~", 0x4900},   {"\033[6;5~", 0x7600}, {"\033[3~", 0x5300},   {"\033OP", 0x3B00},
+      {"\033[15~", 0x3F00},  {"\033[24~", 0x8600},  {"\033[1;2P", 0x5400}, {"\033[15;5~", 0x6200},
+      {"\033[Z", 0x0F00},    {"\033OH", 0x4700},    {"\033[4~", 0x4F00},   {"\033[[A", 0x3B00},
+      {"\x7f", 0x0E08},      {"\r", 0x1C0D},        {"\xc3\xa9", 0x0082},  {"\xe2\x96\x91", 0x00B0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Decode(c.bytes), (std::deque<InputEvent>{KeyEvent(c.key)}))
+        << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+// A sequence split across reads waits for its rest; a lone Esc is Esc once the delay has
+// passed; Esc and a letter are two keys; an unknown control sequence is dropped whole.
+TEST_F(KeyDecoderTest, PartialSequencesWaitAndUnknownOnesAreDropped) {
+  EXPECT_TRUE(Decode("\033[", false).empty());
+  EXPECT_TRUE(decoder->waiting());
+  EXPECT_EQ(Decode("1;5A", false), (std::deque<InputEvent>{KeyEvent(0x8D00)}));
+  EXPECT_FALSE(decoder->waiting());
+  EXPECT_TRUE(Decode("\033", false).empty());
+  EXPECT_EQ(Decode("", true), (std::deque<InputEvent>{KeyEvent(0x011B)}));
+  EXPECT_EQ(Decode("\033x"), (std::deque<InputEvent>{KeyEvent(0x011B), KeyEvent(0x2D78)}));
+  EXPECT_EQ(Decode("\033[99;7~y"), (std::deque<InputEvent>{KeyEvent(0x1579)}));
+  EXPECT_TRUE(Decode("\xe2\x96", false).empty());
+  EXPECT_EQ(Decode("\x88", false), (std::deque<InputEvent>{KeyEvent(0x00DB)}));
+  EXPECT_TRUE(Decode("\xff\x80").empty());  // not UTF-8: nothing
+}
+
+TEST_F(KeyDecoderTest, MouseReportsInBothEncodingsWithTheWheel) {
+  // SGR 1006: the pointer's first cell, a move, the left button down and up, the wheel.
+  EXPECT_TRUE(Decode("\033[<35;41;13M").empty());
+  EXPECT_EQ(Decode("\033[<35;43;14M"), (std::deque<InputEvent>{MoveEvent(16, 8)}));
+  EXPECT_EQ(Decode("\033[<0;43;14M\033[<0;43;14m"),
+            (std::deque<InputEvent>{ButtonEvent(true), ButtonEvent(false)}));
+  EXPECT_EQ(Decode("\033[<64;43;14M\033[<65;43;14M"),
+            (std::deque<InputEvent>{WheelEvent(-1), WheelEvent(1)}));
+  EXPECT_EQ(Decode("\033[<2;43;14M"), std::deque<InputEvent>{});  // the right button
+  // X10: button, column and row plus 32; a release does not name its button.
+  EXPECT_EQ(Decode("\033[M\x20\x2c\x2f"),
+            (std::deque<InputEvent>{MoveEvent(-248, 8), ButtonEvent(true)}));
+  EXPECT_EQ(Decode("\033[M\x23\x2c\x2f"), (std::deque<InputEvent>{ButtonEvent(false)}));
+  EXPECT_EQ(Decode("\033[M\x61\x2c\x2f"), (std::deque<InputEvent>{WheelEvent(1)}));
+  // A report cut short waits; a broken one is dropped without typing its bytes.
+  EXPECT_TRUE(Decode("\033[<0;1", false).empty());
+  EXPECT_EQ(Decode(";1M", false), (std::deque<InputEvent>{MoveEvent(-88, -112), ButtonEvent(true)}));
+  EXPECT_TRUE(Decode("\033[<0;x;1M").empty());
+}
+
+}  // namespace
+}  // namespace hosts

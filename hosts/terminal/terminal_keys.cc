@@ -1,7 +1,5 @@
 #include "hosts/terminal/terminal_keys.h"
 
-#include <curses.h>
-
 #include <array>
 
 #include "pc/cp437.h"
@@ -47,45 +45,29 @@ constexpr std::array<uint16_t, 32> kControlKeys = {
 
 constexpr uint16_t kBackspace = Key(0x0E, 0x08);
 
-struct FunctionKey {
-  int curses_code;
+struct EditingKey {
+  TerminalKey key;
   uint16_t bios_code;
 };
 
 // The keypad and editing keys as INT 16h function 00h reports them (the grey keys give
 // the same codes as the keypad's). Shifted editing keys give the unshifted codes, as they
 // do on a PC.
-constexpr FunctionKey kEditingKeys[] = {
-    {KEY_UP, 0x4800},
-    {KEY_DOWN, 0x5000},
-    {KEY_LEFT, 0x4B00},
-    {KEY_RIGHT, 0x4D00},
-    {KEY_HOME, 0x4700},
-    {KEY_END, 0x4F00},
-    {KEY_PPAGE, 0x4900},
-    {KEY_NPAGE, 0x5100},
-    {KEY_IC, 0x5200},
-    {KEY_DC, 0x5300},
-    {KEY_BACKSPACE, kBackspace},
-    {KEY_ENTER, 0x1C0D},
-    {KEY_BTAB, 0x0F00},
-    {KEY_A1, 0x4700},
-    {KEY_A3, 0x4900},
-    {KEY_C1, 0x4F00},
-    {KEY_C3, 0x5100},
-    {KEY_SR, 0x4800},
-    {KEY_SF, 0x5000},
-    {KEY_SLEFT, 0x4B00},
-    {KEY_SRIGHT, 0x4D00},
-    {KEY_SHOME, 0x4700},
-    {KEY_SEND, 0x4F00},
-    {KEY_SIC, 0x5200},
-    {KEY_SDC, 0x5300},
-    {KEY_SPREVIOUS, 0x4900},
-    {KEY_SNEXT, 0x5100},
+constexpr EditingKey kEditingKeys[] = {
+    {TerminalKey::kUp, 0x4800},         {TerminalKey::kDown, 0x5000},
+    {TerminalKey::kLeft, 0x4B00},       {TerminalKey::kRight, 0x4D00},
+    {TerminalKey::kHome, 0x4700},       {TerminalKey::kEnd, 0x4F00},
+    {TerminalKey::kPageUp, 0x4900},     {TerminalKey::kPageDown, 0x5100},
+    {TerminalKey::kInsert, 0x5200},     {TerminalKey::kDelete, 0x5300},
+    {TerminalKey::kBackspace, kBackspace}, {TerminalKey::kEnter, 0x1C0D},
+    {TerminalKey::kBackTab, 0x0F00},    {TerminalKey::kCtrlLeft, 0x7300},
+    {TerminalKey::kCtrlRight, 0x7400},  {TerminalKey::kCtrlUp, 0x8D00},
+    {TerminalKey::kCtrlDown, 0x9100},   {TerminalKey::kCtrlHome, 0x7700},
+    {TerminalKey::kCtrlEnd, 0x7500},    {TerminalKey::kCtrlPageUp, 0x8400},
+    {TerminalKey::kCtrlPageDown, 0x7600},
 };
 
-// F1 to F12, then with Shift and with Ctrl, by the curses numbering of xterm-like
+// F1 to F12, then with Shift and with Ctrl, by terminfo's numbering for xterm-like
 // terminals (F13 is Shift-F1, F25 Ctrl-F1).
 constexpr std::array<uint16_t, 36> kFunctionKeys = {
     0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00, 0x4000,
@@ -94,17 +76,6 @@ constexpr std::array<uint16_t, 36> kFunctionKeys = {
     0x5A00, 0x5B00, 0x5C00, 0x5D00, 0x8700, 0x8800,  // Shift
     0x5E00, 0x5F00, 0x6000, 0x6100, 0x6200, 0x6300,
     0x6400, 0x6500, 0x6600, 0x6700, 0x8900, 0x8A00,  // Ctrl
-};
-
-struct NamedKey {
-  const char* capability;
-  uint16_t bios_code;
-};
-
-// Ctrl with the editing keys, which terminfo names only as extended capabilities.
-constexpr NamedKey kCtrlEditingKeys[] = {
-    {"kLFT5", 0x7300}, {"kRIT5", 0x7400}, {"kUP5", 0x8D00},  {"kDN5", 0x9100},
-    {"kHOM5", 0x7700}, {"kEND5", 0x7500}, {"kPRV5", 0x8400}, {"kNXT5", 0x7600},
 };
 
 }  // namespace
@@ -119,26 +90,15 @@ std::optional<uint16_t> BiosKeyForCharacter(char32_t c) {
   return std::nullopt;
 }
 
-std::optional<uint16_t> BiosKeyForFunctionKey(int key) {
-  for (const FunctionKey& entry : kEditingKeys) {
-    if (entry.curses_code == key) return entry.bios_code;
+std::optional<uint16_t> BiosKeyForTerminalKey(TerminalKey key) {
+  for (const EditingKey& entry : kEditingKeys) {
+    if (entry.key == key) return entry.bios_code;
   }
-  const int number = key - KEY_F0;
+  const int number = static_cast<int>(key) - static_cast<int>(TerminalKey::kF1) + 1;
   if (number >= 1 && number <= static_cast<int>(kFunctionKeys.size())) {
     return kFunctionKeys[static_cast<size_t>(number - 1)];
   }
   return std::nullopt;
-}
-
-std::vector<ExtendedKey> ExtendedKeysOfTerminal() {
-  std::vector<ExtendedKey> keys;
-  for (const NamedKey& named : kCtrlEditingKeys) {
-    const char* sequence = tigetstr(named.capability);
-    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
-    const int code = key_defined(sequence);
-    if (code > 0) keys.push_back({code, named.bios_code});
-  }
-  return keys;
 }
 
 }  // namespace hosts

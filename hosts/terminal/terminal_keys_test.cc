@@ -1,6 +1,5 @@
 #include "hosts/terminal/terminal_keys.h"
 
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -42,20 +41,26 @@ TEST(TerminalKeysTest, EveryPrintableCharacterHasItsKey) {
 
 TEST(TerminalKeysTest, FunctionKeysBecomeExtendedCodes) {
   struct Case {
-    int curses;
+    TerminalKey terminal;
     uint16_t key;
   };
   const Case kCases[] = {
-      {KEY_UP, 0x4800},    {KEY_DOWN, 0x5000},  {KEY_LEFT, 0x4B00},      {KEY_RIGHT, 0x4D00},
-      {KEY_HOME, 0x4700},  {KEY_END, 0x4F00},   {KEY_PPAGE, 0x4900},     {KEY_NPAGE, 0x5100},
-      {KEY_IC, 0x5200},    {KEY_DC, 0x5300},    {KEY_BACKSPACE, 0x0E08}, {KEY_ENTER, 0x1C0D},
-      {KEY_BTAB, 0x0F00},  {KEY_F(1), 0x3B00},  {KEY_F(10), 0x4400},     {KEY_F(11), 0x8500},
-      {KEY_F(12), 0x8600}, {KEY_F(13), 0x5400}, {KEY_F(25), 0x5E00},     {KEY_SLEFT, 0x4B00},
+      {TerminalKey::kUp, 0x4800},        {TerminalKey::kDown, 0x5000},
+      {TerminalKey::kLeft, 0x4B00},      {TerminalKey::kRight, 0x4D00},
+      {TerminalKey::kHome, 0x4700},      {TerminalKey::kEnd, 0x4F00},
+      {TerminalKey::kPageUp, 0x4900},    {TerminalKey::kPageDown, 0x5100},
+      {TerminalKey::kInsert, 0x5200},    {TerminalKey::kDelete, 0x5300},
+      {TerminalKey::kBackspace, 0x0E08}, {TerminalKey::kEnter, 0x1C0D},
+      {TerminalKey::kBackTab, 0x0F00},   {FunctionKey(1), 0x3B00},
+      {FunctionKey(10), 0x4400},         {FunctionKey(11), 0x8500},
+      {FunctionKey(12), 0x8600},         {FunctionKey(13), 0x5400},
+      {FunctionKey(25), 0x5E00},         {FunctionKey(36), 0x8A00},
+      {TerminalKey::kCtrlLeft, 0x7300},  {TerminalKey::kCtrlPageDown, 0x7600},
   };
-  for (const Case& c : kCases) EXPECT_EQ(BiosKeyForFunctionKey(c.curses), c.key) << c.curses;
-  EXPECT_EQ(BiosKeyForFunctionKey(KEY_F(40)), std::nullopt);
-  EXPECT_EQ(BiosKeyForFunctionKey(KEY_MOUSE), std::nullopt);
-  EXPECT_EQ(BiosKeyForFunctionKey(KEY_RESIZE), std::nullopt);
+  for (const Case& c : kCases) {
+    EXPECT_EQ(BiosKeyForTerminalKey(c.terminal), c.key) << static_cast<int>(c.terminal);
+  }
+  EXPECT_EQ(BiosKeyForTerminalKey(TerminalKey::kNone), std::nullopt);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ enum class ColourDepth {
   kDirect,   // 24-bit colour numbers 0xRRGGBB
 };
 
-// The depth for a terminal that reports `colours` colours (curses' COLORS; 0 or less when it
+// The depth for a terminal that reports `colours` colours (terminfo's colors; 0 or less when it
 // has none).
 ColourDepth DepthForColours(int colours);
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "hosts/screen_dump.h"
+#include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/testing/terminal_pty.h"
 #include "hosts/terminal/terminal_renderer.h"
@@ -51,7 +52,7 @@ class TerminalPtyTest : public ::testing::Test {
              const std::string& stdout_file = "", bool as_job = false) {
     pty = std::make_unique<PseudoTerminal>(rows, columns);
     tcgetattr(pty->program_fd(), &shell_modes);
-    pty->Spawn(argv, kEnvironment, stdout_file, as_job);
+    pty->Spawn(argv, environment, stdout_file, as_job);
   }
   void StartDiskintro(int rows = 25, int columns = 80, bool as_job = false) {
     Start({DISKINTRO_PATH, "--drive", dir.string()}, rows, columns, "", as_job);
@@ -96,6 +97,7 @@ class TerminalPtyTest : public ::testing::Test {
   std::filesystem::path dir;
   std::unique_ptr<PseudoTerminal> pty;
   termios shell_modes{};
+  std::vector<std::string> environment = kEnvironment;
 };
 
 // The terminal shows what the PC shows: the headless run's dump of the same screen, cell
@@ -129,8 +131,77 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
   EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
 }
 
+// Under each common terminfo entry: the screen cell for cell in the colours the entry
+// offers (the 256-colour palette's nearest, or the 8 ANSI colours with bold for bright
+// text), a key and a click reach the program, and the terminal goes back.
+class TerminalEntriesTest : public TerminalPtyTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminalBack) {
+  const std::string term = GetParam();
+  environment = {"TERM=" + term, "LANG=C.UTF-8"};
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadTerminalCaps(term, caps, error)) << error;
+  const ColourDepth depth = DepthOfTerminal(caps);
+  const std::filesystem::path dump = dir / "first.dump";
+  const std::string command = std::string(DISKINTRO_PATH) +
+                              " --headless --keys 'wait:1s dump:" + dump.string() +
+                              "' >/dev/null 2>&1";
+  std::system(command.c_str());
+  ScreenDump expected;
+  ASSERT_TRUE(ParseDump(ReadFile(dump), expected, error)) << error;
+
+  StartDiskintro();
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
+      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const Pen pen = PenFor(look, depth);
+      const testing::TerminalCell cell = pty->vt().Cell(row, column);
+      ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
+      ASSERT_EQ(cell.background.index, pen.bg) << row << "," << column;
+      if (cell.glyph == U' ') continue;
+      ASSERT_EQ(cell.foreground.index, pen.fg) << row << "," << column;
+      ASSERT_EQ(cell.bold, pen.bold) << row << "," << column;
+    }
+  }
+  ASSERT_TRUE(PressKeyForSecondScreen());
+  // The second screen, which the terminal reaches by scrolling part of the first.
+  const std::filesystem::path second = dir / "second.dump";
+  const std::string second_command = std::string(DISKINTRO_PATH) +
+                                     " --headless --keys 'wait:1s x wait:1s dump:" + second.string() +
+                                     "' >/dev/null 2>&1";
+  std::system(second_command.c_str());
+  ASSERT_TRUE(ParseDump(ReadFile(second), expected, error)) << error;
+  pty->Pump();
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
+      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      ASSERT_EQ(pty->vt().Cell(row, column).glyph, look.glyph) << row << "," << column;
+      ASSERT_EQ(pty->vt().Cell(row, column).background.index, PenFor(look, depth).bg)
+          << row << "," << column;
+    }
+  }
+  pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
+  EXPECT_EQ(pty->WaitExit(5s), 28);
+  ExpectTerminalPutBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TerminalEntriesTest,
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
+                                           "linux"),
+                         [](const auto& test) {
+                           std::string name = test.param;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
 // A key ends the first screen, a click (Enter) the second; the program's exit code is
-// Enter's scan code, the last screen stays and the prompt would follow at row 3.
+// Enter's scan code, the last screen stays and the prompt follows at row 4, below the
+// cursor the script left on row 3.
 TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
   StartDiskintro();
   ASSERT_TRUE(FirstScreenShown());
@@ -139,7 +210,7 @@ TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
   pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
   EXPECT_EQ(pty->WaitExit(5s), 28);
   EXPECT_TRUE(Contains(pty->vt(), 1, "Lanternwick"));
-  EXPECT_EQ(pty->vt().cursor_row(), 3);
+  EXPECT_EQ(pty->vt().cursor_row(), 4);
   EXPECT_EQ(pty->vt().cursor_column(), 0);
   ExpectTerminalPutBack();
 }
@@ -177,13 +248,10 @@ TEST_F(TerminalPtyTest, HangupEndsTheRunWith129) {
   EXPECT_EQ(pty->WaitExit(5s), 128 + SIGHUP);
 }
 
-// A program busy between waits cannot act on the first signal; a second one ends it
-// from the handler, still putting the terminal back.
-TEST_F(TerminalPtyTest, SecondSignalEndsABusyProgramWithTheTerminalPutBack) {
+// A program busy between waits acts on the first signal at its next line.
+TEST_F(TerminalPtyTest, OneSignalEndsABusyProgramWithTheTerminalPutBack) {
   StartScript("=A0,30\nNA5,5,busy\n:a\nBAa\nQUIT\n");
   ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return Contains(vt, 5, "busy"); }));
-  pty->Signal(SIGTERM);
-  std::this_thread::sleep_for(100ms);
   pty->Signal(SIGTERM);
   EXPECT_EQ(pty->WaitExit(5s), 143);
   ExpectTerminalPutBack();

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/text_page.h"
 
 namespace hosts {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kPageBytes = kScreenRows * kScreenColumns * 2;
+// The page's shape, as the PC has it.
+inline constexpr int kScreenRows = pc::kScreenRows;
+inline constexpr int kScreenColumns = pc::kScreenColumns;
+inline constexpr int kPageBytes = pc::kPageBytes;
 inline constexpr uint8_t kMonochromeMode = 7;
 
 struct CursorState {

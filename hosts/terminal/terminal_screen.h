@@ -1,20 +1,19 @@
-// The terminal itself, driven through curses (ncursesw): its modes, its picture of the
-// screen (so that only changes are sent), colours, the cursor, the mouse reports, the
-// size. Everything the host sends to the terminal goes through here.
+// The terminal itself: its modes (raw, keypad, mouse reports), its size, and the frames
+// the composer makes for it, each sent in one write. Everything the host sends to the
+// terminal goes through here; no alternate screen is used, so that the last screen stays.
 #pragma once
 
 #include <termios.h>
 
-#include <bitset>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "hosts/terminal/terminal_caps.h"
+#include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_renderer.h"
-
-struct screen;
 
 namespace hosts {
 
@@ -23,71 +22,79 @@ struct TerminalConfig {
   bool mouse = true;  // ask the terminal for mouse reports
 };
 
+// The terminal's raw mode, entered by the constructor and left by the destructor (or by
+// Leave); while it is on, the last-resort restore of the signal path puts the shell's
+// modes back too.
+class RawMode {
+ public:
+  // False (with `error`) when `fd` is not a terminal.
+  bool Enter(int fd, std::string* error);
+  // Puts the shell's modes back; safe to call again.
+  void Leave();
+  ~RawMode() { Leave(); }
+  const termios& shell_modes() const { return shell_; }
+
+ private:
+  int fd_ = -1;
+  termios shell_{};
+  bool on_ = false;
+};
+
 class TerminalScreen {
  public:
   // Takes over terminal `tty` (read and write; the caller keeps it open for the screen's
-  // life): raw mode, keypad, mouse reports, no alternate screen, so that the last screen
-  // stays on the terminal. Needs a UTF-8 LC_CTYPE. nullptr and `error` set when curses
-  // cannot drive the terminal (unknown TERM, no cursor addressing).
+  // life) as TERM names it: raw mode, keypad, mouse reports. nullptr and `error` set when
+  // it cannot (not a terminal, unknown TERM, no cursor addressing).
   static std::unique_ptr<TerminalScreen> Open(std::FILE* tty, const TerminalConfig& config,
                                               std::string* error);
-  ~TerminalScreen();  // Close() with the cursor where it is
+  ~TerminalScreen();  // Close() with the cursor where the last frame put it
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   int input_fd() const { return fd_; }
-  ColourDepth depth() const { return depth_; }
-  bool too_small() const;
+  const TerminalCaps& caps() const { return caps_; }
+  ColourDepth depth() const { return composer_->options().depth; }
+  bool too_small() const { return composer_->too_small(); }
 
   // Sends what differs between `snapshot` and what the terminal shows, the cursor last;
   // while the terminal is too small, the notice instead. One write to the terminal.
   void Present(const ScreenSnapshot& snapshot);
+  // The last screen of a run: as Present, but a terminal too small for the page shows what
+  // of it fits in place of the notice.
+  void PresentLast(const ScreenSnapshot& snapshot);
   // The terminal's size changed: take the new size; the next Present draws everything.
   void Resize();
   // Gives the terminal back to the shell (for a stop), keeping what it shows.
   void Suspend();
-  // Takes the terminal again after Suspend or an outside stop; the next Present draws
-  // everything.
-  void Resume();
+  // Takes the terminal again after Suspend or an outside stop, once the process is in the
+  // terminal's foreground again (WaitForForeground); the next Present draws everything.
+  // False when a termination signal came first: the terminal stays given back.
+  bool Resume();
   void Beep();
-  // Puts the terminal back as it was, leaving the last screen on it and its cursor at
-  // `cursor` (clipped to the terminal). Safe to call again.
+  // Puts the terminal back as it was, leaving the last screen on it, with the cursor at the
+  // start of the line below `cursor` (clipped to the terminal), where the shell's prompt
+  // follows, as the DOS command interpreter writes CR LF before its own. Safe to call
+  // again; nothing is sent while the terminal is given back (Suspend).
   void Close(const CursorState& cursor);
 
  private:
   TerminalScreen(std::FILE* tty, const TerminalConfig& config);
   bool Start(std::string* error);
-  void TakeModes();
-  void TakeColours();
-  void TakeMouse();
-  void DisableAlternateScreen();
+  std::string EnterModes() const;
+  std::string LeaveModes() const;
   void ArmRestore();
-  std::string LeaveModes();
   void Send(const std::string& bytes);
-  void DrawCell(int row, int column, uint8_t character, uint8_t attribute, uint8_t mode);
-  int PairFor(const CellLook& look);
-  unsigned AttributesFor(const CellLook& look) const;
-  void DrawNotice();
-  void PlaceCursor(const CursorState& cursor, uint8_t mode);
-  void SetCursorVisible(bool visible);
-  void SetCursorShape(CursorShape shape);
 
-  std::FILE* tty_;
   int fd_;
   TerminalConfig config_;
-  struct screen* screen_ = nullptr;
-  ColourDepth depth_ = ColourDepth::kNone;
-  termios shell_modes_{};
-  std::bitset<257> pairs_made_;
-  bool pair_zero_shared_ = false;
+  TerminalCaps caps_;
+  std::unique_ptr<FrameComposer> composer_;
+  RawMode raw_;
   bool mouse_on_ = false;
-  bool own_any_motion_ = false;  // mode 1003 switched on by us, not by curses
-  bool cursor_visible_ = false;
-  bool full_redraw_ = true;
-  bool notice_shown_ = false;
-  std::optional<ScreenSnapshot> shown_;
-  std::optional<CursorShape> shape_;
+  std::string pending_;  // sent with the next frame (the modes after a start or resume)
+  std::optional<CursorState> last_cursor_;
   bool closed_ = false;
+  bool suspended_ = false;  // given back to the shell
 };
 
 }  // namespace hosts

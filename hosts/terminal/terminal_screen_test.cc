@@ -100,9 +100,10 @@ TEST_F(TerminalScreenTest, DrawsEveryCellWithItsGlyphAndColoursAndNoContentContr
       const CellLook look = LookOfCell(page.cells[at], page.cells[at + 1], 3, {});
       const TerminalCell cell = At(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
+      ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256));
+      if (cell.glyph == U' ') continue;  // a blank may be erased, without a foreground
       ASSERT_TRUE(cell.foreground.indexed);
       ASSERT_EQ(cell.foreground.index, TerminalColour(look.foreground, ColourDepth::k256));
-      ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256));
     }
   }
   for (const auto& [control, count] : pty->vt().controls()) {
@@ -178,7 +179,7 @@ TEST_F(TerminalScreenTest, CloseLeavesTheScreenAndPutsTheTerminalBack) {
   screen->Close(page.cursor);
   pty->Pump();
   EXPECT_EQ(At(10, 10).glyph, U'=');
-  EXPECT_EQ(pty->vt().cursor_row(), 3);
+  EXPECT_EQ(pty->vt().cursor_row(), 4);  // the line below the cursor, for the prompt
   EXPECT_EQ(pty->vt().cursor_column(), 0);
   EXPECT_TRUE(pty->vt().cursor_visible());
   EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
@@ -285,7 +286,7 @@ class TerminalInputTest : public TerminalScreenTest {
     TerminalScreenTest::SetUp();
     Open("xterm-256color");
     Show(Filled(' ', 0x07));  // the terminal has the keypad and mouse modes now
-    input = std::make_unique<TerminalInput>();
+    input = std::make_unique<TerminalInput>(pty->program_fd(), screen->caps());
   }
   std::deque<InputEvent> Read(const std::string& bytes) {
     pty->Type(bytes);

@@ -1,6 +1,8 @@
 #include "hosts/terminal/terminal_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,12 +42,17 @@ struct EmergencyRecord {
 SignalRecord g_signals;
 EmergencyRecord g_emergency;
 
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The signals whose default action ends the process, besides the real-time ones.
+constexpr int kTerminateSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                     SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                                     SIGTRAP,   SIGPWR,  SIGIO,   SIGSTKFLT};
 constexpr int kFlagSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxSignal = 65;
+constexpr int kForegroundRetryMs = 100;  // where a stop does not take (an orphaned group)
 
 std::array<struct sigaction, kMaxSignal> g_previous{};
+std::array<bool, kMaxSignal> g_caught{};  // termination signals whose handler is ours
 std::terminate_handler g_previous_terminate = nullptr;
 
 void Wake() {
@@ -60,7 +67,7 @@ void Wake() {
 void OnTerminate(int signal_number) {
   if (g_signals.terminate_count.fetch_add(1) > 0) {
     EmergencyRestore();
-    _exit(128 + signal_number);
+    EndBySignal(signal_number);
   }
   g_signals.terminate.store(signal_number);
   Wake();
@@ -96,6 +103,20 @@ void Catch(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, &g_previous[static_cast<size_t>(signal_number)]);
 }
 
+// A termination signal the process was started with ignored stays ignored.
+void CatchTermination(int signal_number) {
+  struct sigaction now {};
+  sigaction(signal_number, nullptr, &now);
+  g_caught[static_cast<size_t>(signal_number)] = now.sa_handler != SIG_IGN;
+  if (g_caught[static_cast<size_t>(signal_number)]) Catch(signal_number, OnTerminate);
+}
+
+template <typename F>
+void ForEachTermination(F f) {
+  for (const int s : kTerminateSignals) f(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX && s < kMaxSignal; ++s) f(s);
+}
+
 void PutBack(int signal_number) {
   sigaction(signal_number, &g_previous[static_cast<size_t>(signal_number)], nullptr);
 }
@@ -127,7 +148,7 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
   }
   g_signals.terminate.store(0);
   g_signals.terminate_count.store(0);
-  for (const int s : kTerminateSignals) Catch(s, OnTerminate);
+  ForEachTermination(CatchTermination);
   for (const int s : kFlagSignals) Catch(s, OnFlagSignal);
   for (const int s : kFatalSignals) Catch(s, OnFatal);
   Catch(SIGPIPE, SIG_IGN);
@@ -139,7 +160,9 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
 
 SignalWatch::~SignalWatch() {
   std::set_terminate(g_previous_terminate);
-  for (const int s : kTerminateSignals) PutBack(s);
+  ForEachTermination([](int s) {
+    if (g_caught[static_cast<size_t>(s)]) PutBack(s);
+  });
   for (const int s : kFlagSignals) PutBack(s);
   for (const int s : kFatalSignals) PutBack(s);
   PutBack(SIGPIPE);
@@ -149,6 +172,11 @@ SignalWatch::~SignalWatch() {
 }
 
 int SignalWatch::wake_fd() const { return g_signals.wake_read; }
+
+bool SignalWatch::AnyPending() const {
+  return g_signals.terminate.load() != 0 || g_signals.stop.load() || g_signals.resume.load() ||
+         g_signals.resize.load();
+}
 
 PendingSignals SignalWatch::Take() {
   char drain[64];
@@ -172,6 +200,48 @@ void SignalWatch::StopProcess() {
   sigaction(SIGTSTP, &ours, nullptr);
 }
 
+bool TerminationPending() { return g_signals.terminate.load() != 0; }
+
+bool WaitForForeground(int fd) {
+  for (;;) {
+    if (TerminationPending()) return false;
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0) return false;
+    if (foreground == getpgrp()) return true;
+    kill(getpid(), SIGTTOU);
+    // Continued, or never stopped (the stop of an orphaned group is discarded): a short
+    // wait for a signal keeps the latter from spinning.
+    if (tcgetpgrp(fd) != getpgrp() && !TerminationPending()) {
+      pollfd wake{g_signals.wake_read, POLLIN, 0};
+      poll(&wake, 1, kForegroundRetryMs);
+    }
+  }
+}
+
+TtouHeld::TtouHeld() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &previous_);
+}
+
+TtouHeld::~TtouHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+void EndBySignal(int signal_number) {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
 void ArmEmergencyRestore(int fd, const termios& modes, std::string_view bytes) {
   g_emergency.armed.store(false);
   g_emergency.fd = fd;
@@ -186,8 +256,13 @@ void DisarmEmergencyRestore() { g_emergency.armed.store(false); }
 void EmergencyRestore() {
   if (!g_emergency.armed.exchange(false)) return;
   const int saved_errno = errno;
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &previous);
   WriteAll(g_emergency.fd, g_emergency.bytes.data(), g_emergency.length);
   tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.modes);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = saved_errno;
 }
 

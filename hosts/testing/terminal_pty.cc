@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@ namespace hosts::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What the test asks of the session leader of a job.
+constexpr char kForegroundJob = 1;     // `fg`
+constexpr char kForegroundLeader = 2;  // the shell takes the terminal back
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -39,12 +44,14 @@ PseudoTerminal::PseudoTerminal(int rows, int columns) : vt_(rows, columns) {
 }
 
 PseudoTerminal::~PseudoTerminal() {
+  if (job_ > 1) kill(-job_, SIGKILL);  // a job left running by a failed test
   if (child_ > 0) {
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
   }
   StopReader();
-  for (const int fd : {master_, slave_, stop_pipe_[0], stop_pipe_[1]}) {
+  for (const int fd : {master_, slave_, stop_pipe_[0], stop_pipe_[1], job_pipe_[0], job_pipe_[1],
+                       foreground_pipe_[0], foreground_pipe_[1]}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -87,6 +94,17 @@ std::FILE* PseudoTerminal::OpenProgramSide() { return fdopen(dup(slave_), "r+");
 pid_t PseudoTerminal::Spawn(const std::vector<std::string>& argv,
                             const std::vector<std::string>& env, const std::string& stdout_file,
                             bool as_job) {
+  return SpawnJob(argv, env, stdout_file, as_job, false);
+}
+
+pid_t PseudoTerminal::SpawnInBackground(const std::vector<std::string>& argv,
+                                        const std::vector<std::string>& env) {
+  return SpawnJob(argv, env, "", true, true);
+}
+
+pid_t PseudoTerminal::SpawnJob(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env,
+                               const std::string& stdout_file, bool as_job, bool background) {
   std::vector<std::string> args = argv;
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -102,11 +120,16 @@ pid_t PseudoTerminal::Spawn(const std::vector<std::string>& argv,
   const int out = stdout_file.empty()
                       ? -1
                       : open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (as_job) {
+    for (int* p : {job_pipe_, foreground_pipe_}) {
+      if (p[0] < 0 && pipe2(p, O_CLOEXEC) != 0) return -1;
+    }
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
-    if (as_job) RunAsJob();
+    if (as_job) RunAsJob(background);
     dup2(slave_, 0);
     dup2(out >= 0 ? out : slave_, 1);
     dup2(slave_, 2);
@@ -115,29 +138,73 @@ pid_t PseudoTerminal::Spawn(const std::vector<std::string>& argv,
   }
   if (out >= 0) close(out);
   child_ = pid;
+  exit_signal_ = 0;
+  job_ = -1;
+  if (as_job) {
+    pid_t job = -1;
+    if (read(job_pipe_[0], &job, sizeof job) == sizeof job) job_ = job;
+  }
   return pid;
 }
 
 // In the forked session leader: the rest of the child becomes a job in a process group of
-// its own in the foreground, while the leader waits for it as a shell with job control
-// does, so that the job can be stopped. Only async-signal-safe calls: the test runs
-// threads.
-void PseudoTerminal::RunAsJob() {
+// its own, in the foreground (or, `background`, not), while the leader waits for it as a
+// shell with job control does, so that the job can be stopped, and brings it to the
+// foreground when the test asks. The leader dies as the job did. Only async-signal-safe
+// calls: the test runs threads.
+void PseudoTerminal::RunAsJob(bool background) {
   const pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
-    while (tcgetpgrp(slave_) != getpid()) usleep(1000);
+    if (!background) {
+      while (tcgetpgrp(slave_) != getpid()) usleep(1000);
+    }
     return;
   }
   setpgid(job, job);
-  tcsetpgrp(slave_, job);
+  signal(SIGTTOU, SIG_IGN);
+  if (!background) tcsetpgrp(slave_, job);
+  [[maybe_unused]] const ssize_t told = write(job_pipe_[1], &job, sizeof job);
   int status = 0;
-  while (waitpid(job, &status, 0) < 0) {
+  for (;;) {
+    const pid_t done = waitpid(job, &status, WNOHANG);
+    if (done == job) break;
+    pollfd ask{foreground_pipe_[0], POLLIN, 0};
+    if (poll(&ask, 1, 10) > 0) {
+      char byte = 0;
+      if (read(foreground_pipe_[0], &byte, 1) == 1 && byte == kForegroundJob) {
+        tcsetpgrp(slave_, job);
+        kill(-job, SIGCONT);
+      } else if (byte == kForegroundLeader) {
+        tcsetpgrp(slave_, getpgrp());
+      }
+    }
+  }
+  if (WIFSIGNALED(status)) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
   }
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-void PseudoTerminal::Signal(int signal_number) { kill(-tcgetpgrp(master_), signal_number); }
+void PseudoTerminal::Foreground() {
+  [[maybe_unused]] const ssize_t n = write(foreground_pipe_[1], &kForegroundJob, 1);
+}
+
+void PseudoTerminal::TakeForeground() {
+  [[maybe_unused]] const ssize_t n = write(foreground_pipe_[1], &kForegroundLeader, 1);
+}
+
+void PseudoTerminal::SignalJob(int signal_number) {
+  if (job_ > 1) kill(-job_, signal_number);
+}
+
+void PseudoTerminal::Signal(int signal_number) {
+  const pid_t group = tcgetpgrp(master_);
+  if (group > 1) kill(-group, signal_number);
+}
 
 std::optional<int> PseudoTerminal::WaitExit(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
@@ -146,6 +213,7 @@ std::optional<int> PseudoTerminal::WaitExit(std::chrono::milliseconds limit) {
     const pid_t done = waitpid(child_, &status, WNOHANG);
     if (done == child_) {
       child_ = -1;
+      exit_signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       Pump(std::chrono::milliseconds(30));
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }

@@ -38,10 +38,23 @@ class PseudoTerminal {
   // control (so that it can be stopped). Returns the process id of the child.
   pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
               const std::string& stdout_file = "", bool as_job = false);
+  // As Spawn with `as_job`, but the job starts in the background, as `PROGRAM &` does.
+  pid_t SpawnInBackground(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env);
+  // The background job is brought to the foreground and continued, as `fg` does.
+  void Foreground();
+  // The session leader takes the foreground back, as a shell does when its job stops.
+  void TakeForeground();
   // Sends a signal to the terminal's foreground process group: the program.
   void Signal(int signal_number);
+  // Sends a signal to the job's process group, in the foreground or not.
+  void SignalJob(int signal_number);
+  // The job's process group (its first process), once spawned as a job.
+  pid_t job() const { return job_; }
   // Waits for the child; its exit status, 128 + n for a signal, nothing on a time-out.
   std::optional<int> WaitExit(std::chrono::milliseconds limit);
+  // The signal that ended the child, as its parent saw it (0: it exited).
+  int exit_signal() const { return exit_signal_; }
 
   // Feeds what has arrived to the virtual terminal once `quiet` passed without more (or
   // `limit` in all); answers its queries. Returns the bytes fed.
@@ -71,12 +84,18 @@ class PseudoTerminal {
  private:
   void Collect();
   void StopReader();
-  void RunAsJob();
+  void RunAsJob(bool background);
+  pid_t SpawnJob(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& stdout_file, bool as_job, bool background);
   std::string TakeArrived();
 
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;
+  pid_t job_ = -1;
+  int exit_signal_ = 0;
+  int job_pipe_[2] = {-1, -1};         // the session leader tells the job's process id
+  int foreground_pipe_[2] = {-1, -1};  // the test asks the leader for `fg`
   VirtualTerminal vt_;
   std::string output_;
   std::mutex mutex_;

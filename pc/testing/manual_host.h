@@ -38,6 +38,13 @@ class ManualHost : public Host {
   void MemoryFault(Machine& m, const char* what, uint32_t address) override;
   std::function<void(const char* what, uint32_t address)> on_fault;
   void Busy(Machine&) override { ++busy; }
+  // Each look at the keyboard is counted and runs `on_look` (input that came meanwhile).
+  void TakeInput(Machine& m) override {
+    ++looks;
+    if (on_look) on_look(m);
+  }
+  int looks = 0;
+  std::function<void(Machine&)> on_look;
   bool StdoutRedirected() const override { return redirect_stdout; }
   void WriteStdout(uint8_t byte) override { stdout_bytes.push_back(static_cast<char>(byte)); }
   void Beep() override { ++beeps; }

@@ -106,19 +106,14 @@ class TerminalFaults : public ::testing::Test {
   termios shell_modes{};
 };
 
-// A 1 x 1 terminal holds one character of the notice; grown to 80 x 25 it shows the page,
-// and the program goes on to its end.
+// A 1 x 1 terminal holds one character of the notice; a key typed then is dropped (the
+// PC stands still); grown to 80 x 25 it shows the page, and the program goes on to its end.
 TEST_F(TerminalFaults, OneByOneTerminalShowsTheNoticeThenThePage) {
   StartScript("NA5,0,tiny terminal\nAA\nQUIT\n", 1, 1);
   ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return vt.Cell(0, 0).glyph == U'T'; }))
       << pty->vt().RowText(0);
-  TypeX();  // taken by the program while the notice shows
-  EXPECT_EQ(pty->WaitExit(5s), kStatusX);
-  ExpectTerminalPutBack();
-
-  StartScript("NA5,0,tiny terminal\nAA\nQUIT\n", 1, 1);
-  ASSERT_TRUE(
-      pty->PumpUntil([](const VirtualTerminal& vt) { return vt.Cell(0, 0).glyph == U'T'; }));
+  TypeX();
+  EXPECT_EQ(pty->WaitExit(300ms), std::nullopt);
   pty->Resize(25, 80);
   ASSERT_TRUE(Shows(5, "tiny terminal"));
   TypeX();

@@ -7,7 +7,7 @@ set -euo pipefail
 nm_tool=$1
 shift
 
-installs() { "$nm_tool" -C "$1" | sed -n 's/.* T rt::\(Install[A-Za-z]*\)(.*/\1/p' | sort -u | tr '\n' ' '; }
+installs() { "$nm_tool" -C "$1" | sed -n 's/.* [Tt] rt::\(Install[A-Za-z]*\)(.*/\1/p' | sort -u | tr '\n' ' '; }
 
 status=0
 for pair in "$@"; do

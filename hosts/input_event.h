@@ -1,0 +1,33 @@
+// What a user does, as both hosts hand it to the emulated PC: a key (a BIOS key code),
+// a mouse movement (relative, in driver units, 8 a cell), the left button, the wheel.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace hosts {
+
+inline constexpr int kMouseUnitsPerCell = 8;
+
+struct InputEvent {
+  enum class Kind : uint8_t { kKey, kMove, kButton, kWheel };
+  Kind kind = Kind::kKey;
+  uint16_t key = 0;        // kKey
+  int dx = 0, dy = 0;      // kMove, in driver units
+  bool left_down = false;  // kButton
+  int wheel = 0;           // kWheel: steps, negative away from the user (up)
+  bool operator==(const InputEvent&) const = default;
+};
+
+InputEvent KeyEvent(uint16_t key);
+InputEvent MoveEvent(int dx, int dy);
+InputEvent ButtonEvent(bool left_down);
+InputEvent WheelEvent(int steps);
+
+// Hands `event` to `m`: a key into the BIOS buffer, movement and the button to the mouse
+// driver (nothing without one). False when the PC did not take it: a key dropped because
+// the buffer is full, mouse input without a mouse driver.
+bool DeliverInput(pc::Machine& m, const InputEvent& event);
+
+}  // namespace hosts

@@ -1,0 +1,156 @@
+#include "hosts/terminal/terminal_caps.h"
+
+#include <term.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace hosts {
+
+namespace {
+
+// Click reports with SGR 1006 coordinates, for entries that name a mouse (kmous) without
+// saying how to switch it on (XM): the form every terminal with a mouse takes today.
+constexpr char kMouseOnFallback[] = "\033[?1000h\033[?1006h";
+constexpr char kMouseOffFallback[] = "\033[?1006l\033[?1000l";
+
+// Capability text without its padding ("$<5>"): no terminal the host drives needs delays.
+std::string WithoutPadding(const char* text) {
+  std::string out;
+  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+    const char* end = (p[0] == '$' && p[1] == '<') ? std::strchr(p, '>') : nullptr;
+    if (end != nullptr) {
+      p = end;
+    } else {
+      out.push_back(*p);
+    }
+  }
+  return out;
+}
+
+std::string String(const char* capname) {
+  const char* value = tigetstr(capname);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+  return WithoutPadding(value);
+}
+
+struct NamedKey {
+  const char* capname;
+  TerminalKey key;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"kcuu1", TerminalKey::kUp},        {"kcud1", TerminalKey::kDown},
+    {"kcub1", TerminalKey::kLeft},      {"kcuf1", TerminalKey::kRight},
+    {"khome", TerminalKey::kHome},      {"kend", TerminalKey::kEnd},
+    {"kpp", TerminalKey::kPageUp},      {"knp", TerminalKey::kPageDown},
+    {"kich1", TerminalKey::kInsert},    {"kdch1", TerminalKey::kDelete},
+    {"kbs", TerminalKey::kBackspace},   {"kent", TerminalKey::kEnter},
+    {"kcbt", TerminalKey::kBackTab},    {"ka1", TerminalKey::kHome},
+    {"ka3", TerminalKey::kPageUp},      {"kc1", TerminalKey::kEnd},
+    {"kc3", TerminalKey::kPageDown},    {"kri", TerminalKey::kUp},
+    {"kind", TerminalKey::kDown},       {"kLFT", TerminalKey::kLeft},
+    {"kRIT", TerminalKey::kRight},      {"kHOM", TerminalKey::kHome},
+    {"kEND", TerminalKey::kEnd},        {"kIC", TerminalKey::kInsert},
+    {"kDC", TerminalKey::kDelete},      {"kPRV", TerminalKey::kPageUp},
+    {"kNXT", TerminalKey::kPageDown},   {"kLFT5", TerminalKey::kCtrlLeft},
+    {"kRIT5", TerminalKey::kCtrlRight}, {"kUP5", TerminalKey::kCtrlUp},
+    {"kDN5", TerminalKey::kCtrlDown},   {"kHOM5", TerminalKey::kCtrlHome},
+    {"kEND5", TerminalKey::kCtrlEnd},   {"kPRV5", TerminalKey::kCtrlPageUp},
+    {"kNXT5", TerminalKey::kCtrlPageDown},
+};
+
+void ReadKeys(TerminalCaps& caps) {
+  for (const NamedKey& named : kNamedKeys) {
+    std::string bytes = String(named.capname);
+    // A key that sends a single control character (kbs as DEL or BS) is the character.
+    if (bytes.size() > 1) caps.keys.push_back({std::move(bytes), named.key});
+  }
+  for (int n = 1; n <= 36; ++n) {
+    const std::string capname = "kf" + std::to_string(n);
+    std::string bytes = String(capname.c_str());
+    if (bytes.size() > 1) caps.keys.push_back({std::move(bytes), FunctionKey(n)});
+  }
+  std::ranges::stable_sort(caps.keys, [](const KeyString& a, const KeyString& b) {
+    return a.bytes.size() > b.bytes.size();
+  });
+}
+
+void ReadStrings(TerminalCaps& caps) {
+  struct Entry {
+    std::string TerminalCaps::*field;
+    const char* capname;
+  };
+  constexpr Entry kStrings[] = {
+      {&TerminalCaps::clear, "clear"},   {&TerminalCaps::cr, "cr"},
+      {&TerminalCaps::home, "home"},     {&TerminalCaps::cud1, "cud1"},
+      {&TerminalCaps::cuu1, "cuu1"},     {&TerminalCaps::cub1, "cub1"},
+      {&TerminalCaps::cuf1, "cuf1"},     {&TerminalCaps::el, "el"},
+      {&TerminalCaps::ed, "ed"},         {&TerminalCaps::ind, "ind"},
+      {&TerminalCaps::ri, "ri"},         {&TerminalCaps::sgr0, "sgr0"},
+      {&TerminalCaps::bold, "bold"},     {&TerminalCaps::underline, "smul"},
+      {&TerminalCaps::blink, "blink"},   {&TerminalCaps::reverse, "rev"},
+      {&TerminalCaps::civis, "civis"},   {&TerminalCaps::cnorm, "cnorm"},
+      {&TerminalCaps::cvvis, "cvvis"},   {&TerminalCaps::se, "Se"},
+      {&TerminalCaps::bel, "bel"},       {&TerminalCaps::smkx, "smkx"},
+      {&TerminalCaps::rmkx, "rmkx"},     {&TerminalCaps::enacs, "enacs"},
+      {&TerminalCaps::smacs, "smacs"},   {&TerminalCaps::rmacs, "rmacs"},
+      {&TerminalCaps::acsc, "acsc"},     {&TerminalCaps::cup, "cup"},
+      {&TerminalCaps::cuf, "cuf"},       {&TerminalCaps::cub, "cub"},
+      {&TerminalCaps::cud, "cud"},       {&TerminalCaps::cuu, "cuu"},
+      {&TerminalCaps::hpa, "hpa"},       {&TerminalCaps::vpa, "vpa"},
+      {&TerminalCaps::ech, "ech"},       {&TerminalCaps::csr, "csr"},
+      {&TerminalCaps::indn, "indn"},     {&TerminalCaps::rin, "rin"},
+      {&TerminalCaps::il, "il"},         {&TerminalCaps::dl, "dl"},
+      {&TerminalCaps::setaf, "setaf"},   {&TerminalCaps::setab, "setab"},
+      {&TerminalCaps::ss, "Ss"},         {&TerminalCaps::xm, "XM"},
+  };
+  for (const Entry& entry : kStrings) caps.*entry.field = String(entry.capname);
+}
+
+}  // namespace
+
+bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error) {
+  caps = TerminalCaps{};
+  caps.name = std::string(name);
+  TERMINAL* const previous = cur_term;
+  int status = 0;
+  // The entry is read for its strings only: no terminal is set up (a descriptor that is
+  // not one keeps libtinfo from asking a terminal for anything).
+  if (caps.name.empty() || setupterm(caps.name.c_str(), -1, &status) != 0) {
+    error = "the terminal type '" + caps.name + "' is not known to terminfo";
+    return false;
+  }
+  TERMINAL* const loaded = cur_term;
+  ReadStrings(caps);
+  ReadKeys(caps);
+  caps.wraps_at_margin = tigetflag("am") > 0;
+  caps.defers_wrap = tigetflag("xenl") > 0;
+  caps.erases_in_colour = tigetflag("bce") > 0;
+  caps.colours = std::max(tigetnum("colors"), 0);
+  caps.direct_colour = tigetflag("RGB") > 0 || caps.colours >= 0x1000000;
+  const std::string kmous = String("kmous");
+  if (!caps.xm.empty()) {
+    caps.mouse_on = Param(caps.xm, 1);
+    caps.mouse_off = Param(caps.xm, 0);
+  } else if (!kmous.empty()) {
+    caps.mouse_on = kMouseOnFallback;
+    caps.mouse_off = kMouseOffFallback;
+  }
+  del_curterm(loaded);
+  set_curterm(previous);
+  if (caps.cup.empty()) {
+    error = "the terminal type '" + caps.name + "' cannot place the cursor";
+    return false;
+  }
+  return true;
+}
+
+std::string Param(const std::string& capability, long p1, long p2) {
+  if (capability.empty()) return "";
+  const char* text = tiparm(capability.c_str(), p1, p2);
+  return text != nullptr ? WithoutPadding(text) : "";
+}
+
+}  // namespace hosts

@@ -1,0 +1,68 @@
+// What a terminal can do, read once from its terminfo entry (through libtinfo) into one
+// table: the strings the host sends, with their parameters filled in on demand, the flags
+// that decide how it may erase and wrap, its colours and the strings its keys send. Where
+// an entry lacks a capability the host needs (SGR mouse reports, cursor shapes), a named
+// fallback stands in. Nothing here touches a terminal: an entry is loaded by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hosts {
+
+// The keys the host takes from a terminal, by what they are rather than by the bytes they
+// send; TerminalCaps::keys maps the bytes of this terminal to them.
+enum class TerminalKey : uint8_t {
+  kNone,
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
+  kBackspace, kEnter, kBackTab,
+  kCtrlLeft, kCtrlRight, kCtrlUp, kCtrlDown, kCtrlHome, kCtrlEnd, kCtrlPageUp, kCtrlPageDown,
+  kF1,  // kF1 + n - 1 for Fn, n from 1 to 36: F13 to F24 are Shift-F1 to F12, F25 to F36 Ctrl
+  kLastFunction = kF1 + 35,
+};
+
+constexpr TerminalKey FunctionKey(int n) {
+  return static_cast<TerminalKey>(static_cast<int>(TerminalKey::kF1) + n - 1);
+}
+
+struct KeyString {
+  std::string bytes;
+  TerminalKey key;
+};
+
+struct TerminalCaps {
+  std::string name;  // the terminfo entry's name as asked for
+
+  // Strings without parameters ("" where the entry has none), padding removed.
+  std::string clear, cr, home, cud1, cuu1, cub1, cuf1, el, ed, ind, ri;
+  std::string sgr0, bold, underline, blink, reverse;
+  std::string civis, cnorm, cvvis, se, bel;
+  std::string smkx, rmkx, enacs, smacs, rmacs, acsc;
+  // Strings with parameters, as terminfo writes them (filled in by Param).
+  std::string cup, cuf, cub, cud, cuu, hpa, vpa, ech, csr, indn, rin, il, dl;
+  std::string setaf, setab, ss, xm;
+
+  bool wraps_at_margin = false;      // am: writing the last column wraps
+  bool defers_wrap = false;  // xenl: ... only when the next character comes
+  bool erases_in_colour = false;   // bce: erasing fills with the current background
+  bool direct_colour = false;       // RGB flag or a colour count of 2^24: setaf takes 0xRRGGBB
+  int colours = 0;                  // colors#, 0 without colours
+
+  // Mouse reports: the strings that switch click reports on and off (XM, or the fallback
+  // of X10 clicks with SGR 1006 coordinates where the entry has only kmous), empty where
+  // the terminal has no mouse. The host adds motion reports (1003) itself.
+  std::string mouse_on, mouse_off;
+
+  std::vector<KeyString> keys;  // this terminal's key strings (terminfo's), longest first
+};
+
+// Loads terminfo entry `name` (e.g. "xterm-256color"). False and `error` set when the
+// entry is unknown or cannot place the cursor.
+bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error);
+
+// A capability with its parameters filled in ("" when `capability` is empty).
+std::string Param(const std::string& capability, long p1, long p2 = 0);
+
+}  // namespace hosts

@@ -1,0 +1,633 @@
+#include "hosts/terminal/terminal_compose.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdint>
+
+#include "pc/cp437.h"
+
+namespace hosts {
+
+namespace {
+
+// A run of blanks at least this long is erased rather than written.
+constexpr int kMinEraseRun = 8;
+// Scrolling pays once it saves redrawing this many rows.
+constexpr int kMinScrolledRows = 3;
+// DECSCUSR shapes through terminfo's Ss: blinking, as the PC's cursor blinks.
+constexpr int kBlinkingBlock = 1;
+constexpr int kBlinkingUnderline = 3;
+constexpr int kDefaultForeground = -2;  // the visible background of a reversed default pen
+
+// The VGA's perceived brightness, for terminals without colours.
+int Luma(int pc_colour) {
+  const uint32_t rgb = kVgaColours[static_cast<unsigned>(pc_colour) & 15u];
+  return static_cast<int>(((rgb >> 16) & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11);
+}
+
+// The colour a blank cell shows.
+int VisibleBackground(const Pen& pen) {
+  if (!pen.reverse) return pen.bg;
+  return pen.fg == -1 ? kDefaultForeground : pen.fg;
+}
+
+bool IsPlainBlank(char32_t glyph, const Pen& pen) { return glyph == U' ' && !pen.underline; }
+
+void AppendRepeated(std::string& out, const std::string& text, int times) {
+  for (int i = 0; i < times; ++i) out += text;
+}
+
+uint64_t Mix(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001B3ull; }
+
+// A cell's look as a number: blanks by the colour they show, other cells by glyph and pen.
+uint64_t LookHash(char32_t glyph, const Pen& pen) {
+  if (IsPlainBlank(glyph, pen)) return Mix(0x20, static_cast<uint64_t>(VisibleBackground(pen) + 3));
+  uint64_t h = Mix(glyph, static_cast<uint64_t>(pen.fg + 3));
+  h = Mix(h, static_cast<uint64_t>(pen.bg + 3));
+  return Mix(h, (pen.bold ? 1u : 0u) | (pen.underline ? 2u : 0u) | (pen.blink ? 4u : 0u) |
+                    (pen.reverse ? 8u : 0u));
+}
+
+}  // namespace
+
+ColourDepth DepthOfTerminal(const TerminalCaps& caps) {
+  if (caps.setaf.empty() || caps.setab.empty()) return ColourDepth::kNone;
+  if (caps.direct_colour) return ColourDepth::kDirect;
+  return DepthForColours(caps.colours);
+}
+
+Pen PenFor(const CellLook& look, ColourDepth depth) {
+  Pen pen;
+  pen.underline = look.underline;
+  pen.blink = look.blink;
+  const bool bright = look.foreground >= 8;
+  if (depth == ColourDepth::kNone) {
+    if (Luma(look.background) > Luma(look.foreground)) {
+      pen.reverse = true;
+    } else if (bright) {
+      pen.bold = true;
+    }
+    return pen;
+  }
+  pen.fg = TerminalColour(look.foreground, depth);
+  pen.bg = TerminalColour(depth == ColourDepth::kEight ? look.background & 7 : look.background,
+                          depth);
+  if (depth == ColourDepth::kEight && bright) pen.bold = true;
+  return pen;
+}
+
+FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& options)
+    : caps_(caps), options_(options), want_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
+  SetSize(kScreenRows, kScreenColumns);
+}
+
+void FrameComposer::SetSize(int rows, int columns) {
+  // A region this composer set may outlive a change of size; the whole screen stays the
+  // whole screen.
+  const bool region_full = region_top_ == 0 && region_bottom_ == rows_ - 1;
+  rows_ = std::max(rows, 0);
+  columns_ = std::max(columns, 0);
+  shown_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), Cell{});
+  cleared_ = false;
+  notice_shown_ = false;
+  cursor_row_ = cursor_column_ = -1;
+  region_top_ = region_full ? 0 : -1;
+  region_bottom_ = region_full ? rows_ - 1 : -1;
+  last_.reset();
+}
+
+void FrameComposer::Forget() {
+  SetSize(rows_, columns_);
+  pen_.reset();
+  cursor_visible_.reset();
+  cursor_shape_.reset();
+}
+
+uint16_t FrameComposer::PenIndex(const Pen& pen) {
+  if (last_pen_ < pens_.size() && pens_[last_pen_] == pen) return last_pen_;
+  for (size_t i = 0; i < pens_.size(); ++i) {
+    if (pens_[i] == pen) return last_pen_ = static_cast<uint16_t>(i);
+  }
+  pens_.push_back(pen);
+  return last_pen_ = static_cast<uint16_t>(pens_.size() - 1);
+}
+
+// A cell with `glyph` in `pen` shows what `want` asks for: blanks by their colour alone.
+bool FrameComposer::Same(char16_t glyph, const Pen& pen, const Want& want) const {
+  if (glyph != want.glyph) return false;
+  const Pen& wanted = P(want.pen);
+  if (IsPlainBlank(want.glyph, wanted) && IsPlainBlank(glyph, pen)) {
+    return VisibleBackground(pen) == VisibleBackground(wanted);
+  }
+  return pen == wanted;
+}
+
+bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
+  return shown.pen != kUnknownPen && Same(shown.glyph, P(shown.pen), want);
+}
+
+// A cell's pen depends on its attribute alone (in a mode), its glyph on its character
+// alone but where the attribute hides it: both are looked up once a frame per attribute.
+void FrameComposer::WantedCells(const ScreenSnapshot& next) {
+  std::array<uint16_t, 256> pen_of{};
+  std::array<bool, 256> seen{};
+  for (size_t i = 0; i < want_.size(); ++i) {
+    if (!dirty_[i / kScreenColumns]) {
+      i += kScreenColumns - 1;  // the row's cells are those of the last frame
+      continue;
+    }
+    const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
+    const CellLook look = LookOfCell(character, attribute, next.mode, options_.render);
+    if (!seen[attribute]) {
+      pen_of[attribute] = PenIndex(PenFor(look, options_.depth));
+      seen[attribute] = true;
+    }
+    want_[i] = {static_cast<char16_t>(look.glyph), pen_of[attribute]};
+  }
+}
+
+void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
+  if (too_small()) {
+    if (!notice_shown_) ComposeNotice(out);
+    return;
+  }
+  if (cleared_ && last_ && *last_ == next) return;
+  // A row whose bytes are those of the last frame, which the terminal shows as drawn,
+  // needs nothing: only the other rows are looked at.
+  const bool all = !cleared_ || !last_ || last_->mode != next.mode;
+  int dirty_rows = 0;
+  for (int row = 0; row < kScreenRows; ++row) {
+    const size_t at = static_cast<size_t>(row) * pc::kRowBytes;
+    dirty_[static_cast<size_t>(row)] =
+        all || !row_done_[static_cast<size_t>(row)] ||
+        std::memcmp(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes) != 0;
+    dirty_rows += dirty_[static_cast<size_t>(row)];
+  }
+  WantedCells(next);
+  bool changed = !cleared_;
+  for (int row = 0; row < kScreenRows && !changed; ++row) {
+    if (!dirty_[static_cast<size_t>(row)]) continue;
+    for (int column = 0; column < kScreenColumns && !changed; ++column) {
+      changed = !LooksSame(Shown(row, column), want_[static_cast<size_t>(row * kScreenColumns + column)]);
+    }
+  }
+  if (changed) {
+    HideCursor(out);
+    if (!cleared_) {
+      ClearAndDraw(out);
+    } else {
+      if (dirty_rows >= kMinScrolledRows) ScrollIfMoved(out);
+      for (int row = 0; row < kScreenRows; ++row) {
+        if (dirty_[static_cast<size_t>(row)]) DrawRow(row, out);
+      }
+    }
+  }
+  ComposeCursor(next, out);
+  last_ = next;
+}
+
+// The whole terminal is cleared and the page drawn on it. Where the terminal erases in
+// the current colour (and the page fills it), the clear takes the background that makes
+// the shortest frame among the commonest backgrounds of the page's blanks.
+void FrameComposer::ClearAndDraw(std::string& out) {
+  std::vector<int> candidates = {-1};
+  if (caps_.erases_in_colour && rows_ == kScreenRows && columns_ == kScreenColumns) {
+    std::array<int, 258> counts{};
+    for (const Want& want : want_) {
+      if (!IsPlainBlank(want.glyph, P(want.pen))) continue;
+      const int bg = VisibleBackground(P(want.pen));
+      if (bg >= -1 && bg <= 255) ++counts[static_cast<size_t>(bg + 1)];
+    }
+    candidates.clear();
+    for (int i = 0; i < 2; ++i) {
+      const auto most = std::ranges::max_element(counts);
+      if (*most == 0) break;
+      candidates.push_back(static_cast<int>(most - counts.begin()) - 1);
+      *most = 0;
+    }
+    if (candidates.empty()) candidates.push_back(-1);
+  }
+  // Each trial composes the whole frame; the clear makes the picture anew, so only the
+  // state before it needs putting back between trials.
+  const std::optional<Pen> pen = pen_;
+  const int region_top = region_top_, region_bottom = region_bottom_;
+  // The commonest is tried last, and kept without composing again when it is the best.
+  std::ranges::reverse(candidates);
+  int best = candidates.back();
+  size_t best_size = SIZE_MAX;
+  std::string bytes;
+  for (const int bg : candidates) {
+    pen_ = pen;
+    region_top_ = region_top, region_bottom_ = region_bottom;
+    bytes.clear();
+    ClearAll(bg, bytes);
+    for (int row = 0; row < kScreenRows; ++row) DrawRow(row, bytes);
+    if (bytes.size() <= best_size) best = bg, best_size = bytes.size();
+  }
+  if (best != candidates.back()) {
+    pen_ = pen;
+    region_top_ = region_top, region_bottom_ = region_bottom;
+    bytes.clear();
+    ClearAll(best, bytes);
+    for (int row = 0; row < kScreenRows; ++row) DrawRow(row, bytes);
+  }
+  out += bytes;
+}
+
+void FrameComposer::ClearAll(int bg, std::string& out) {
+  Pen pen;
+  pen.bg = bg;
+  SetRegion(0, rows_ - 1, out);
+  SetPen(pen, out);
+  if (!caps_.clear.empty()) {
+    out += caps_.clear;
+  } else {
+    out += Param(caps_.cup, 0, 0);
+    out += caps_.ed;
+  }
+  cursor_row_ = cursor_column_ = 0;
+  const Pen erased{pen_->fg, pen_->bg};
+  const uint16_t blank = PenIndex(erased);
+  for (Cell& cell : shown_) cell = {u' ', blank};
+  dirty_.fill(true);
+  cleared_ = true;
+  notice_shown_ = false;
+}
+
+// Finds the largest block of the page that the next frame shows moved up or down by whole
+// rows, and moves it on the terminal instead of drawing it again.
+void FrameComposer::ScrollIfMoved(std::string& out) {
+  std::array<uint64_t, kScreenRows> want_hash{}, shown_hash{};
+  std::array<bool, kScreenRows> shown_known{};
+  for (int row = 0; row < kScreenRows; ++row) {
+    uint64_t w = 0xCBF29CE484222325ull, s = w;
+    bool known = true;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+      const Cell& cell = Shown(row, column);
+      w = Mix(w, LookHash(want.glyph, P(want.pen)));
+      known = known && cell.pen != kUnknownPen;
+      if (known) s = Mix(s, LookHash(cell.glyph, P(cell.pen)));
+    }
+    want_hash[static_cast<size_t>(row)] = w;
+    shown_hash[static_cast<size_t>(row)] = s;
+    shown_known[static_cast<size_t>(row)] = known;
+  }
+  int changed_rows = 0;
+  for (size_t row = 0; row < kScreenRows; ++row) changed_rows += want_hash[row] != shown_hash[row];
+  if (changed_rows < kMinScrolledRows) return;
+  int best_gain = 0, best_top = 0, best_bottom = 0, best_shift = 0;
+  for (int shift = -(kScreenRows - 1); shift < kScreenRows; ++shift) {
+    if (shift == 0) continue;
+    int gain = 0, start = -1;
+    for (int row = 0; row <= kScreenRows; ++row) {
+      const int from = row + shift;
+      const bool moved = row < kScreenRows && from >= 0 && from < kScreenRows &&
+                         shown_known[static_cast<size_t>(from)] &&
+                         want_hash[static_cast<size_t>(row)] == shown_hash[static_cast<size_t>(from)];
+      if (moved) {
+        if (start < 0) start = row, gain = 0;
+        if (want_hash[static_cast<size_t>(row)] != shown_hash[static_cast<size_t>(row)]) ++gain;
+        continue;
+      }
+      if (start >= 0 && gain > best_gain) {
+        best_gain = gain, best_top = start, best_bottom = row - 1, best_shift = shift;
+      }
+      start = -1;
+    }
+  }
+  if (best_gain < kMinScrolledRows) return;
+  // Rows best_top..best_bottom come from best_shift rows further down (or up): the region
+  // spans both where they are and where they go.
+  const int top = best_shift > 0 ? best_top : best_top + best_shift;
+  const int bottom = best_shift > 0 ? best_bottom + best_shift : best_bottom;
+  Scroll(top, bottom, best_shift, out);
+}
+
+// Moves rows top..bottom of the terminal up by `shift` rows (down for a negative shift),
+// the rows left free blank. False when the terminal cannot.
+bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
+  const int count = std::abs(shift);
+  const bool full_width = columns_ == kScreenColumns;
+  // The rows left free take the background of the frame's first blank there, where the
+  // terminal erases in the current colour; else the terminal's own colours.
+  Pen erase;
+  if (caps_.erases_in_colour && full_width) {
+    const int row = shift > 0 ? bottom : top;
+    const Want& last = want_[static_cast<size_t>(row * kScreenColumns + kScreenColumns - 1)];
+    if (IsPlainBlank(last.glyph, P(last.pen)) && VisibleBackground(P(last.pen)) >= -1) {
+      erase.bg = VisibleBackground(P(last.pen));
+      if (pen_ && pen_->plain() && pen_->bg == erase.bg) erase.fg = pen_->fg;
+    }
+  }
+  if (!caps_.csr.empty() && (shift > 0 ? !caps_.ind.empty() : !caps_.ri.empty())) {
+    SetRegion(top, bottom, out);
+    SetPen(erase, out);
+    if (shift > 0) {
+      MoveTo(bottom, 0, out);
+      const std::string many = count > 1 ? Param(caps_.indn, count) : "";
+      out += !many.empty() && many.size() < caps_.ind.size() * static_cast<size_t>(count)
+                 ? many
+                 : [&] { std::string s; AppendRepeated(s, caps_.ind, count); return s; }();
+    } else {
+      MoveTo(top, 0, out);
+      const std::string many = count > 1 ? Param(caps_.rin, count) : "";
+      out += !many.empty() && many.size() < caps_.ri.size() * static_cast<size_t>(count)
+                 ? many
+                 : [&] { std::string s; AppendRepeated(s, caps_.ri, count); return s; }();
+    }
+  } else if (!caps_.il.empty() && !caps_.dl.empty() && region_top_ == 0 &&
+             region_bottom_ == rows_ - 1) {
+    SetPen(erase, out);
+    const int delete_at = shift > 0 ? top : bottom - count + 1;
+    const int insert_at = shift > 0 ? bottom - count + 1 : top;
+    MoveTo(delete_at, 0, out);
+    out += Param(caps_.dl, count);
+    cursor_row_ = cursor_column_ = -1;
+    if (shift > 0 && bottom == rows_ - 1) {
+      // Nothing below the block to bring back.
+    } else {
+      MoveTo(insert_at, 0, out);
+      out += Param(caps_.il, count);
+    }
+    cursor_row_ = cursor_column_ = -1;
+  } else {
+    return false;
+  }
+  // The picture follows; the moved rows are drawn again where they differ.
+  for (int row = std::max(top, 0); row <= std::min(bottom, kScreenRows - 1); ++row) {
+    dirty_[static_cast<size_t>(row)] = true;
+  }
+  const Cell blank{u' ', PenIndex(Pen{pen_->fg, pen_->bg})};
+  if (shift > 0) {
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = 0; column < columns_; ++column) {
+        Shown(row, column) = row + count <= bottom ? Shown(row + count, column) : blank;
+      }
+    }
+  } else {
+    for (int row = bottom; row >= top; --row) {
+      for (int column = 0; column < columns_; ++column) {
+        Shown(row, column) = row - count >= top ? Shown(row - count, column) : blank;
+      }
+    }
+  }
+  return true;
+}
+
+void FrameComposer::DrawRow(int row, std::string& out) {
+  row_done_[static_cast<size_t>(row)] = true;
+  for (int column = 0; column < kScreenColumns;) {
+    const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+    if (LooksSame(Shown(row, column), want)) {
+      ++column;
+      continue;
+    }
+    if (IsPlainBlank(want.glyph, P(want.pen))) {
+      int run = 1;
+      while (column + run < kScreenColumns) {
+        const Want& next = want_[static_cast<size_t>(row * kScreenColumns + column + run)];
+        if (!IsPlainBlank(next.glyph, P(next.pen)) ||
+            VisibleBackground(P(next.pen)) != VisibleBackground(P(want.pen))) {
+          break;
+        }
+        ++run;
+      }
+      if (run > kMinEraseRun && EraseRun(row, column, run, out)) {
+        column += run;
+        continue;
+      }
+    }
+    PutGlyph(row, column, want, out);
+    ++column;
+  }
+}
+
+// Erases `length` cells from (row, column) in the colour the run shows; false when the
+// terminal cannot erase in that colour.
+bool FrameComposer::EraseRun(int row, int column, int length, std::string& out) {
+  const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+  const int bg = VisibleBackground(P(want.pen));
+  Pen erase;
+  if (bg != -1) {
+    if (!caps_.erases_in_colour || bg < -1) return false;
+    erase.bg = bg;
+    if (pen_ && pen_->plain() && pen_->bg == bg) erase.fg = pen_->fg;
+  }
+  const bool to_end = column + length == kScreenColumns && columns_ == kScreenColumns;
+  std::string erase_bytes;
+  if (to_end && !caps_.el.empty()) {
+    erase_bytes = caps_.el;
+  } else if (!caps_.ech.empty() && (bg == -1 || columns_ == kScreenColumns || !to_end)) {
+    erase_bytes = Param(caps_.ech, length);
+  } else {
+    return false;
+  }
+  MoveTo(row, column, out);
+  SetPen(erase, out);
+  out += erase_bytes;
+  const uint16_t erased = PenIndex(erase);
+  for (int i = 0; i < length; ++i) Shown(row, column + i) = {u' ', erased};
+  return true;
+}
+
+void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string& out) {
+  // Without the newline glitch, the last cell of the terminal would scroll it.
+  if (caps_.wraps_at_margin && !caps_.defers_wrap && row == rows_ - 1 &&
+      column == columns_ - 1) {
+    row_done_[static_cast<size_t>(row)] = false;
+    return;
+  }
+  MoveTo(row, column, out);
+  SetPen(P(want.pen), out);
+  pc::AppendUtf8(out, want.glyph);
+  Shown(row, column) = want;
+  if (++cursor_column_ >= columns_) cursor_row_ = cursor_column_ = -1;  // wrap pending
+}
+
+void FrameComposer::MoveTo(int row, int column, std::string& out) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  std::string best = Param(caps_.cup, row, column);
+  if (cursor_row_ >= 0 && cursor_column_ >= 0) {
+    std::string relative = RelativeMove(row, column);
+    if (!relative.empty() && relative.size() < best.size()) best = std::move(relative);
+  }
+  out += best;
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+// The shortest relative move from the cursor to (row, column), or "" when there is none.
+std::string FrameComposer::RelativeMove(int row, int column) const {
+  auto shortest = [](std::initializer_list<std::string> options) {
+    std::string best;
+    bool found = false;
+    for (const std::string& option : options) {
+      if (option.empty()) continue;
+      if (!found || option.size() < best.size()) best = option, found = true;
+    }
+    return std::pair{best, found};
+  };
+  auto repeated = [](const std::string& text, int times) {
+    std::string s;
+    if (text.empty() || times > 8) return s;
+    AppendRepeated(s, text, times);
+    return s;
+  };
+  // Vertical: relative moves stay inside the scroll region, where a line feed at its
+  // bottom would scroll it.
+  std::string vertical;
+  if (row != cursor_row_) {
+    const bool region_full = region_top_ == 0 && region_bottom_ == rows_ - 1;
+    const bool inside = row >= region_top_ && row <= region_bottom_ &&
+                        cursor_row_ >= region_top_ && cursor_row_ <= region_bottom_;
+    const int d = std::abs(row - cursor_row_);
+    std::string down = row > cursor_row_ && (region_full || inside)
+                           ? shortest({repeated(caps_.cud1, d), Param(caps_.cud, d)}).first
+                           : "";
+    std::string up = row < cursor_row_ && (region_full || inside)
+                         ? shortest({repeated(caps_.cuu1, d), Param(caps_.cuu, d)}).first
+                         : "";
+    const auto [v, found] = shortest({down, up, Param(caps_.vpa, row)});
+    if (!found) return "";
+    vertical = v;
+  }
+  std::string horizontal;
+  if (column != cursor_column_) {
+    const int d = std::abs(column - cursor_column_);
+    std::string right, left, over;
+    if (column > cursor_column_) {
+      right = shortest({repeated(caps_.cuf1, d), Param(caps_.cuf, d)}).first;
+      // Writing the cells on the way again, where they already show with the current pen.
+      if (pen_ && d <= 4) {
+        for (int c = cursor_column_; c < column; ++c) {
+          const Want& want = want_[static_cast<size_t>(row * kScreenColumns + c)];
+          const Cell& cell = shown_[static_cast<size_t>(row * columns_ + c)];
+          if (!LooksSame(cell, want) || !Same(want.glyph, *pen_, want)) {
+            over.clear();
+            break;
+          }
+          pc::AppendUtf8(over, want.glyph);
+        }
+      }
+    } else {
+      left = shortest({repeated(caps_.cub1, d), Param(caps_.cub, d)}).first;
+    }
+    std::string from_start = caps_.cr;
+    if (!from_start.empty() && column > 0) {
+      const std::string rest = shortest({repeated(caps_.cuf1, column), Param(caps_.cuf, column)}).first;
+      from_start = rest.empty() ? "" : from_start + rest;
+    }
+    const auto [h, found] = shortest({right, left, over, from_start, Param(caps_.hpa, column)});
+    if (!found) return "";
+    horizontal = h;
+  }
+  return vertical + horizontal;
+}
+
+void FrameComposer::SetPen(const Pen& pen, std::string& out) {
+  if (pen_ && *pen_ == pen) return;
+  Pen now = pen_.value_or(Pen{});
+  const bool reset = !pen_ || (now.bold && !pen.bold) || (now.underline && !pen.underline) ||
+                     (now.blink && !pen.blink) || (now.reverse && !pen.reverse) ||
+                     (pen.fg == -1 && now.fg != -1) || (pen.bg == -1 && now.bg != -1);
+  if (reset) {
+    out += caps_.sgr0;
+    now = Pen{};
+  }
+  if (pen.bold && !now.bold) out += caps_.bold;
+  if (pen.underline && !now.underline) out += caps_.underline;
+  if (pen.blink && !now.blink) out += caps_.blink;
+  if (pen.reverse && !now.reverse) out += caps_.reverse;
+  if (pen.fg != now.fg) out += Param(caps_.setaf, pen.fg);
+  if (pen.bg != now.bg) out += Param(caps_.setab, pen.bg);
+  pen_ = pen;
+}
+
+void FrameComposer::SetRegion(int top, int bottom, std::string& out) {
+  if (region_top_ == top && region_bottom_ == bottom) return;
+  if (caps_.csr.empty()) {
+    region_top_ = 0;
+    region_bottom_ = rows_ - 1;
+    return;
+  }
+  out += Param(caps_.csr, top, bottom);
+  region_top_ = top;
+  region_bottom_ = bottom;
+  cursor_row_ = cursor_column_ = -1;  // many terminals home the cursor
+}
+
+void FrameComposer::HideCursor(std::string& out) {
+  if (cursor_visible_ == false) return;
+  out += caps_.civis;
+  cursor_visible_ = false;
+}
+
+// The cursor is shown after the frame, so it never shows at a stale place.
+void FrameComposer::ComposeCursor(const ScreenSnapshot& next, std::string& out) {
+  const CursorLook look = LookOfCursor(next.cursor, next.mode);
+  if (!look.visible) return HideCursor(out);
+  MoveTo(look.row, look.column, out);
+  const bool has_shapes = !caps_.ss.empty();
+  if (cursor_visible_ != true || (!has_shapes && cursor_shape_ != look.shape)) {
+    out += !has_shapes && look.shape == CursorShape::kBlock && !caps_.cvvis.empty() ? caps_.cvvis
+                                                                                   : caps_.cnorm;
+    if (!has_shapes) cursor_shape_ = look.shape;
+    cursor_visible_ = true;
+  }
+  if (has_shapes && cursor_shape_ != look.shape) {
+    out += Param(caps_.ss, look.shape == CursorShape::kBlock ? kBlinkingBlock : kBlinkingUnderline);
+    cursor_shape_ = look.shape;
+  }
+}
+
+void FrameComposer::ComposeNotice(std::string& out) {
+  SetRegion(0, std::max(rows_ - 1, 0), out);
+  SetPen(Pen{}, out);
+  out += !caps_.clear.empty() ? caps_.clear : Param(caps_.cup, 0, 0) + caps_.ed;
+  cursor_row_ = cursor_column_ = 0;
+  const std::vector<std::string> lines = TooSmallNotice(columns_, rows_);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    MoveTo(static_cast<int>(i), 0, out);
+    out += lines[i];
+    cursor_row_ = cursor_column_ = -1;
+  }
+  HideCursor(out);
+  std::fill(shown_.begin(), shown_.end(), Cell{});
+  cleared_ = false;
+  notice_shown_ = true;
+  last_.reset();
+}
+
+void FrameComposer::ComposeFitting(const ScreenSnapshot& next, std::string& out) {
+  WantedCells(next);
+  HideCursor(out);
+  ClearAll(-1, out);
+  const int rows = std::min(rows_, kScreenRows), columns = std::min(columns_, kScreenColumns);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+      if (!LooksSame(Shown(row, column), want)) PutGlyph(row, column, want, out);
+    }
+  }
+  last_.reset();
+}
+
+void FrameComposer::ComposeLeave(const CursorState& cursor, std::string& out) {
+  if (!caps_.csr.empty() && (region_top_ != 0 || region_bottom_ != rows_ - 1) && rows_ > 0) {
+    out += Param(caps_.csr, 0, rows_ - 1);
+  }
+  out += caps_.sgr0;
+  out += caps_.se;
+  out += caps_.cnorm;
+  const int row = std::clamp(cursor.row, 0, std::max(rows_ - 1, 0));
+  const int column = std::clamp(cursor.column, 0, std::max(columns_ - 1, 0));
+  out += Param(caps_.cup, row, column);
+  region_top_ = 0;
+  region_bottom_ = rows_ - 1;
+  Forget();
+}
+
+}  // namespace hosts

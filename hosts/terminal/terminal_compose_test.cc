@@ -1,0 +1,161 @@
+#include "hosts/terminal/terminal_compose.h"
+
+#include <gtest/gtest.h>
+
+#include "hosts/testing/terminal_vterm.h"
+
+namespace hosts {
+namespace {
+
+using testing::VirtualTerminal;
+
+void SetCell(ScreenSnapshot& page, int row, int column, uint8_t character, uint8_t attribute) {
+  const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
+  page.cells[at] = character;
+  page.cells[at + 1] = attribute;
+}
+
+ScreenSnapshot Filled(uint8_t character, uint8_t attribute) {
+  ScreenSnapshot page;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) SetCell(page, row, column, character, attribute);
+  }
+  page.cursor.hidden = true;
+  return page;
+}
+
+// A page of numbered text lines, as the file viewer shows a file from line `first`.
+ScreenSnapshot Lines(int first) {
+  ScreenSnapshot page = Filled(' ', 0x1F);
+  for (int row = 1; row < 24; ++row) {
+    const std::string text = "line " + std::to_string(first + row) + " of a longer text file";
+    for (size_t i = 0; i < text.size(); ++i) {
+      SetCell(page, row, static_cast<int>(i), static_cast<uint8_t>(text[i]), 0x1F);
+    }
+  }
+  return page;
+}
+
+class FrameComposerTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(LoadTerminalCaps(GetParam(), caps, error)) << error;
+    ComposerOptions options;
+    options.depth = DepthOfTerminal(caps);
+    composer = std::make_unique<FrameComposer>(caps, options);
+  }
+  std::string Show(const ScreenSnapshot& page) {
+    std::string out;
+    composer->Compose(page, out);
+    vt.Feed(out);
+    return out;
+  }
+  // Every cell shows the page's glyph.
+  void ExpectShows(const ScreenSnapshot& page) {
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
+        const CellLook look = LookOfCell(page.cells[at], page.cells[at + 1], page.mode, {});
+        ASSERT_EQ(vt.Cell(row, column).glyph, look.glyph) << row << "," << column;
+      }
+    }
+  }
+
+  TerminalCaps caps;
+  std::unique_ptr<FrameComposer> composer;
+  VirtualTerminal vt{kScreenRows, kScreenColumns};
+};
+
+TEST_P(FrameComposerTest, DrawsThePageAndThenOnlyWhatChanged) {
+  ScreenSnapshot page = Filled('.', 0x1E);
+  SetCell(page, 0, 0, 0xC9, 0x1F);
+  SetCell(page, 24, 79, 0xBC, 0x1F);
+  Show(page);
+  ExpectShows(page);
+  EXPECT_EQ(Show(page), "");
+  SetCell(page, 12, 40, 0x1B, 0x4F);
+  const std::string one = Show(page);
+  EXPECT_LE(one.size(), 40u) << ::testing::PrintToString(one);
+  ExpectShows(page);
+}
+
+// One line down in a viewer: the rows move by the terminal's scroll region, so only the
+// new line is drawn.
+TEST_P(FrameComposerTest, AScrolledPageMovesInsteadOfBeingRedrawn) {
+  Show(Lines(0));
+  // Without erasing in colour, the new line's blanks are written too.
+  const size_t limit = caps.erases_in_colour ? 90 : 160;
+  const std::string down = Show(Lines(1));
+  ExpectShows(Lines(1));
+  EXPECT_LE(down.size(), limit) << ::testing::PrintToString(down);
+  const std::string up = Show(Lines(0));
+  ExpectShows(Lines(0));
+  EXPECT_LE(up.size(), limit) << ::testing::PrintToString(up);
+}
+
+// The scroll region a scroll leaves set outlives a change of the terminal's size: the
+// frames after it must not move the cursor by line feeds that would scroll it.
+TEST_P(FrameComposerTest, AScrollRegionLeftSetSurvivesAResize) {
+  Show(Lines(0));
+  Show(Lines(1));
+  for (const auto& [rows, columns] : {std::pair{30, 100}, std::pair{25, 80}}) {
+    vt.Resize(rows, columns);
+    composer->SetSize(rows, columns);
+    ScreenSnapshot page = Lines(7);
+    for (int row = 0; row < kScreenRows; row += 2) SetCell(page, row, 79, 'x', 0x4E);
+    Show(page);
+    ExpectShows(page);
+  }
+}
+
+TEST_P(FrameComposerTest, ErasedRunsShowTheirBackground) {
+  Show(Filled('x', 0x1E));
+  ScreenSnapshot page = Filled('x', 0x1E);
+  for (int column = 5; column < 80; ++column) SetCell(page, 3, column, ' ', 0x40);
+  for (int column = 10; column < 30; ++column) SetCell(page, 4, column, ' ', 0x20);
+  Show(page);
+  ExpectShows(page);
+  if (DepthOfTerminal(caps) == ColourDepth::k256) {
+    EXPECT_EQ(vt.Cell(3, 79).background.index, TerminalColour(4, ColourDepth::k256));
+    EXPECT_EQ(vt.Cell(4, 29).background.index, TerminalColour(2, ColourDepth::k256));
+    EXPECT_EQ(vt.Cell(4, 30).background.index, TerminalColour(1, ColourDepth::k256));
+  }
+}
+
+TEST_P(FrameComposerTest, LeavingResetsTheRegionAndShowsTheCursor) {
+  Show(Lines(0));
+  Show(Lines(1));
+  std::string out;
+  composer->ComposeLeave({3, 0, 6, 7, false}, out);
+  vt.Feed(out);
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_EQ(vt.cursor_row(), 3);
+  vt.Feed("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(vt.cursor_row(), 24);  // the line feeds reached the terminal's last row
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameComposerTest,
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
+                                           "linux"),
+                         [](const auto& test) {
+                           std::string name = test.param;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST(TerminalCapsTest, UnknownEntriesAreReported) {
+  TerminalCaps caps;
+  std::string error;
+  EXPECT_FALSE(LoadTerminalCaps("no-such-terminal", caps, error));
+  EXPECT_NE(error.find("no-such-terminal"), std::string::npos);
+  ASSERT_TRUE(LoadTerminalCaps("screen", caps, error));
+  // screen names a mouse but not how to switch it on: the SGR fallback.
+  EXPECT_EQ(caps.mouse_on, "\033[?1000h\033[?1006h");
+  ASSERT_TRUE(LoadTerminalCaps("xterm-256color", caps, error));
+  EXPECT_EQ(caps.mouse_on, "\033[?1006;1000h");
+  EXPECT_FALSE(caps.keys.empty());
+}
+
+}  // namespace
+}  // namespace hosts
