@@ -12,13 +12,19 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux mandoc)
+  libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux
+  fonts-pc libfreetype-dev libpng-dev mandoc)
+# Only for the test that renders HTML dumps in a browser; the test says so and is skipped
+# where it cannot be installed.
+readonly test_packages=(chromium)
 
-# Installs the Debian packages that are not installed yet; quick when all are there.
+# install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
+# that are not installed yet; quick when all are there.
 install_missing() {
-  local installed missing=() p
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
-  for p in "${packages[@]}"; do
+  [ $# -gt 0 ] || set -- "${packages[@]}"
+  local wanted=("$@") installed missing=() p
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
+  for p in "${wanted[@]}"; do
     grep -qxF "$p install ok installed" <<<"$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -81,6 +87,8 @@ test_in() {
 
 run_tests() {
   install_missing
+  (install_missing "${test_packages[@]}") ||
+    echo "dev.sh: ${test_packages[*]} not installed; the browser check of HTML dumps is skipped" >&2
   # A sanitizer finding ends the program with its report, so the test fails visibly.
   export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1

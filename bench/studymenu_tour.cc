@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/pictures/cast_recorder.h"
 #include "runtime/core/run.h"
 
 namespace bench {
@@ -43,6 +45,15 @@ std::string WaitToken(int64_t micros) {
   return text;
 }
 
+// The studymenu run on `host`, as the program entry runs it.
+HeadlessResult Interpret(hosts::ScreenHost& host, pc::MachineConfig config) {
+  rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
+  host.Attach(run.machine());
+  const rt::RunEnd end = run.Run();
+  host.Finish(run.machine());
+  return {end.status, end.message, host.NowMicros()};
+}
+
 }  // namespace
 
 std::string StudiesDirectory() {
@@ -51,7 +62,8 @@ std::string StudiesDirectory() {
   return (root / "programs" / "studymenu" / "studies").string();
 }
 
-HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& studies) {
+HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& studies,
+                                    const std::string& record_file) {
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", kClock,
                                     "--drive",   studies,      "--keys",  keys};
   std::vector<char*> argv;
@@ -66,12 +78,14 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
     throw std::runtime_error(error);
   }
   std::string dump_errors;
+  if (!record_file.empty()) {
+    hosts::RecordingHost host(
+        std::make_unique<hosts::HeadlessHost>(options.timeline, &dump_errors),
+        std::make_unique<hosts::CastRecorder>(record_file, hosts::CastSettings{}), "studymenu");
+    return Interpret(host, std::move(config));
+  }
   hosts::HeadlessHost host(options.timeline, &dump_errors);
-  rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
-  host.Attach(run.machine());
-  const rt::RunEnd end = run.Run();
-  host.Finish(run.machine());
-  return {end.status, end.message, host.NowMicros()};
+  return Interpret(host, std::move(config));
 }
 
 Tour BuildTour(const std::string& studies) {

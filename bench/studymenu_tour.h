@@ -20,8 +20,10 @@ struct HeadlessResult {
   int64_t virtual_micros = 0;  // the virtual clock when the run ended
 };
 
-// Runs `studymenu --headless --clock 1994-03-05T10:00:00 --drive DIR --keys KEYS`.
-HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& studies);
+// Runs `studymenu --headless --clock 1994-03-05T10:00:00 --drive DIR --keys KEYS`, with
+// `--record RECORD_FILE` when that is not empty.
+HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& studies,
+                                    const std::string& record_file = "");
 
 struct Tour {
   std::string keys;            // the --keys timeline

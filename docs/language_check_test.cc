@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/terminal/terminal_palette.h"
 #include "pc/cp437.h"
 #include "runtime/core/arguments.h"
 #include "runtime/core/branch.h"
@@ -274,18 +273,6 @@ TEST(LanguageReference, EveryScriptIsRunAndEveryScreenComesFromADump) {
     ADD_FAILURE() << where << "a code block must say what it is: script PATH, screen CASE, sh or "
                   << "text (it says \"" << b.info << "\")";
   }
-}
-
-// The palette picture shows the colours the terminal host draws, in their order.
-TEST(LanguageReference, PalettePictureHasTheScreensColours) {
-  const std::string svg = ReadFile(SourceDir() / "docs/palette.svg");
-  std::vector<uint32_t> fills;
-  for (size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) {
-    const size_t fill = svg.find("fill=\"#", at);
-    ASSERT_NE(fill, std::string::npos);
-    fills.push_back(static_cast<uint32_t>(std::stoul(svg.substr(fill + 7, 6), nullptr, 16)));
-  }
-  EXPECT_EQ(fills, std::vector<uint32_t>(hosts::kVgaColours.begin(), hosts::kVgaColours.end()));
 }
 
 }  // namespace

@@ -57,6 +57,33 @@ bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyRecord(HostOptions& o, const std::string& value, std::string& error) {
+  o.record_file = value;
+  return NeedsText(value, error);
+}
+
+// Seconds with up to six decimals, more than 0: "2", "0.5".
+bool ApplyIdleTimeLimit(HostOptions& o, const std::string& value, std::string& error) {
+  int64_t whole = 0, fraction = 0, scale = 1000000;
+  size_t i = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9' && whole < 1000000; ++i) {
+    whole = whole * 10 + (value[i] - '0');
+  }
+  const bool digits = i > 0;
+  if (i < value.size() && value[i] == '.') {
+    for (++i; i < value.size() && value[i] >= '0' && value[i] <= '9' && scale > 1; ++i) {
+      scale /= 10;
+      fraction += (value[i] - '0') * scale;
+    }
+  }
+  o.idle_time_limit_us = whole * 1000000 + fraction;
+  if (!digits || i != value.size() || o.idle_time_limit_us <= 0 || whole >= 1000000) {
+    error = "'" + value + "' is not a number of seconds above 0 (e.g. 2 or 0.5)";
+    return false;
+  }
+  return true;
+}
+
 bool ApplyMaxBusyLines(HostOptions& o, const std::string& value, std::string& error) {
   int64_t lines = 0;
   const char* end = value.data() + value.size();
@@ -78,7 +105,8 @@ constexpr OptionEntry kOptions[] = {
     {"--headless", "", "a virtual screen and a virtual clock, no terminal", nullptr,
      &HostOptions::headless},
     {"--keys", "SCRIPT", "the input of a headless run (tokens below)", ApplyKeys},
-    {"--dump", "FILE", "when the program ends, write the screen to FILE", ApplyDump},
+    {"--dump", "FILE", "at the end, write the screen to FILE: a picture for .png,\n"
+     "                  a web page for .html, else the text dump", ApplyDump},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "when the clock starts (default: the local time)",
      ApplyClock},
     {"--mono", "", "a monochrome adapter: video mode 7, segment B000h", nullptr,
@@ -90,8 +118,13 @@ constexpr OptionEntry kOptions[] = {
      ApplyMaxBusyLines},
     {"--trace", "", "each line as it runs (number, expanded text) to stderr", nullptr,
      &HostOptions::trace},
-    {"--blink", "", "terminal: attribute bit 7 blinks (not a bright background)", nullptr,
+    {"--blink", "", "attribute bit 7 blinks (not a bright background); pictures\n"
+     "                  show blinking cells in their visible phase", nullptr,
      &HostOptions::blink},
+    {"--record", "FILE.cast", "record the run as an asciicast v2 file (xterm-256color,\n"
+     "                  80 x 25): virtual time headless, real time in a terminal", ApplyRecord},
+    {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
+     ApplyIdleTimeLimit},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
@@ -178,7 +211,7 @@ constexpr std::string_view kKeysHelp =
     "                     one notch of the mouse wheel\n"
     "  press  release  click\n"
     "                     the left button goes down, up, or down and 100 ms later up\n"
-    "  dump:FILE          write the screen to FILE at this point\n"
+    "  dump:FILE          write the screen to FILE at this point (as --dump does)\n"
     "\n"
     "The mouse types keys where the program waits for one: moved past a limit it\n"
     "types Up, Down, Left or Right (the pointer then goes back to the centre), the\n"

@@ -37,6 +37,8 @@ struct HostOptions {
   int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
   bool trace = false;
   bool blink = false;
+  std::string record_file;       // --record FILE.cast
+  int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
   bool help = false;
   bool version = false;
   std::vector<std::string> words;  // the program's own command line

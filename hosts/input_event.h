@@ -26,8 +26,9 @@ InputEvent ButtonEvent(bool left_down);
 InputEvent WheelEvent(int steps);
 
 // Hands `event` to `m`: a key into the BIOS buffer, movement and the button to the mouse
-// driver (nothing without one). False when the PC did not take it: a key dropped because
-// the buffer is full, mouse input without a mouse driver.
+// driver (nothing without one), the wheel's notches to the pointer (Machine::MouseWheel).
+// False when the PC did not take it: a key dropped because the buffer is full, mouse input
+// without a mouse driver.
 bool DeliverInput(pc::Machine& m, const InputEvent& event);
 
 }  // namespace hosts

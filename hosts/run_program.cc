@@ -1,6 +1,8 @@
 #include "hosts/run_program.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,8 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/pictures/cast_recorder.h"
+#include "hosts/pictures/screen_files.h"
 #include "hosts/output_file.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
@@ -57,7 +61,8 @@ void PrintHelp(const std::string& name, const ProgramUsage& usage) {
 
 std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::string& name) {
   if (options.headless) {
-    return std::make_unique<HeadlessHost>(options.timeline, nullptr, options.max_busy_lines);
+    return std::make_unique<HeadlessHost>(options.timeline, nullptr, options.max_busy_lines,
+                                          PictureOptions{options.blink});
   }
   std::string error;
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(options, &error);
@@ -66,6 +71,30 @@ std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::st
     Complain(name + ": needs a terminal (or --headless)");
   }
   return host;
+}
+
+// Days from 1970-01-01 to the date (proleptic Gregorian).
+int64_t DaysSinceEpoch(const pc::Date& d) {
+  const int y = d.year - (d.month <= 2 ? 1 : 0);
+  const int era = y / 400;
+  const int year_of_era = y - era * 400;
+  const int day_of_year = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return int64_t{era} * 146097 + day_of_era - 719468;
+}
+
+// The host wrapped in a recorder of the run. A headless recording's start is the virtual
+// clock's (so the same run gives the same file); a terminal's is now.
+std::unique_ptr<ScreenHost> Recorded(std::unique_ptr<ScreenHost> host, const HostOptions& options,
+                                     const pc::MachineConfig& config, const std::string& name) {
+  CastSettings settings;
+  settings.idle_limit_us = options.idle_time_limit_us;
+  settings.blink = options.blink;
+  settings.timestamp = options.headless ? DaysSinceEpoch(config.start_date) * 86400 +
+                                              config.start_time_us / 1000000
+                                        : static_cast<int64_t>(std::time(nullptr));
+  return std::make_unique<RecordingHost>(
+      std::move(host), std::make_unique<CastRecorder>(options.record_file, settings), name);
 }
 
 void InstallTrace(rt::RuntimeState& rt, std::FILE* out) {
@@ -117,7 +146,8 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   if (!end.message.empty()) Complain(end.message);
   std::string error;
   bool output_failed = host.OutputFailed();
-  if (!options.dump_file.empty() && !WriteDump(run.machine(), options.dump_file, error)) {
+  if (!options.dump_file.empty() &&
+      !WriteScreenFile(run.machine(), options.dump_file, PictureOptions{options.blink}, error)) {
     Complain(name + ": " + error);
     output_failed = true;
   }
@@ -161,6 +191,7 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
   if (host == nullptr) return kExitNoTerminal;
+  if (!options.record_file.empty()) host = Recorded(std::move(host), options, config, name);
   const int status = RunOn(*host, std::move(config), program, options, name);
   const int signal_number = host->ending_signal();
   host.reset();

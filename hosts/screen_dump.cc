@@ -13,14 +13,12 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string Header(const pc::Machine& m) {
-  const pc::Machine::Cursor c = m.cursor();
+std::string Header(const ScreenDump& d) {
   std::string shape = "hidden";
-  if (!c.hidden) shape = std::to_string(c.start_line) + "-" + std::to_string(c.end_line);
-  return "screen mode=" + std::to_string(m.video_mode()) +
-         " page=" + std::to_string(m.active_page()) + " cursor=" + std::to_string(c.row) + "," +
-         std::to_string(c.column) + " shape=" + shape + " border=" + std::to_string(m.border()) +
-         "\n";
+  if (!d.cursor_hidden) shape = std::to_string(d.shape_start) + "-" + std::to_string(d.shape_end);
+  return "screen mode=" + std::to_string(d.mode) + " page=" + std::to_string(d.page) +
+         " cursor=" + std::to_string(d.cursor_row) + "," + std::to_string(d.cursor_column) +
+         " shape=" + shape + " border=" + std::to_string(d.border) + "\n";
 }
 
 char32_t Glyph(uint8_t byte) {
@@ -48,17 +46,39 @@ std::span<const uint8_t> Row(std::span<const uint8_t> page, int r) {
 
 }  // namespace
 
-std::string FormatDump(const pc::Machine& m) {
+ScreenDump CaptureScreen(const pc::Machine& m) {
+  ScreenDump d;
+  d.mode = m.video_mode();
+  d.page = m.active_page();
+  const pc::Machine::Cursor c = m.cursor();
+  d.cursor_row = c.row;
+  d.cursor_column = c.column;
+  d.cursor_hidden = c.hidden;
+  d.shape_start = c.start_line;
+  d.shape_end = c.end_line;
+  d.border = m.border();
   const std::span<const uint8_t> page = m.ActivePage();
-  std::string out = Header(m);
+  std::copy_n(page.begin(), std::min(page.size(), d.cells.size()), d.cells.begin());
+  return d;
+}
+
+std::string FormatDump(const ScreenDump& screen) {
+  const std::span<const uint8_t> page(screen.cells);
+  std::string out = Header(screen);
   for (int r = 0; r < pc::kScreenRows; ++r) AppendCharacterRow(out, Row(page, r));
   out += '\n';
   for (int r = 0; r < pc::kScreenRows; ++r) AppendAttributeRow(out, Row(page, r));
   return out;
 }
 
+std::string FormatDump(const pc::Machine& m) { return FormatDump(CaptureScreen(m)); }
+
+bool WriteDumpBytes(const std::string& path, const std::string& bytes, std::string& error) {
+  return WriteOutputFile("dump", path, bytes, error);
+}
+
 bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error) {
-  return WriteOutputFile("dump", path, FormatDump(m), error);
+  return WriteDumpBytes(path, FormatDump(m), error);
 }
 
 namespace {

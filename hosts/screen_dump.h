@@ -17,14 +17,7 @@
 
 namespace hosts {
 
-// The dump of what `m` shows now.
-std::string FormatDump(const pc::Machine& m);
-
-// Writes FormatDump(m) to `path` as an output file (output_file.h: never waits to open).
-// False and `error` ("cannot write dump FILE: reason") when it cannot be written.
-bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error);
-
-// A dump read back.
+// A screen as a dump holds it, written or read back.
 struct ScreenDump {
   int mode = 0, page = 0;
   int cursor_row = 0, cursor_column = 0;
@@ -35,6 +28,20 @@ struct ScreenDump {
   // the dump (00h, FFh) come back as 20h.
   std::array<uint8_t, pc::kPageBytes> cells{};
 };
+
+// What `m` shows now, as a dump holds it (with 00h and FFh kept as they are).
+ScreenDump CaptureScreen(const pc::Machine& m);
+
+// The dump of `screen`, and of what `m` shows now.
+std::string FormatDump(const ScreenDump& screen);
+std::string FormatDump(const pc::Machine& m);
+
+// Writes FormatDump(m) to `path` as an output file (output_file.h: never waits to open).
+// False and `error` ("cannot write dump FILE: reason") when it cannot be written.
+bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error);
+
+// Writes `bytes` (a dump in any of its formats) to `path`, with WriteDump's errors.
+bool WriteDumpBytes(const std::string& path, const std::string& bytes, std::string& error);
 
 // Reads the text of a dump. False and `error` naming the line when it is not one.
 bool ParseDump(const std::string& text, ScreenDump& dump, std::string& error);

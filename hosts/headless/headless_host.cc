@@ -4,13 +4,17 @@
 #include <cstdio>
 #include <utility>
 
-#include "hosts/screen_dump.h"
+#include "hosts/pictures/screen_files.h"
 #include "pc/cp437.h"
 
 namespace hosts {
 
-HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors, int64_t max_busy_lines)
-    : events_(std::move(timeline.events)), errors_(errors), max_busy_lines_(max_busy_lines) {}
+HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors, int64_t max_busy_lines,
+                           PictureOptions pictures)
+    : events_(std::move(timeline.events)),
+      errors_(errors),
+      max_busy_lines_(max_busy_lines),
+      pictures_(pictures) {}
 
 void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
 
@@ -85,7 +89,7 @@ void HeadlessHost::WriteReadyDumps(pc::Machine& m) {
 
 void HeadlessHost::Write(pc::Machine& m, const std::string& file) {
   std::string error;
-  if (WriteDump(m, file, error)) return;
+  if (WriteScreenFile(m, file, pictures_, error)) return;
   const std::string line = "headless: " + pc::ShowableText(error) + "\n";
   if (errors_ != nullptr) {
     *errors_ += line;

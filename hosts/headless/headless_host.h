@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/key_timeline.h"
+#include "hosts/pictures/screen_picture.h"
 #include "hosts/screen_host.h"
 
 namespace hosts {
@@ -22,9 +23,10 @@ class HeadlessHost : public ScreenHost {
  public:
   // `errors` receives the messages of dumps that cannot be written, a line each; without
   // it they go to standard error. `max_busy_lines`: the most lines run without a wait that
-  // moves the clock.
+  // moves the clock. `pictures` is how the timeline's .png and .html dumps show the screen.
   explicit HeadlessHost(KeyTimeline timeline, std::string* errors = nullptr,
-                        int64_t max_busy_lines = kDefaultMaxBusyLines);
+                        int64_t max_busy_lines = kDefaultMaxBusyLines,
+                        PictureOptions pictures = {});
 
   int64_t NowMicros() override { return now_; }
   // Writes the dumps that are ready, then moves the clock to the deadline, delivering the
@@ -40,6 +42,7 @@ class HeadlessHost : public ScreenHost {
   // naming the line, when the program has run more than max_busy_lines lines since the
   // clock last moved: such a program never waits again, and a run must always end.
   void Busy(pc::Machine& m) override;
+  // True once a dump of the timeline could not be written.
   bool OutputFailed() const override { return output_failed_; }
 
  private:
@@ -64,6 +67,7 @@ class HeadlessHost : public ScreenHost {
   std::string* errors_;
   int64_t max_busy_lines_;
   int64_t busy_lines_ = 0;      // lines run since the clock last moved
+  PictureOptions pictures_;
   bool output_failed_ = false;  // a dump: file could not be written
 };
 

@@ -1,0 +1,203 @@
+// HTML pages of screens, rendered by headless Chromium: the screenshot's colour at each
+// cell's centre must be the colour the dump gives that cell. Skipped where Chromium is not
+// installed (./dev.sh test installs it).
+#include "hosts/pictures/html_page.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace hosts {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<uint32_t, 16> kRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+constexpr uint32_t kPageBackground = 0x202020;
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bytes;
+  uint32_t At(int x, int y) const {
+    const size_t i = static_cast<size_t>((y * width + x) * 3);
+    return (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+  }
+};
+
+bool DecodeFile(const fs::path& path, Rgb& rgb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb.width = static_cast<int>(image.width);
+  rgb.height = static_cast<int>(image.height);
+  rgb.bytes.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, rgb.bytes.data(), 0, nullptr) != 0;
+}
+
+std::string Chromium() {
+  if (const char* named = std::getenv("TEXTSTAGE_CHROMIUM")) return named;
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (fs::exists(name)) return name;
+  }
+  return "";
+}
+
+std::string Quoted(const std::string& word) {
+  std::string out = "'";
+  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class HtmlPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium = Chromium();
+    if (chromium.empty()) {
+      GTEST_SKIP() << "Chromium is not installed (Debian package chromium; ./dev.sh test "
+                      "installs it): the HTML pages are not checked in a browser";
+    }
+    dir = fs::path(::testing::TempDir()) /
+          ("html_page_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  // Renders `page` in headless Chromium (no sandbox: CI runs as root) and decodes the
+  // screenshot.
+  Rgb Render(const std::string& page) {
+    const fs::path html = dir / "page.html";
+    std::ofstream(html, std::ios::binary) << page;
+    const fs::path shot = dir / "shot.png";
+    const std::string command =
+        "timeout 120 " + Quoted(chromium) +
+        " --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run"
+        " --user-data-dir=" + Quoted((dir / "profile").string()) +
+        " --window-size=800,480 --screenshot=" + Quoted(shot.string()) + " " +
+        Quoted("file://" + html.string()) + " >" + Quoted((dir / "log").string()) + " 2>&1";
+    const int status = std::system(command.c_str());
+    Rgb rgb;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    EXPECT_TRUE(DecodeFile(shot, rgb)) << "no screenshot; see " << (dir / "log");
+    return rgb;
+  }
+
+  std::string chromium;
+  fs::path dir;
+};
+
+// The screen's box in the screenshot: every pixel that is not the page's background.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+};
+
+Box ScreenBox(const Rgb& rgb) {
+  Box box{rgb.width, rgb.height, 0, 0};
+  for (int y = 0; y < rgb.height; ++y) {
+    for (int x = 0; x < rgb.width; ++x) {
+      if (rgb.At(x, y) == kPageBackground) continue;
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x + 1);
+      box.bottom = std::max(box.bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+bool Between(uint32_t c, uint32_t a, uint32_t b) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t v = (c >> shift) & 0xFF, x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+    if (v < std::min(x, y) || v > std::max(x, y)) return false;
+  }
+  return true;
+}
+
+// Every attribute on blanks, full blocks and letters; the cursor hidden.
+ScreenDump Screen(int mode) {
+  ScreenDump screen;
+  screen.mode = mode;
+  screen.cursor_hidden = true;
+  for (int i = 0; i < 2000; ++i) {
+    const uint8_t glyphs[] = {0x20, 0xDB, 'W', 0x00, '<', '&', 0xB1, 0xFF};
+    screen.cells[static_cast<size_t>(i * 2)] = glyphs[(i / 3) % 8];
+    screen.cells[static_cast<size_t>(i * 2 + 1)] = static_cast<uint8_t>(i * 7);
+  }
+  return screen;
+}
+
+// The centre of each cell shows the background for a blank, the foreground for a full
+// block, and a colour between the two for any other glyph (the font smooths its edges).
+void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOptions& options) {
+  const Box box = ScreenBox(rgb);
+  ASSERT_GT(box.right - box.left, 80 * 6);
+  ASSERT_GT(box.bottom - box.top, 25 * 10);
+  const double width = (box.right - box.left) / 80.0, height = (box.bottom - box.top) / 25.0;
+  int wrong = 0;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      const size_t at = static_cast<size_t>(row * 160 + column * 2);
+      const PictureCellLook look = LookOfPictureCell(screen.cells[at + 1], screen.mode, options);
+      const uint32_t fg = kRgb[look.glyph_shown ? look.foreground : look.background];
+      const uint32_t bg = kRgb[look.background];
+      const uint32_t c = rgb.At(box.left + static_cast<int>((column + 0.5) * width),
+                                box.top + static_cast<int>((row + 0.5) * height));
+      const uint8_t byte = screen.cells[at];
+      const bool blank = byte == 0x20 || byte == 0x00 || byte == 0xFF;
+      const bool ok = blank ? c == bg : byte == 0xDB ? c == fg : Between(c, fg, bg);
+      if (!ok && ++wrong <= 10) {
+        ADD_FAILURE() << "cell " << row << "," << column << " byte " << int{byte} << " attribute "
+                      << int{screen.cells[at + 1]} << ": " << std::hex << c << " for fg " << fg
+                      << " bg " << bg;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(HtmlPage, IsSelfContainedTextWithMarkupCharactersEscaped) {
+  ScreenDump screen = Screen(3);
+  screen.cells[0] = 0x01;  // ☺
+  const std::string page = FormatHtmlPage(screen, {});
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("src="), std::string::npos);
+  EXPECT_EQ(page.find("url("), std::string::npos);
+  EXPECT_NE(page.find("&lt;"), std::string::npos);
+  EXPECT_NE(page.find("&amp;"), std::string::npos);
+  EXPECT_NE(page.find("\u263A"), std::string::npos);
+  size_t rows = 0;
+  for (size_t at = 0; (at = page.find("<div>", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(rows, 25u);
+}
+
+TEST_F(HtmlPageTest, ColourScreenInChromium) {
+  const ScreenDump screen = Screen(3);
+  ExpectCellCentres(Render(FormatHtmlPage(screen, {})), screen, {});
+}
+
+TEST_F(HtmlPageTest, BlinkingAndMonochromeScreensInChromium) {
+  const ScreenDump colour = Screen(3);
+  const PictureOptions blink{.blink = true};
+  ExpectCellCentres(Render(FormatHtmlPage(colour, blink)), colour, blink);
+  const ScreenDump mono = Screen(7);
+  ExpectCellCentres(Render(FormatHtmlPage(mono, {})), mono, {});
+}
+
+}  // namespace
+}  // namespace hosts
