@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
 status=0
 for f in bin/scriptrt bin/studymenu bin/diskintro \
     share/man/man1/scriptrt.1 share/man/man1/studymenu.1 share/man/man1/diskintro.1 \
-    share/man/man5/scriptrt.5 share/doc/textstage/language.md \
+    share/man/man5/scriptrt.5 share/doc/textstage/language.md share/doc/textstage/pictures/fonts.png \
     share/doc/textstage/examples/title.script share/doc/textstage/examples/viewer.txt \
     share/textstage/studies/ORVELIN.QZ1 share/textstage/studies/ORVELIN.QZA; do
   [ -e "$prefix/$f" ] || { echo "FAIL: not installed: $f"; status=1; }
