@@ -91,6 +91,7 @@ std::unique_ptr<hosts::TerminalScreen> OpenScreen(std::FILE* tty) {
   setenv("TERM", "xterm-256color", 1);
   unsetenv("LINES");
   unsetenv("COLUMNS");
+  unsetenv("COLORTERM");
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) throw std::runtime_error("no C.UTF-8");
   std::string error;
   std::unique_ptr<hosts::TerminalScreen> screen =

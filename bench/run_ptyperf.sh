@@ -104,45 +104,45 @@ printf '=A1,7,15,2\ngASTUDY64K.TXT\nQ\nQUIT\n' > "$out/viewer.script"
 items="1 a 2 b 3 c 4 d 5 e 6 f 7 g 8 h 9 i 10 j 11 k 12 l"
 studies="$root/programs/studymenu/studies"
 
-# spec LABEL ptyperf-arguments...: one program of the rounds.
+# entrant LABEL ptyperf-arguments...: one program of the rounds.
 labels=()
-specs=()
-spec() {
+entrants=()
+entrant() {
   local label=$1
   shift
   labels+=("$label")
   local quoted
   printf -v quoted '%q ' "$@"
-  specs+=("$quoted")
+  entrants+=("$quoted")
 }
 
-spec "dialog --menu, 12 items" --cmd "dialog --menu Pick 20 60 12 $items" \
+entrant "dialog --menu, 12 items" --cmd "dialog --menu Pick 20 60 12 $items" \
   --expect Cancel --key Down --quit-key Enter
-spec "whiptail --menu, 12 items" --cmd "whiptail --menu Pick 20 60 12 $items" \
+entrant "whiptail --menu, 12 items" --cmd "whiptail --menu Pick 20 60 12 $items" \
   --expect Cancel --key Down --quit-key Enter
-spec "less, 64 KiB file" --cmd "less study64k.txt" --cwd "$out" \
+entrant "less, 64 KiB file" --cmd "less study64k.txt" --cwd "$out" \
   --expect "   1 " --key Down --quit-key q
-spec "dialog --textbox, 64 KiB file" --cmd "dialog --textbox study64k.txt 25 80" --cwd "$out" \
+entrant "dialog --textbox, 64 KiB file" --cmd "dialog --textbox study64k.txt 25 80" --cwd "$out" \
   --expect "   1 " --key Down --quit-key Enter
 for dir in "$build" "${also[@]}"; do
   tag=$(basename "$dir")
   # The first screen waits with a time-out of 50 s: the idle figures are those of a timed
   # wait. Enter brings the second screen.
-  spec "diskintro ($tag)" --cmd "$dir/programs/diskintro/diskintro" \
+  entrant "diskintro ($tag)" --cmd "$dir/programs/diskintro/diskintro" \
     --expect "press any key" --key Enter --key-expect "LW-101" --quit-key Enter
   # The menu waits without a time-out; Down moves the bar one item.
-  spec "studymenu M ($tag)" --cmd "$dir/programs/studymenu/studymenu M" --cwd "$studies" \
+  entrant "studymenu M ($tag)" --cmd "$dir/programs/studymenu/studymenu M" --cwd "$studies" \
     --expect "Study One" --key Down --quit-key Esc --quit-timeout 6
-  spec "scriptrt viewer, 64 KiB file ($tag)" \
+  entrant "scriptrt viewer, 64 KiB file ($tag)" \
     --cmd "$dir/programs/scriptrt/scriptrt viewer.script" --cwd "$out" \
     --expect "   1 " --key Down --quit-key Esc
 done
 
-echo "run_ptyperf.sh: $rounds rounds of ${#specs[@]} programs, $idle s idle, results in $out" >&2
+echo "run_ptyperf.sh: $rounds rounds of ${#entrants[@]} programs, $idle s idle, results in $out" >&2
 for round in $(seq 1 "$rounds"); do
   echo "  round $round" >&2
-  for k in "${!specs[@]}"; do
-    eval "args=(${specs[$k]})"
+  for k in "${!entrants[@]}"; do
+    eval "args=(${entrants[$k]})"
     python3 "$ptyperf" --repeat 1 --idle "$idle" "${args[@]}" |
       python3 -c 'import json, sys; d = json.load(sys.stdin); d["label"] = sys.argv[1]; d["round"] = int(sys.argv[2]); print(json.dumps(d))' \
         "${labels[$k]}" "$round" >> "$results"

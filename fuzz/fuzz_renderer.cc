@@ -108,6 +108,7 @@ void Setup() {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) fuzz::Fail("no C.UTF-8 locale");
     const char* term = std::getenv("FUZZ_RENDERER_TERM");
     setenv("TERM", term != nullptr ? term : "xterm-256color", 1);
+    unsetenv("COLORTERM");
     return true;
   }();
   (void)done;
@@ -171,8 +172,9 @@ void CheckTerminal(Rig& rig, const hosts::ScreenSnapshot& page,
   for (int row = 0; row < hosts::kScreenRows; ++row) {
     for (int column = 0; column < hosts::kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * hosts::kScreenColumns + column) * 2;
-      const hosts::CellLook look =
-          hosts::LookOfCell(page.cells[at], page.cells[at + 1], page.mode, options);
+      const hosts::CellLook look = hosts::ShownLook(
+          hosts::LookOfCell(page.cells[at], page.cells[at + 1], page.mode, options),
+          rig.screen->depth());
       if (hosts::IsControlCharacter(look.glyph) || wcwidth(static_cast<wchar_t>(look.glyph)) != 1) {
         fuzz::Fail("a cell's glyph is a control or not one column wide");
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace hosts {
 
@@ -101,6 +102,35 @@ bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyColors(HostOptions& o, const std::string& value, std::string& error) {
+  constexpr std::pair<std::string_view, ColourChoice> kChoices[] = {
+      {"auto", ColourChoice::kAuto}, {"8", ColourChoice::kEight}, {"16", ColourChoice::kSixteen},
+      {"256", ColourChoice::k256},   {"direct", ColourChoice::kDirect},
+  };
+  for (const auto& [name, choice] : kChoices) {
+    if (value == name) {
+      o.colors = choice;
+      return true;
+    }
+  }
+  error = "'" + value + "' is not 8, 16, 256, direct or auto";
+  return false;
+}
+
+bool ApplyCharset(HostOptions& o, const std::string& value, std::string& error) {
+  constexpr std::pair<std::string_view, CharsetChoice> kChoices[] = {
+      {"auto", CharsetChoice::kAuto}, {"utf8", CharsetChoice::kUtf8}, {"ascii", CharsetChoice::kAscii},
+  };
+  for (const auto& [name, choice] : kChoices) {
+    if (value == name) {
+      o.charset = choice;
+      return true;
+    }
+  }
+  error = "'" + value + "' is not utf8, ascii or auto";
+  return false;
+}
+
 constexpr OptionEntry kOptions[] = {
     {"--headless", "", "a virtual screen and a virtual clock, no terminal", nullptr,
      &HostOptions::headless},
@@ -121,6 +151,10 @@ constexpr OptionEntry kOptions[] = {
     {"--blink", "", "attribute bit 7 blinks (not a bright background); pictures\n"
      "                  show blinking cells in their visible phase", nullptr,
      &HostOptions::blink},
+    {"--colors", "8|16|256|direct",
+     "terminal: the colour depth (default: terminfo's, COLORTERM's)", ApplyColors},
+    {"--charset", "utf8|ascii|auto", "terminal: how glyphs are sent (default: auto)",
+     ApplyCharset},
     {"--record", "FILE.cast", "record the run as an asciicast v2 file (xterm-256color,\n"
      "                  80 x 25): virtual time headless, real time in a terminal", ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
@@ -216,6 +250,14 @@ constexpr std::string_view kKeysHelp =
     "The mouse types keys where the program waits for one: moved past a limit it\n"
     "types Up, Down, Left or Right (the pointer then goes back to the centre), the\n"
     "left button types Enter, and each wheel notch types one Up or Down.\n"
+    "\n"
+    "In a terminal the colour depth is terminfo's, or direct colour (24-bit) where\n"
+    "COLORTERM is truecolor or 24bit; --colors sets it where terminfo undersells\n"
+    "the terminal. Glyphs go out in UTF-8 where the locale is UTF-8 or the terminal\n"
+    "answers as a UTF-8 one (it is asked where the locale is not); else frames and\n"
+    "blocks come from the terminal's line-drawing set, other glyphs from the\n"
+    "locale's character set or as the nearest ASCII. --charset utf8 or ascii\n"
+    "forces either way.\n"
     "\n"
     "The virtual clock moves only while the program waits. A headless run stops\n"
     "with status 125 and a message when its input has ended while the program\n"

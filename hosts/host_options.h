@@ -23,6 +23,13 @@ struct ClockStart {
   int64_t time_us = 0;  // microseconds since midnight
 };
 
+// --colors: the colour depth the terminal host draws with (auto: terminfo's, or direct
+// colour where COLORTERM says truecolor or 24bit).
+enum class ColourChoice : uint8_t { kAuto, kEight, kSixteen, k256, kDirect };
+// --charset: how the terminal host sends glyphs (auto: the locale's, asking the terminal
+// where the locale is not UTF-8).
+enum class CharsetChoice : uint8_t { kAuto, kUtf8, kAscii };
+
 struct HostOptions {
   bool headless = false;
   std::string keys;                       // --keys SCRIPT
@@ -37,6 +44,8 @@ struct HostOptions {
   int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
   bool trace = false;
   bool blink = false;
+  ColourChoice colors = ColourChoice::kAuto;     // --colors 8|16|256|direct|auto
+  CharsetChoice charset = CharsetChoice::kAuto;  // --charset utf8|ascii|auto
   std::string record_file;       // --record FILE.cast
   int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
   bool help = false;

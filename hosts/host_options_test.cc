@@ -112,6 +112,8 @@ TEST(HostOptions, AWrongOptionIsNamedInOneLine) {
       {{"--keys", "wait:2"}, "--keys: bad wait 'wait:2'"},
       {{"--dump", ""}, "--dump: needs a non-empty value"},
       {{"--drive="}, "--drive: needs a non-empty value"},
+      {{"--colors", "24"}, "--colors: '24' is not 8, 16, 256, direct or auto"},
+      {{"--charset=latin1"}, "--charset: 'latin1' is not utf8, ascii or auto"},
       {{"--headless", "--mono", "--nope", "word"}, "unknown option --nope"},
   };
   for (const BadCase& c : cases) {
@@ -120,6 +122,29 @@ TEST(HostOptions, AWrongOptionIsNamedInOneLine) {
     EXPECT_FALSE(Parse(c.args, o, error)) << c.message;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(HostOptions, ColourDepthAndCharacterSetChoices) {
+  HostOptions o;
+  std::string error;
+  EXPECT_EQ(o.colors, ColourChoice::kAuto);
+  EXPECT_EQ(o.charset, CharsetChoice::kAuto);
+  const std::pair<const char*, ColourChoice> colours[] = {{"8", ColourChoice::kEight},
+                                                          {"16", ColourChoice::kSixteen},
+                                                          {"256", ColourChoice::k256},
+                                                          {"direct", ColourChoice::kDirect},
+                                                          {"auto", ColourChoice::kAuto}};
+  for (const auto& [value, choice] : colours) {
+    ASSERT_TRUE(Parse({"--colors", value}, o, error)) << error;
+    EXPECT_EQ(o.colors, choice) << value;
+  }
+  const std::pair<const char*, CharsetChoice> charsets[] = {{"utf8", CharsetChoice::kUtf8},
+                                                            {"ascii", CharsetChoice::kAscii},
+                                                            {"auto", CharsetChoice::kAuto}};
+  for (const auto& [value, choice] : charsets) {
+    ASSERT_TRUE(Parse({std::string("--charset=") + value}, o, error)) << error;
+    EXPECT_EQ(o.charset, choice) << value;
   }
 }
 
@@ -179,7 +204,8 @@ TEST(HostOptionsHelp, NamesTheProgramEveryOptionAndTheKeyTokens) {
   EXPECT_NE(help.find("LABEL: where"), std::string::npos);
   for (const char* option :
        {"--headless", "--keys SCRIPT", "--dump FILE", "--clock", "--mono", "--no-mouse",
-        "--memory KB", "--drive DIR", "--trace", "--blink", "--help", "--version"}) {
+        "--memory KB", "--drive DIR", "--trace", "--blink", "--colors 8|16|256|direct",
+        "--charset utf8|ascii|auto", "COLORTERM", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   for (const char* token :

@@ -301,8 +301,11 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
       const char32_t glyph = byte == 0 || byte == 0xFF ? U' ' : pc::kCp437ToUnicode[byte];
       const testing::TerminalCell cell = terminal.Cell(row, column);
       // An erased blank carries no foreground in libvterm: only its background counts.
-      const bool ok = cell.glyph == glyph && ShowsColour(cell.background, attribute >> 4) &&
-                      (glyph == U' ' || ShowsColour(cell.foreground, attribute & 15));
+      // A full block is drawn as a blank in the block's colour.
+      const bool block = glyph == U'\u2588' && cell.glyph == U' ' &&
+                         ShowsColour(cell.background, attribute & 15);
+      const bool ok = block || (cell.glyph == glyph && ShowsColour(cell.background, attribute >> 4) &&
+                                (glyph == U' ' || ShowsColour(cell.foreground, attribute & 15)));
       if (!ok && ++wrong <= 5) {
         ADD_FAILURE() << "cell " << row << "," << column << ": U+" << std::hex
                       << static_cast<uint32_t>(cell.glyph) << " for U+"

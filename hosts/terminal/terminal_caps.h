@@ -56,6 +56,10 @@ struct TerminalCaps {
   std::string mouse_on, mouse_off;
 
   std::vector<KeyString> keys;  // this terminal's key strings (terminfo's), longest first
+
+  // Set by the screen for a terminal whose character set is not UTF-8: the characters its
+  // bytes 80h to FFh are when typed (0: none). Empty for a UTF-8 terminal.
+  std::vector<char32_t> typed_upper;
 };
 
 // Loads terminfo entry `name` (e.g. "xterm-256color"). False and `error` set when the

@@ -19,6 +19,7 @@ constexpr int kMinScrolledRows = 3;
 constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
 constexpr int kDefaultForeground = -2;  // the visible background of a reversed default pen
+constexpr char32_t kFullBlock = U'\u2588';  // code page 437 DBh
 
 // The VGA's perceived brightness, for terminals without colours.
 int Luma(int pc_colour) {
@@ -57,6 +58,40 @@ ColourDepth DepthOfTerminal(const TerminalCaps& caps) {
   return DepthForColours(caps.colours);
 }
 
+ColourDepth ChooseDepth(const TerminalCaps& caps, std::string_view colorterm,
+                        std::optional<ColourDepth> forced) {
+  if (forced) return *forced;
+  const ColourDepth own = DepthOfTerminal(caps);
+  if (own != ColourDepth::kNone && (colorterm == "truecolor" || colorterm == "24bit")) {
+    return ColourDepth::kDirect;
+  }
+  return own;
+}
+
+void UseColourDepth(TerminalCaps& caps, ColourDepth depth) {
+  if (depth == ColourDepth::kNone || depth == DepthOfTerminal(caps)) return;
+  switch (depth) {
+    case ColourDepth::kNone:
+      return;
+    case ColourDepth::kEight:
+      caps.setaf = "\033[3%p1%dm";
+      caps.setab = "\033[4%p1%dm";
+      return;
+    case ColourDepth::kSixteen:
+      caps.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+      caps.setab = "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+      return;
+    case ColourDepth::k256:
+      caps.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+      caps.setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+      return;
+    case ColourDepth::kDirect:
+      caps.setaf = "\033[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm";
+      caps.setab = "\033[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm";
+      return;
+  }
+}
+
 Pen PenFor(const CellLook& look, ColourDepth depth) {
   Pen pen;
   pen.underline = look.underline;
@@ -75,6 +110,20 @@ Pen PenFor(const CellLook& look, ColourDepth depth) {
                           depth);
   if (depth == ColourDepth::kEight && bright) pen.bold = true;
   return pen;
+}
+
+// Most fonts leave a seam between rows of full-block glyphs; a blank whose background is
+// the block's colour has none. Only where the terminal shows that colour as a background
+// (at 8 colours the bright ones are bold text only) and nothing else marks the cell.
+CellLook ShownLook(const CellLook& look, ColourDepth depth) {
+  if (look.glyph != kFullBlock || look.underline || look.blink || depth == ColourDepth::kNone ||
+      (depth == ColourDepth::kEight && look.foreground >= 8)) {
+    return look;
+  }
+  CellLook blank = look;
+  blank.glyph = U' ';
+  blank.background = look.foreground;
+  return blank;
 }
 
 FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& options)
@@ -100,6 +149,7 @@ void FrameComposer::SetSize(int rows, int columns) {
 void FrameComposer::Forget() {
   SetSize(rows_, columns_);
   pen_.reset();
+  line_drawing_.reset();
   cursor_visible_.reset();
   cursor_shape_.reset();
 }
@@ -130,8 +180,8 @@ bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
 // A cell's pen depends on its attribute alone (in a mode), its glyph on its character
 // alone but where the attribute hides it: both are looked up once a frame per attribute.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
-  std::array<uint16_t, 256> pen_of{};
-  std::array<bool, 256> seen{};
+  std::array<uint16_t, 256> pen_of{}, block_pen_of{};
+  std::array<bool, 256> seen{}, block_seen{};
   for (size_t i = 0; i < want_.size(); ++i) {
     if (!dirty_[i / kScreenColumns]) {
       i += kScreenColumns - 1;  // the row's cells are those of the last frame
@@ -142,6 +192,17 @@ void FrameComposer::WantedCells(const ScreenSnapshot& next) {
     if (!seen[attribute]) {
       pen_of[attribute] = PenIndex(PenFor(look, options_.depth));
       seen[attribute] = true;
+    }
+    if (look.glyph == kFullBlock) {
+      const CellLook shown = ShownLook(look, options_.depth);
+      if (!block_seen[attribute]) {
+        block_pen_of[attribute] = PenIndex(PenFor(shown, options_.depth));
+        block_seen[attribute] = true;
+      }
+      if (shown.glyph != kFullBlock) {
+        want_[i] = {u' ', block_pen_of[attribute]};
+        continue;
+      }
     }
     want_[i] = {static_cast<char16_t>(look.glyph), pen_of[attribute]};
   }
@@ -441,7 +502,7 @@ void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string&
   }
   MoveTo(row, column, out);
   SetPen(P(want.pen), out);
-  pc::AppendUtf8(out, want.glyph);
+  AppendGlyph(want.glyph, out);
   Shown(row, column) = want;
   if (++cursor_column_ >= columns_) cursor_row_ = cursor_column_ = -1;  // wrap pending
 }
@@ -508,7 +569,10 @@ std::string FrameComposer::RelativeMove(int row, int column) const {
             over.clear();
             break;
           }
-          pc::AppendUtf8(over, want.glyph);
+          if (!AppendInSetOn(want.glyph, over)) {
+            over.clear();
+            break;
+          }
         }
       }
     } else {
@@ -535,6 +599,10 @@ void FrameComposer::SetPen(const Pen& pen, std::string& out) {
   if (reset) {
     out += caps_.sgr0;
     now = Pen{};
+    // xterm's sgr0 also selects the ASCII set (rmacs), the Linux console's too.
+    if (!caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
+      line_drawing_ = false;
+    }
   }
   if (pen.bold && !now.bold) out += caps_.bold;
   if (pen.underline && !now.underline) out += caps_.underline;
@@ -543,6 +611,31 @@ void FrameComposer::SetPen(const Pen& pen, std::string& out) {
   if (pen.fg != now.fg) out += Param(caps_.setaf, pen.fg);
   if (pen.bg != now.bg) out += Param(caps_.setab, pen.bg);
   pen_ = pen;
+}
+
+bool FrameComposer::AppendInSetOn(char32_t glyph, std::string& out) const {
+  if (options_.charset == Charset::kUtf8) {
+    pc::AppendUtf8(out, glyph);
+    return true;
+  }
+  const NarrowCharset::Glyph& g = options_.narrow.Find(glyph);
+  if (line_drawing_ != g.line_drawing) return false;
+  out.push_back(g.byte);
+  return true;
+}
+
+void FrameComposer::AppendGlyph(char32_t glyph, std::string& out) {
+  if (AppendInSetOn(glyph, out)) return;
+  const NarrowCharset::Glyph& g = options_.narrow.Find(glyph);
+  out += g.line_drawing ? caps_.smacs : caps_.rmacs;
+  line_drawing_ = g.line_drawing;
+  out.push_back(g.byte);
+}
+
+void FrameComposer::LineDrawingOff(std::string& out) {
+  if (options_.charset == Charset::kUtf8 || line_drawing_ == false) return;
+  out += caps_.rmacs;
+  line_drawing_ = false;
 }
 
 void FrameComposer::SetRegion(int top, int bottom, std::string& out) {
@@ -587,6 +680,7 @@ void FrameComposer::ComposeNotice(std::string& out) {
   SetPen(Pen{}, out);
   out += !caps_.clear.empty() ? caps_.clear : Param(caps_.cup, 0, 0) + caps_.ed;
   cursor_row_ = cursor_column_ = 0;
+  LineDrawingOff(out);
   const std::vector<std::string> lines = TooSmallNotice(columns_, rows_);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
@@ -619,6 +713,7 @@ void FrameComposer::ComposeLeave(const CursorState& cursor, std::string& out) {
   if (!caps_.csr.empty() && (region_top_ != 0 || region_bottom_ != rows_ - 1) && rows_ > 0) {
     out += Param(caps_.csr, 0, rows_ - 1);
   }
+  LineDrawingOff(out);
   out += caps_.sgr0;
   out += caps_.se;
   out += caps_.cnorm;

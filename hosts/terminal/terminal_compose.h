@@ -11,26 +11,40 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/terminal/terminal_caps.h"
+#include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_renderer.h"
 
 namespace hosts {
 
-// How glyphs reach the terminal. Only UTF-8 is composed today; a terminal whose character
-// set is not UTF-8 will take frames through its line-drawing set.
-enum class Charset : uint8_t { kUtf8 };
+// How glyphs reach the terminal: as UTF-8, or a byte each through `narrow` (a terminal
+// whose character set is not UTF-8).
+enum class Charset : uint8_t { kUtf8, kNarrow };
 
 struct ComposerOptions {
   RenderOptions render;
   ColourDepth depth = ColourDepth::kNone;
   Charset charset = Charset::kUtf8;
+  NarrowCharset narrow;  // kNarrow
 };
 
 // The depth a terminal offers by its terminfo entry alone.
 ColourDepth DepthOfTerminal(const TerminalCaps& caps);
+
+// The depth to draw with: `forced` where given; else direct colour where `colorterm` (the
+// COLORTERM variable) is "truecolor" or "24bit" and the entry has colours at all; else the
+// entry's own.
+ColourDepth ChooseDepth(const TerminalCaps& caps, std::string_view colorterm,
+                        std::optional<ColourDepth> forced);
+
+// Makes `caps` set colours at `depth`: where that is not the entry's own depth, its setaf
+// and setab give way to the xterm forms that take that depth's colour numbers (ISO 8613-6
+// RGB for direct colour).
+void UseColourDepth(TerminalCaps& caps, ColourDepth depth);
 
 // A terminal's drawing state for one cell: colour numbers as the terminal takes them (-1
 // for its own default colour) and the character attributes.
@@ -44,6 +58,11 @@ struct Pen {
 // The pen that shows `look` at `depth`: where colours are few, bold brightens the
 // foreground; without colours, reverse video shows a background lighter than the text.
 Pen PenFor(const CellLook& look, ColourDepth depth);
+
+// The cell as the terminal is given it at `depth`: a full block (DBh) becomes a blank whose
+// background is the block's colour, where the terminal can show that colour as a
+// background; every other look is itself.
+CellLook ShownLook(const CellLook& look, ColourDepth depth);
 
 class FrameComposer {
  public:
@@ -98,6 +117,12 @@ class FrameComposer {
   void MoveTo(int row, int column, std::string& out);
   std::string RelativeMove(int row, int column) const;
   void SetPen(const Pen& pen, std::string& out);
+  // Appends `glyph` as the terminal's character set has it, switching between the
+  // line-drawing and the normal set as it needs.
+  void AppendGlyph(char32_t glyph, std::string& out);
+  // The same without a switch: false (nothing appended) where it would need one.
+  bool AppendInSetOn(char32_t glyph, std::string& out) const;
+  void LineDrawingOff(std::string& out);
   void SetRegion(int top, int bottom, std::string& out);
   void ComposeNotice(std::string& out);
   void ComposeCursor(const ScreenSnapshot& next, std::string& out);
@@ -115,6 +140,7 @@ class FrameComposer {
   bool cleared_ = false;     // the picture holds the terminal's (cleared) screen
   bool notice_shown_ = false;
   std::optional<Pen> pen_;   // unknown at the start and after Forget
+  std::optional<bool> line_drawing_;  // the line-drawing set is on; unknown likewise
   int cursor_row_ = -1, cursor_column_ = -1;  // -1: unknown
   // A terminal's scroll region is its whole screen unless a program left it otherwise
   // (this one sets it back whenever it leaves); -1: unknown.

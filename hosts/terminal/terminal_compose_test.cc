@@ -56,7 +56,8 @@ class FrameComposerTest : public ::testing::TestWithParam<const char*> {
     for (int row = 0; row < kScreenRows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-        const CellLook look = LookOfCell(page.cells[at], page.cells[at + 1], page.mode, {});
+        const CellLook look = ShownLook(LookOfCell(page.cells[at], page.cells[at + 1], page.mode, {}),
+                                        composer->options().depth);
         ASSERT_EQ(vt.Cell(row, column).glyph, look.glyph) << row << "," << column;
       }
     }
@@ -123,6 +124,38 @@ TEST_P(FrameComposerTest, ErasedRunsShowTheirBackground) {
   }
 }
 
+// A full block is a blank in the block's colour, so that no font draws a seam between
+// rows of blocks; where the colour cannot be a background (bright at 8 colours), and for
+// a blinking block, the glyph stays.
+TEST_P(FrameComposerTest, FullBlocksAreBlanksInTheirColour) {
+  const ColourDepth depth = DepthOfTerminal(caps);
+  ScreenSnapshot page = Filled(' ', 0x17);
+  for (int column = 0; column < 80; ++column) {
+    SetCell(page, 2, column, 0xDB, 0x12);  // green on blue
+    SetCell(page, 3, column, 0xDB, 0x1E);  // yellow on blue
+  }
+  const std::string bytes = Show(page);
+  size_t glyphs = 0;
+  for (size_t at = bytes.find("\u2588"); at != std::string::npos; at = bytes.find("\u2588", at + 1)) {
+    ++glyphs;
+  }
+  EXPECT_EQ(glyphs, depth == ColourDepth::kEight ? 80u : 0u);
+  const testing::TerminalCell dark = vt.Cell(2, 40), bright = vt.Cell(3, 40);
+  EXPECT_EQ(dark.glyph, U' ');
+  EXPECT_EQ(dark.background.index, TerminalColour(2, depth));
+  if (depth == ColourDepth::kEight) {
+    EXPECT_EQ(bright.glyph, U'\u2588');
+    EXPECT_TRUE(bright.bold);
+  } else {
+    EXPECT_EQ(bright.glyph, U' ');
+    EXPECT_EQ(bright.background.index, TerminalColour(14, depth));
+  }
+  ComposerOptions blinking = composer->options();
+  blinking.render.blink = true;
+  EXPECT_EQ(ShownLook(LookOfCell(0xDB, 0x92, 3, blinking.render), depth).glyph, U'\u2588');
+  EXPECT_EQ(ShownLook(LookOfCell(0xDB, 0x07, 3, {}), ColourDepth::kNone).glyph, U'\u2588');
+}
+
 TEST_P(FrameComposerTest, LeavingResetsTheRegionAndShowsTheCursor) {
   Show(Lines(0));
   Show(Lines(1));
@@ -143,6 +176,68 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameComposerTest,
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+// The colour depth per entry, with COLORTERM and with --colors, and the bytes that set
+// brown (PC 6) and yellow (PC 14) as the text colour at that depth.
+TEST(ColourDepthTest, EachEntryColourtermAndChoiceGivesItsDepthAndItsBytes) {
+  struct Case {
+    const char* entry;
+    const char* colorterm;
+    std::optional<ColourDepth> forced;
+    ColourDepth depth;
+    const char* brown;
+    const char* yellow;
+  };
+  const Case kCases[] = {
+      {"xterm", "", {}, ColourDepth::kEight, "\033[33m", "\033[33m"},
+      {"xterm", "truecolor", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m", "\033[38;2;255;255;85m"},
+      {"xterm", "", ColourDepth::k256, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+      {"xterm", "", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
+      {"xterm", "24bit", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
+      {"linux", "", {}, ColourDepth::kEight, "\033[33m", "\033[33m"},
+      {"linux", "24bit", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m", "\033[38;2;255;255;85m"},
+      {"xterm-256color", "", {}, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+      {"xterm-256color", "truecolor", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m",
+       "\033[38;2;255;255;85m"},
+      {"xterm-256color", "yes", {}, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+      {"xterm-256color", "", ColourDepth::kEight, ColourDepth::kEight, "\033[33m", "\033[33m"},
+      {"xterm-direct", "", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
+      {"vt100", "truecolor", {}, ColourDepth::kNone, "", ""},
+      {"vt100", "", ColourDepth::k256, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.entry) + " COLORTERM=" + c.colorterm);
+    TerminalCaps caps;
+    std::string error;
+    ASSERT_TRUE(LoadTerminalCaps(c.entry, caps, error)) << error;
+    const ColourDepth depth = ChooseDepth(caps, c.colorterm, c.forced);
+    EXPECT_EQ(depth, c.depth);
+    UseColourDepth(caps, depth);
+    if (depth == ColourDepth::kNone) continue;
+    EXPECT_EQ(Param(caps.setaf, TerminalColour(6, depth)), c.brown);
+    EXPECT_EQ(Param(caps.setaf, TerminalColour(14, depth)), c.yellow);
+  }
+}
+
+// Direct colour forced on an entry that has 8 colours: the terminal gets the exact VGA
+// colours.
+TEST(ColourDepthTest, ForcedDirectColourReachesTheTerminalExactly) {
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadTerminalCaps("xterm", caps, error)) << error;
+  UseColourDepth(caps, ColourDepth::kDirect);
+  ComposerOptions options;
+  options.depth = ColourDepth::kDirect;
+  FrameComposer composer(caps, options);
+  ScreenSnapshot page = Filled('x', 0x6E);  // yellow on brown
+  std::string out;
+  composer.Compose(page, out);
+  VirtualTerminal vt{kScreenRows, kScreenColumns};
+  vt.Feed(out);
+  EXPECT_FALSE(vt.Cell(3, 3).foreground.indexed);
+  EXPECT_EQ(vt.Cell(3, 3).foreground.rgb, 0xFFFF55u);
+  EXPECT_EQ(vt.Cell(3, 3).background.rgb, 0xAA5500u);
+}
 
 TEST(TerminalCapsTest, UnknownEntriesAreReported) {
   TerminalCaps caps;

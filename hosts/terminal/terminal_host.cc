@@ -132,6 +132,7 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
   screen_ = TerminalScreen::Open(tty_, config, error);
   if (!screen_) return false;
   input_ = std::make_unique<TerminalInput>(screen_->input_fd(), screen_->caps());
+  input_->Take(screen_->TakeTypedAhead());
   return true;
 }
 
@@ -359,6 +360,14 @@ std::unique_ptr<ScreenHost> MakeTerminalHost(const HostOptions& options, std::st
   TerminalConfig config;
   config.render.blink = options.blink;
   config.mouse = !options.no_mouse;
+  config.charset = options.charset;
+  switch (options.colors) {
+    case ColourChoice::kAuto: break;
+    case ColourChoice::kEight: config.depth = ColourDepth::kEight; break;
+    case ColourChoice::kSixteen: config.depth = ColourDepth::kSixteen; break;
+    case ColourChoice::k256: config.depth = ColourDepth::k256; break;
+    case ColourChoice::kDirect: config.depth = ColourDepth::kDirect; break;
+  }
   return TerminalHost::Make(config, error);
 }
 

@@ -107,7 +107,8 @@ void MouseTracker::Report(int column, int row, bool pressed, bool released,
   if (wheel != 0) out.push_back(WheelEvent(wheel));
 }
 
-KeyDecoder::KeyDecoder(const TerminalCaps& caps) : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()) {}
+KeyDecoder::KeyDecoder(const TerminalCaps& caps)
+    : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()), typed_upper_(caps.typed_upper) {}
 
 // The table is made when the first sequence comes, not at start: most runs draw their first
 // screen before the user presses a key.
@@ -146,6 +147,12 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool final, std::deque<InputEvent>& out) 
   if (lead < 0x80) {
     held_.erase(0, 1);
     Key(BiosKeyForCharacter(lead), out);
+    return Step::kDone;
+  }
+  if (!typed_upper_.empty()) {  // one byte a character, as the terminal's set has it
+    held_.erase(0, 1);
+    const char32_t c = typed_upper_[lead - 0x80];
+    if (c != 0) Key(BiosKeyForCharacter(c), out);
     return Step::kDone;
   }
   const size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -301,6 +308,14 @@ void TerminalInput::ReadAvailable() {
     more_expected = true;
   }
   if (decoder_.waiting() && !more_expected) decoder_.Flush(events);
+  Push(events);
+}
+
+void TerminalInput::Take(std::string_view bytes) {
+  std::deque<InputEvent> events;
+  const size_t quit = bytes.find(kQuitCharacter);
+  decoder_.Feed(bytes.substr(0, quit), events);
+  if (quit != std::string_view::npos) quit_ = true;
   Push(events);
 }
 

@@ -61,6 +61,7 @@ class KeyDecoder {
   std::vector<KeyString> keys_;  // longest first, once MakeTable has run
   bool table_made_ = false;
   bool x10_mouse_;               // the terminal may send X10 reports (ESC [ M b x y)
+  std::vector<char32_t> typed_upper_;  // a terminal that is not UTF-8: bytes 80h to FFh
   std::string held_;
   MouseTracker mouse_;
 };
@@ -84,6 +85,8 @@ class TerminalInput {
   // Reads all the terminal has sent so far; waits only the Esc delay after a lone Esc.
   // Reading stops at the quit character.
   void ReadAvailable();
+  // Decodes bytes the terminal sent before this input existed (keys typed ahead).
+  void Take(std::string_view bytes);
   std::deque<InputEvent>& queue() { return queue_; }
   // The quit character came (what was typed before it is queued).
   bool quit() const { return quit_; }

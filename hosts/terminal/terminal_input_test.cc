@@ -136,6 +136,26 @@ TEST_F(KeyDecoderTest, PartialSequencesWaitAndUnknownOnesAreDropped) {
   EXPECT_TRUE(Decode("\xff\x80").empty());  // not UTF-8: nothing
 }
 
+// Beyond ASCII in a UTF-8 terminal: the code page 437 character with scan code 0; one that
+// code page 437 lacks is dropped. A late answer to the character-set question (the cursor
+// at column 3 or 4) is no key.
+TEST_F(KeyDecoderTest, CharactersBeyondAsciiAndALateProbeAnswer) {
+  EXPECT_EQ(Decode("\xc3\xbc\xc2\xa3"), (std::deque<InputEvent>{KeyEvent(0x0081), KeyEvent(0x009C)}));
+  EXPECT_TRUE(Decode("\xe2\x82\xac\xe4\xb8\xad").empty());  // the euro sign, a CJK character
+  EXPECT_EQ(Decode("\033[1;3R\033[24;4Ra"), (std::deque<InputEvent>{KeyEvent(0x1E61)}));
+}
+
+// A terminal of a single-byte set: each byte from 80h up is the character the screen found
+// for it (ISO 8859-1's here), none where it found none.
+TEST_F(KeyDecoderTest, ASingleByteTerminalTypesItsCharacters) {
+  caps.typed_upper.assign(128, 0);
+  caps.typed_upper[0xE9 - 0x80] = U'\u00E9';
+  caps.typed_upper[0xA3 - 0x80] = U'\u00A3';
+  caps.typed_upper[0xA4 - 0x80] = U'\u00A4';  // the currency sign: not in code page 437
+  decoder = std::make_unique<KeyDecoder>(caps);
+  EXPECT_EQ(Decode("\xe9\xa3\xa4\x9b\xc3"), (std::deque<InputEvent>{KeyEvent(0x0082), KeyEvent(0x009C)}));
+}
+
 TEST_F(KeyDecoderTest, MouseReportsInBothEncodingsWithTheWheel) {
   // SGR 1006: the pointer's first cell, a move, the left button down and up, the wheel.
   EXPECT_TRUE(Decode("\033[<35;41;13M").empty());

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,10 +27,17 @@ using testing::PseudoTerminal;
 using testing::VirtualTerminal;
 
 // No UTF-8 locale named: the host must find one for its output itself.
-const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LC_ALL=C", "LANG=C"};
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LC_ALL=C", "LANG=C",
+                                                "COLORTERM="};
 
 bool Contains(const VirtualTerminal& vt, int row, const std::string& text) {
   return vt.RowText(row).find(text) != std::string::npos;
+}
+
+// A full block, drawn as a blank in the block's colour where the terminal has it.
+bool ShowsBlock(const VirtualTerminal& vt, int row, int column) {
+  const testing::TerminalCell cell = vt.Cell(row, column);
+  return cell.glyph == U'\u2588' || (cell.glyph == U' ' && !cell.background.is_default);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -80,7 +88,7 @@ class TerminalPtyTest : public ::testing::Test {
   }
   bool FirstScreenShown() {
     return pty->PumpUntil([](const VirtualTerminal& vt) {
-      return Contains(vt, 16, "OR press any key") && Contains(vt, 18, "\u2588\u2588");
+      return Contains(vt, 16, "OR press any key") && ShowsBlock(vt, 18, 0) && ShowsBlock(vt, 18, 77);
     });
   }
   void ExpectTerminalPutBack() {
@@ -117,7 +125,8 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const CellLook look = ShownLook(
+          LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}), ColourDepth::k256);
       const testing::TerminalCell cell = pty->vt().Cell(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
       ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256))
@@ -139,7 +148,7 @@ class TerminalEntriesTest : public TerminalPtyTest,
 
 TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminalBack) {
   const std::string term = GetParam();
-  environment = {"TERM=" + term, "LANG=C.UTF-8"};
+  environment = {"TERM=" + term, "LANG=C.UTF-8", "COLORTERM="};
   TerminalCaps caps;
   std::string error;
   ASSERT_TRUE(LoadTerminalCaps(term, caps, error)) << error;
@@ -157,7 +166,8 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const CellLook look =
+          ShownLook(LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}), depth);
       const Pen pen = PenFor(look, depth);
       const testing::TerminalCell cell = pty->vt().Cell(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
@@ -179,7 +189,8 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {});
+      const CellLook look =
+          ShownLook(LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}), depth);
       ASSERT_EQ(pty->vt().Cell(row, column).glyph, look.glyph) << row << "," << column;
       ASSERT_EQ(pty->vt().Cell(row, column).background.index, PenFor(look, depth).bg)
           << row << "," << column;
@@ -215,6 +226,82 @@ TEST_F(TerminalPtyTest, KeyAndClickReachTheProgramAndTheTerminalIsPutBack) {
   ExpectTerminalPutBack();
 }
 
+// Under TERM=xterm (8 colours by terminfo) COLORTERM=truecolor and --colors direct both
+// give the exact VGA colours: the frame's blocks light grey, the text on blue.
+TEST_F(TerminalPtyTest, DirectColourByColortermOrByOption) {
+  for (const bool by_option : {false, true}) {
+    SCOPED_TRACE(by_option ? "--colors direct" : "COLORTERM=truecolor");
+    environment = {"TERM=xterm", "LANG=C.UTF-8", by_option ? "COLORTERM=" : "COLORTERM=truecolor"};
+    std::vector<std::string> argv = {DISKINTRO_PATH, "--drive", dir.string()};
+    if (by_option) argv.insert(argv.begin() + 1, {"--colors", "direct"});
+    Start(argv);
+    ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+    const testing::TerminalCell block = pty->vt().Cell(18, 0), text = pty->vt().Cell(8, 10);
+    EXPECT_FALSE(block.background.indexed);
+    EXPECT_EQ(block.background.rgb, 0xAAAAAAu);
+    EXPECT_EQ(text.background.rgb, static_cast<uint32_t>(TerminalColour(1, ColourDepth::kDirect)));
+    pty->Signal(SIGTERM);
+    EXPECT_EQ(pty->WaitExit(5s), 128 + SIGTERM);
+  }
+}
+
+size_t C1Bytes(const std::string& bytes) {
+  return static_cast<size_t>(std::ranges::count_if(bytes, [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F;
+  }));
+}
+
+// A terminal that is not UTF-8 under LANG=C (as xterm in its Latin-1 mode): asked, it
+// answers so; the frames come from its line-drawing set (double lines as single ones), no
+// byte from 80h to 9Fh (its C1 controls) is sent, and its answer never reaches the program
+// as a key (the first screen stays until a key is typed).
+TEST_F(TerminalPtyTest, ANonUtf8TerminalGetsLineDrawingAndNoC1Byte) {
+  pty = std::make_unique<PseudoTerminal>(25, 80, false);
+  tcgetattr(pty->program_fd(), &shell_modes);
+  pty->Spawn({DISKINTRO_PATH, "--drive", dir.string()}, environment);
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  pty->Pump(std::chrono::milliseconds(300));
+  EXPECT_TRUE(Contains(pty->vt(), 16, "OR press any key")) << "the answer was taken as a key";
+  EXPECT_TRUE(Contains(pty->vt(), 8, "Supplied by Lanternwick Press"));
+  bool second = false;
+  for (int attempt = 0; attempt < 20 && !second; ++attempt) {
+    pty->Type("x");
+    second = pty->PumpUntil(
+        [](const VirtualTerminal& vt) {
+          return vt.Cell(7, 0).glyph == U'\u251C' && vt.Cell(20, 77).glyph == U'\u2518';
+        },
+        300ms);
+  }
+  ASSERT_TRUE(second) << pty->vt().RowText(7) << "\n" << pty->vt().RowText(20);
+  EXPECT_EQ(pty->vt().Cell(20, 0).glyph, U'\u2514');  // a double-line corner, single
+  EXPECT_EQ(pty->vt().Cell(20, 1).glyph, U'\u2500');
+  pty->Type(pty->vt().PressMouse(true, 12, 40) + pty->vt().PressMouse(false, 12, 40));
+  EXPECT_EQ(pty->WaitExit(5s), 28);
+  EXPECT_EQ(C1Bytes(pty->output()), 0u);
+  ExpectTerminalPutBack();
+}
+
+// --charset forces either way: ascii sends nothing above 7Fh to a UTF-8 terminal under a
+// UTF-8 locale, utf8 sends UTF-8 under LANG=C without asking.
+TEST_F(TerminalPtyTest, TheCharsetOptionForcesEitherWay) {
+  environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "COLORTERM="};
+  Start({DISKINTRO_PATH, "--charset", "ascii", "--drive", dir.string()});
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  pty->Signal(SIGTERM);
+  EXPECT_EQ(pty->WaitExit(5s), 128 + SIGTERM);
+  EXPECT_TRUE(std::ranges::none_of(pty->output(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  EXPECT_EQ(pty->output().find("\033[6n"), std::string::npos);
+
+  environment = kEnvironment;
+  Start({DISKINTRO_PATH, "--charset", "utf8", "--drive", dir.string()});
+  ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(16);
+  ASSERT_TRUE(PressKeyForSecondScreen());
+  pty->Signal(SIGTERM);
+  EXPECT_EQ(pty->WaitExit(5s), 128 + SIGTERM);
+  EXPECT_EQ(pty->output().find("\033[6n"), std::string::npos);
+}
+
 TEST_F(TerminalPtyTest, TooSmallTerminalShowsANoticeUntilItIsLargeEnough) {
   StartDiskintro(20, 70);
   ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) {
@@ -222,7 +309,7 @@ TEST_F(TerminalPtyTest, TooSmallTerminalShowsANoticeUntilItIsLargeEnough) {
   })) << pty->vt().RowText(1);
   pty->Resize(30, 100);
   ASSERT_TRUE(FirstScreenShown()) << pty->vt().RowText(0);
-  EXPECT_EQ(pty->vt().Cell(6, 0).glyph, U'\u2588');
+  EXPECT_TRUE(ShowsBlock(pty->vt(), 6, 0));
   EXPECT_EQ(pty->vt().Cell(6, 80).glyph, U' ');
   EXPECT_FALSE(Contains(pty->vt(), 1, "needs"));
 }
@@ -281,6 +368,33 @@ TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
 
 // A file of every byte and of escape sequences, in the file viewer: every byte shows as
 // its glyph (ESC as ←), and nothing of the file reaches the terminal as a control.
+// Each wheel notch, as SGR 1006 (buttons 64 and 65) or X10 reports, scrolls the viewer one
+// line and is never taken for the left button (which would leave it).
+TEST_F(TerminalPtyTest, AWheelNotchScrollsTheViewerOneLine) {
+  std::ofstream notes(dir / "NOTES.TXT", std::ios::binary);
+  for (int line = 1; line <= 60; ++line) notes << "note line " << line << "\r\n";
+  notes.close();
+  StartScript("=A0,7\ngANOTES.TXT\nQUIT\n");
+  auto top_is = [this](const std::string& text) {
+    return pty->PumpUntil(
+        [&text](const VirtualTerminal& vt) { return vt.RowText(0).starts_with(text + " "); }, 3s);
+  };
+  ASSERT_TRUE(top_is("note line 1")) << pty->vt().RowText(0);
+  pty->Type("\033[<65;40;12M");
+  ASSERT_TRUE(top_is("note line 2")) << pty->vt().RowText(0);
+  pty->Type("\033[<65;40;12M\033[<65;40;12M");
+  ASSERT_TRUE(top_is("note line 4")) << pty->vt().RowText(0);
+  pty->Type("\033[M`IL");  // X10: button 64 (up), column 40, row 12
+  ASSERT_TRUE(top_is("note line 3")) << pty->vt().RowText(0);
+  pty->Type("\033[Ma)L");  // X10: button 65 (down), moved to column 8
+  ASSERT_TRUE(top_is("note line 4")) << pty->vt().RowText(0);
+  pty->Pump(200ms);
+  EXPECT_TRUE(pty->vt().RowText(0).starts_with("note line 4 ")) << "one line a notch";
+  EXPECT_FALSE(pty->WaitExit(100ms).has_value()) << "a notch was taken for a click";
+  pty->Type(pty->vt().TypeKey(VTERM_KEY_ESCAPE));
+  EXPECT_EQ(pty->WaitExit(5s), 0);
+}
+
 TEST_F(TerminalPtyTest, ViewerShowsEveryByteAsItsGlyphAndNoContentControl) {
   std::string text;
   for (int byte = 0; byte < 256; ++byte) {
@@ -299,7 +413,7 @@ TEST_F(TerminalPtyTest, ViewerShowsEveryByteAsItsGlyphAndNoContentControl) {
       ++row;
       continue;
     }
-    const CellLook look = LookOfCell(static_cast<uint8_t>(c), 0x07, 3, {});
+    const CellLook look = ShownLook(LookOfCell(static_cast<uint8_t>(c), 0x07, 3, {}), ColourDepth::k256);
     std::string glyph;
     pc::AppendUtf8(glyph, look.glyph);
     expected_rows[row] += glyph;

@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +21,9 @@ namespace {
 // the PC's mouse pointer follows the terminal's.
 constexpr char kAnyMotionOn[] = "\033[?1003h";
 constexpr char kAnyMotionOff[] = "\033[?1003l";
+// How long the terminal has to say which character set it takes; a local terminal answers
+// in a few milliseconds, one over a slow link may take a while.
+constexpr int kCharsetProbeMs = 400;
 
 }  // namespace
 
@@ -78,13 +83,37 @@ bool TerminalScreen::Start(std::string* error) {
   if (!LoadTerminalCaps(term != nullptr ? term : "", caps_, *error)) return false;
   ComposerOptions options;
   options.render = config_.render;
-  options.depth = DepthOfTerminal(caps_);
-  composer_ = std::make_unique<FrameComposer>(caps_, options);
+  const char* colorterm = std::getenv("COLORTERM");
+  options.depth = ChooseDepth(caps_, colorterm != nullptr ? colorterm : "", config_.depth);
+  UseColourDepth(caps_, options.depth);
   mouse_on_ = config_.mouse && !caps_.mouse_on.empty();
   if (!raw_.Enter(fd_, error)) return false;
+  ChooseCharset(options);
+  composer_ = std::make_unique<FrameComposer>(caps_, options);
   Resize();
   pending_ = EnterModes();
   return true;
+}
+
+// The locale decides, as for every terminal program; where its set is not UTF-8 the
+// terminal is asked, since many a UTF-8 terminal runs under LANG=C.
+void TerminalScreen::ChooseCharset(ComposerOptions& options) {
+  if (config_.charset == CharsetChoice::kUtf8) return;
+  locale_t locale = nullptr;
+  if (config_.charset == CharsetChoice::kAuto) {
+    locale = newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (locale == nullptr) locale = newlocale(LC_CTYPE_MASK, "C", nullptr);
+    const bool utf8 = LocaleIsUtf8(locale) ||
+                      AskTerminalForUtf8(fd_, kCharsetProbeMs, typed_ahead_).value_or(false);
+    if (utf8) {
+      if (locale != nullptr) freelocale(locale);
+      return;
+    }
+  }
+  options.charset = Charset::kNarrow;
+  options.narrow = MakeNarrowCharset(caps_.acsc, locale);
+  caps_.typed_upper.assign(options.narrow.typed_upper.begin(), options.narrow.typed_upper.end());
+  if (locale != nullptr) freelocale(locale);
 }
 
 // The mouse reports clicks and motion. The keypad stays in the mode the shell had: the
@@ -93,6 +122,7 @@ bool TerminalScreen::Start(std::string* error) {
 std::string TerminalScreen::EnterModes() const {
   std::string bytes;
   if (mouse_on_) bytes += caps_.mouse_on + kAnyMotionOn;
+  if (composer_->options().charset == Charset::kNarrow) bytes += caps_.enacs;
   return bytes;
 }
 
@@ -110,6 +140,7 @@ void TerminalScreen::ArmRestore() {
   std::string bytes = LeaveModes();
   const int rows = std::max(composer_->rows(), 1);
   if (!caps_.csr.empty()) bytes += Param(caps_.csr, 0, rows - 1);
+  if (composer_->options().charset == Charset::kNarrow) bytes += caps_.rmacs;
   bytes += caps_.sgr0 + caps_.se + caps_.cnorm;
   bytes += Param(caps_.cup, rows - 1, 0);
   bytes += "\r\n";

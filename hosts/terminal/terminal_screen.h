@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "hosts/host_options.h"
 #include "hosts/terminal/terminal_caps.h"
 #include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_palette.h"
@@ -20,6 +22,10 @@ namespace hosts {
 struct TerminalConfig {
   RenderOptions render;
   bool mouse = true;  // ask the terminal for mouse reports
+  std::optional<ColourDepth> depth;  // forced; else terminfo's, or COLORTERM's direct colour
+  // kAuto: UTF-8 where the locale's character set is, or where the terminal answers as a
+  // UTF-8 one; else the locale's set with the terminal's line-drawing set.
+  CharsetChoice charset = CharsetChoice::kUtf8;
 };
 
 // The terminal's raw mode, entered by the constructor and left by the destructor (or by
@@ -54,6 +60,10 @@ class TerminalScreen {
   int input_fd() const { return fd_; }
   const TerminalCaps& caps() const { return caps_; }
   ColourDepth depth() const { return composer_->options().depth; }
+  Charset charset() const { return composer_->options().charset; }
+  // What the terminal sent while it was asked for its character set (keys typed ahead),
+  // once.
+  std::string TakeTypedAhead() { return std::exchange(typed_ahead_, {}); }
   bool too_small() const { return composer_->too_small(); }
 
   // Sends what differs between `snapshot` and what the terminal shows, the cursor last;
@@ -80,6 +90,7 @@ class TerminalScreen {
  private:
   TerminalScreen(std::FILE* tty, const TerminalConfig& config);
   bool Start(std::string* error);
+  void ChooseCharset(ComposerOptions& options);
   std::string EnterModes() const;
   std::string LeaveModes() const;
   void ArmRestore();
@@ -91,6 +102,7 @@ class TerminalScreen {
   std::unique_ptr<FrameComposer> composer_;
   RawMode raw_;
   bool mouse_on_ = false;
+  std::string typed_ahead_;
   std::string pending_;  // sent with the next frame (the modes after a start or resume)
   std::optional<CursorState> last_cursor_;
   bool closed_ = false;

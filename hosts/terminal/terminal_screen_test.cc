@@ -60,6 +60,7 @@ class TerminalScreenTest : public ::testing::Test {
   void Open(const char* term, int rows = 25, int columns = 80, TerminalConfig config = {}) {
     pty = std::make_unique<PseudoTerminal>(rows, columns);
     setenv("TERM", term, 1);
+    unsetenv("COLORTERM");  // the depth is the entry's
     tty = pty->OpenProgramSide();
     tcgetattr(pty->program_fd(), &shell_modes);
     std::string error;
@@ -97,7 +98,8 @@ TEST_F(TerminalScreenTest, DrawsEveryCellWithItsGlyphAndColoursAndNoContentContr
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = LookOfCell(page.cells[at], page.cells[at + 1], 3, {});
+      const CellLook look =
+          ShownLook(LookOfCell(page.cells[at], page.cells[at + 1], 3, {}), ColourDepth::k256);
       const TerminalCell cell = At(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
       ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256));

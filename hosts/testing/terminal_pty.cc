@@ -32,7 +32,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-PseudoTerminal::PseudoTerminal(int rows, int columns) : vt_(rows, columns) {
+PseudoTerminal::PseudoTerminal(int rows, int columns, bool utf8) : vt_(rows, columns, utf8) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);

@@ -23,7 +23,8 @@ namespace hosts::testing {
 
 class PseudoTerminal {
  public:
-  PseudoTerminal(int rows, int columns);
+  // `utf8` false: the terminal end takes a single-byte set (VirtualTerminal's).
+  PseudoTerminal(int rows, int columns, bool utf8 = true);
   ~PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;

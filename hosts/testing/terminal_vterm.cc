@@ -48,13 +48,14 @@ size_t IncompleteUtf8Tail(std::string_view text) {
 
 }  // namespace
 
-VirtualTerminal::VirtualTerminal(int rows, int columns)
+VirtualTerminal::VirtualTerminal(int rows, int columns, bool utf8)
     : rows_(rows),
       columns_(columns),
       vt_(vterm_new(rows, columns)),
-      parser_(vterm_new(rows, columns)) {
-  vterm_set_utf8(vt_, 1);
-  vterm_set_utf8(parser_, 1);
+      parser_(vterm_new(rows, columns)),
+      utf8_(utf8) {
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  vterm_set_utf8(parser_, utf8 ? 1 : 0);
   vterm_output_set_callback(vt_, OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -80,7 +81,7 @@ VirtualTerminal::~VirtualTerminal() {
 // is held back until the rest of it arrives.
 void VirtualTerminal::Feed(std::string_view bytes) {
   std::string text = held_back_ + std::string(bytes);
-  const size_t tail = IncompleteUtf8Tail(text);
+  const size_t tail = utf8_ ? IncompleteUtf8Tail(text) : 0;
   held_back_ = text.substr(text.size() - tail);
   text.resize(text.size() - tail);
   vterm_input_write(vt_, text.data(), text.size());

@@ -29,7 +29,9 @@ struct TerminalCell {
 
 class VirtualTerminal {
  public:
-  VirtualTerminal(int rows, int columns);
+  // `utf8` false: a terminal of a single-byte set (ISO 8859-1 to libvterm), where bytes
+  // 80h to 9Fh are C1 controls.
+  VirtualTerminal(int rows, int columns, bool utf8 = true);
   ~VirtualTerminal();
   VirtualTerminal(const VirtualTerminal&) = delete;
   VirtualTerminal& operator=(const VirtualTerminal&) = delete;
@@ -77,6 +79,7 @@ class VirtualTerminal {
   VTermScreen* screen_;
   VTerm* parser_;  // a second terminal that only parses, to see the raw stream
   std::string replies_;
+  bool utf8_;
   std::string held_back_;  // the start of a UTF-8 character cut off at the end of a Feed
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;

@@ -19,6 +19,7 @@
 
 #include "hosts/screen_dump.h"
 #include "hosts/testing/terminal_pty.h"
+#include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_renderer.h"
 #include "tests/faults/fault_support.h"
 
@@ -29,7 +30,8 @@ using namespace std::chrono_literals;
 using hosts::testing::PseudoTerminal;
 using hosts::testing::VirtualTerminal;
 
-const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8",
+                                                "COLORTERM="};
 constexpr int kStatusX = 0x2D;  // the scan code of the key x, which ends the scripts below
 constexpr int kStatusHangup = 128 + SIGHUP;
 constexpr int kStatusTerm = 128 + SIGTERM;
@@ -150,7 +152,9 @@ TEST_F(TerminalFaults, ResizedDuringAMarqueeEndsWithTheRightScreen) {
     for (int column = 0; column < hosts::kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * hosts::kScreenColumns + column) * 2;
       const char32_t glyph =
-          hosts::LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}).glyph;
+          hosts::ShownLook(hosts::LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}),
+                           hosts::ColourDepth::k256)
+              .glyph;
       ASSERT_EQ(pty->vt().Cell(row, column).glyph, glyph) << row << "," << column;
     }
   }
