@@ -70,6 +70,11 @@ using Forms = std::map<std::string, std::set<std::string>>;
 void AddSubLetters(Forms& forms, char letter, std::span<const uint8_t> subs) {
   for (const uint8_t s : subs) forms["sub-letter"].insert(Form(std::string(1, letter), s));
 }
+void AddSubLetters(Forms& forms, char letter, std::string_view subs) {
+  for (const char s : subs) {
+    forms["sub-letter"].insert(Form(std::string(1, letter), static_cast<uint8_t>(s)));
+  }
+}
 
 Forms ProgramForms() {
   Forms forms;
@@ -84,7 +89,7 @@ Forms ProgramForms() {
 
   AddSubLetters(forms, 'B', rt::kBranchSubLetters);
   forms["sub-letter"].insert(Form("BD", rt::kBranchDrop));
-  AddSubLetters(forms, 'W', rt::kBreakSubLetters);
+  AddSubLetters(forms, 'W', rt::kBreakModes);
   AddSubLetters(forms, '>', rt::kCursorSubLetters);
   AddSubLetters(forms, 'N', rt::kTextSubLetters);
   AddSubLetters(forms, '=', rt::kColourSubLetters);

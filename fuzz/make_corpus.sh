@@ -14,11 +14,12 @@ source tests/case_lib.sh
 
 corpus=fuzz/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/{arguments,expander,interpreter,viewer,renderer}
+mkdir -p "$corpus"/{arguments,expander,interpreter,viewer,renderer,check}
 
 mapfile -t scripts < <(ls programs/*/*.script tests/golden/*/*.script)
 "$maker" lines "$corpus/arguments" "${scripts[@]}" 2>/dev/null
 "$maker" expander "$corpus/expander" "${scripts[@]}" 2>/dev/null
+"$maker" script "$corpus/check" "${scripts[@]}" 2>/dev/null
 
 # memory_choice ARGS...: the index in kMemorySizesKb (fuzz_support.h) of --memory, else 640.
 memory_choice() {

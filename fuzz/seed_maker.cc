@@ -6,6 +6,7 @@
 //                                          hex bytes (memory choice, flags)
 //   viewer OUTDIR HEADER FILE              HEADER 32 hex digits, then FILE's bytes
 //   renderer OUTDIR HEADER DUMP...         HEADER 16 hex digits, then each dump's page
+//   script OUTDIR SOURCE...                each script's stored lines (check)
 // Files are named by a hash of their contents, so running it again changes nothing.
 #include <algorithm>
 #include <cstdint>
@@ -104,6 +105,14 @@ void Lines(const std::string& dir, int argc, char** argv) {
   }
 }
 
+void Script(const std::string& dir, int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    Bytes seed;
+    for (const Bytes& line : StoredLines(argv[i])) seed.insert(seed.end(), line.begin(), line.end());
+    if (!seed.empty()) WriteNamed(dir, seed);
+  }
+}
+
 void Expander(const std::string& dir, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     for (Bytes line : StoredLines(argv[i])) {
@@ -180,6 +189,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "lines") {
     Lines(argv[2], argc - 3, argv + 3);
+  } else if (mode == "script") {
+    Script(argv[2], argc - 3, argv + 3);
   } else if (mode == "expander") {
     Expander(argv[2], argc - 3, argv + 3);
   } else if (mode == "interpreter" && argc >= 5) {

@@ -18,6 +18,7 @@ struct OptionEntry {
   std::string_view help;
   Apply apply = nullptr;
   bool HostOptions::*flag = nullptr;
+  bool runner_only = false;  // an option of the general runner alone
 };
 
 bool ApplyKeys(HostOptions& o, const std::string& value, std::string& error) {
@@ -55,6 +56,11 @@ bool NeedsText(const std::string& value, std::string& error) {
 
 bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
   o.dump_file = value;
+  return NeedsText(value, error);
+}
+
+bool ApplyFrom(HostOptions& o, const std::string& value, std::string& error) {
+  o.from = value;
   return NeedsText(value, error);
 }
 
@@ -151,6 +157,28 @@ constexpr OptionEntry kOptions[] = {
     {"--blink", "", "attribute bit 7 blinks (not a bright background); pictures\n"
      "                  show blinking cells in their visible phase", nullptr,
      &HostOptions::blink},
+    {"--warn", "",
+     "report to stderr, with the line, what goes wrong as it happens: a missing "
+     "label or file, cut text, a letter without a command, a fatal message",
+     nullptr, &HostOptions::warn},
+    {"--check", "",
+     "check FILE without running it: FILE:LINE:COL: error|warning: ... "
+     "on stderr; status 0 without errors, 1 with errors, 2 when FILE does not load",
+     nullptr, &HostOptions::check, true},
+    {"--strict", "", "with --check: warnings give status 1 too", nullptr, &HostOptions::strict,
+     true},
+    {"--extract", "",
+     "write the script of FILE (a source or a DOS program file) as a source "
+     "on stdout",
+     nullptr, &HostOptions::extract, true},
+    {"--watch", "",
+     "run FILE in the terminal and again from the start whenever it is saved; "
+     "Ctrl-\\ leaves",
+     nullptr, &HostOptions::watch, true},
+    {"--from", "LABEL",
+     "the run (each run, with --watch) starts on the line after the label "
+     "LABEL",
+     ApplyFrom, nullptr, true},
     {"--colors", "8|16|256|direct",
      "terminal: the colour depth (default: terminfo's, COLORTERM's)", ApplyColors},
     {"--charset", "utf8|ascii|auto", "terminal: how glyphs are sent (default: auto)",
@@ -276,20 +304,31 @@ constexpr std::string_view kKeysHelp =
     "--headless.\n";
 
 // "  --memory KB     conventional memory ..."; an option too long for the column has its
-// text on the next line, so that every line fits 80 columns.
+// text on the next line, and a long text without line breaks of its own goes on over
+// further lines at the same column, so that every line fits 80 columns.
 std::string OptionLine(const OptionEntry& entry) {
   constexpr size_t kHelpColumn = 18;
+  constexpr size_t kWidth = 80;
   std::string head = "  " + std::string(entry.name);
   if (!entry.value_name.empty()) head += " " + std::string(entry.value_name);
   head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
                                     : "\n" + std::string(kHelpColumn, ' ');
-  return head + std::string(entry.help) + "\n";
+  std::string_view help = entry.help;
+  // A text with line breaks of its own is laid out already.
+  while (help.find('\n') == std::string_view::npos && help.size() > kWidth - 1 - kHelpColumn) {
+    size_t cut = help.rfind(' ', kWidth - 1 - kHelpColumn);
+    if (cut == std::string_view::npos || cut == 0) cut = kWidth - 1 - kHelpColumn;
+    head += std::string(help.substr(0, cut)) + "\n" + std::string(kHelpColumn, ' ');
+    help.remove_prefix(std::min(help.size(), cut + 1));
+  }
+  return head + std::string(help) + "\n";
 }
 
 }  // namespace
 
 std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis,
-                            const std::string& summary, const std::string& words_help) {
+                            const std::string& summary, const std::string& words_help,
+                            bool script_runner) {
   std::string text = program + (summary.empty() ? "" : ": " + summary) + "\n";
   text += "usage: " + program + " [host options]";
   if (!words_synopsis.empty()) text += " [--] " + words_synopsis;
@@ -300,8 +339,26 @@ std::string HostOptionsHelp(const std::string& program, const std::string& words
       "after --, is the program's own command line. Its words and the environment\n"
       "reach DOS in code page 437, '?' standing for a character it lacks.\n"
       "\nhost options:\n";
-  for (const OptionEntry& entry : kOptions) text += OptionLine(entry);
+  for (const OptionEntry& entry : kOptions) {
+    if (!entry.runner_only) text += OptionLine(entry);
+  }
+  if (script_runner) {
+    text += "\nscript author's options (each takes the FILE that follows):\n";
+    for (const OptionEntry& entry : kOptions) {
+      if (entry.runner_only) text += OptionLine(entry);
+    }
+  }
   return text + "\n" + std::string(kKeysHelp);
+}
+
+std::optional<std::string> ScriptRunnerOption(const HostOptions& options) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.runner_only && entry.flag != nullptr && options.*entry.flag) {
+      return std::string(entry.name);
+    }
+  }
+  if (!options.from.empty()) return std::string("--from");
+  return std::nullopt;
 }
 
 std::optional<ClockStart> ParseClockStart(const std::string& text) {

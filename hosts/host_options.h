@@ -44,6 +44,13 @@ struct HostOptions {
   int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
   bool trace = false;
   bool blink = false;
+  bool warn = false;     // --warn: report faults of the run on stderr as they happen
+  // The general runner's tools for script authors, each on the FILE that follows.
+  bool check = false;    // --check
+  bool strict = false;   // --strict: with --check, warnings fail too
+  bool extract = false;  // --extract
+  bool watch = false;    // --watch
+  std::string from;      // --from LABEL: runs start behind the label
   ColourChoice colors = ColourChoice::kAuto;     // --colors 8|16|256|direct|auto
   CharsetChoice charset = CharsetChoice::kAuto;  // --charset utf8|ascii|auto
   std::string record_file;       // --record FILE.cast
@@ -69,7 +76,13 @@ std::optional<ClockStart> ParseClockStart(const std::string& text);
 // The usage text for --help: what `program` is, its words, every option, the --keys tokens.
 // `words_synopsis` names its words ("[LABEL]"), `summary` is one line on what the program
 // does, `words_help` says what the words mean.
+// `script_runner` adds the options of the general runner (--check, --extract, --watch).
 std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis,
-                            const std::string& summary = "", const std::string& words_help = "");
+                            const std::string& summary = "", const std::string& words_help = "",
+                            bool script_runner = false);
+
+// The first option among --check, --strict, --extract and --watch that is set, or nothing:
+// they belong to the general runner alone.
+std::optional<std::string> ScriptRunnerOption(const HostOptions& options);
 
 }  // namespace hosts

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,35 @@ TEST(HostOptionsHelp, NamesTheProgramEveryOptionAndTheKeyTokens) {
   // The terminal's way out and the clock's rule.
   EXPECT_NE(help.find("Ctrl-\\ ends any run at once (status 131)"), std::string::npos);
   EXPECT_NE(help.find("stands still: its clock resumes where it stood"), std::string::npos);
+}
+
+TEST(HostOptionsHelp, TheScriptAuthorsOptionsOnlyForTheRunner) {
+  const std::string plain = HostOptionsHelp("studymenu", "[LABEL]");
+  const std::string runner = HostOptionsHelp("scriptrt", "FILE", "", "", true);
+  EXPECT_NE(plain.find("--warn"), std::string::npos);
+  for (const char* option : {"--check", "--strict", "--extract", "--watch", "--from LABEL"}) {
+    EXPECT_EQ(plain.find(option), std::string::npos) << option;
+    EXPECT_NE(runner.find(option), std::string::npos) << option;
+  }
+  size_t longest = 0;
+  for (size_t start = 0, end; start < runner.size(); start = end + 1) {
+    end = runner.find('\n', start);
+    longest = std::max(longest, end - start);
+  }
+  EXPECT_LE(longest, 80u);
+}
+
+TEST(HostOptions, TheScriptAuthorsOptionsAreNamedForARefusal) {
+  HostOptions o;
+  std::string error;
+  EXPECT_FALSE(ScriptRunnerOption(o).has_value());
+  ASSERT_TRUE(Parse({"--warn", "--strict", "--check", "f.script"}, o, error)) << error;
+  EXPECT_TRUE(o.warn && o.check && o.strict);
+  EXPECT_EQ(ScriptRunnerOption(o), "--check");
+  HostOptions from;
+  ASSERT_TRUE(Parse({"--from", "m", "f.script"}, from, error)) << error;
+  EXPECT_EQ(from.from, "m");
+  EXPECT_EQ(ScriptRunnerOption(from), "--from");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "hosts/run_program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +21,7 @@
 #include "hosts/standard_descriptors.h"
 #include "hosts/terminal/terminal_signals.h"
 #include "hosts/trace_line.h"
+#include "hosts/warning_report.h"
 #include "pc/cp437.h"
 #include "runtime/core/run.h"
 
@@ -54,7 +57,7 @@ std::filesystem::path Executable(const char* argv0) {
 
 void PrintHelp(const std::string& name, const ProgramUsage& usage) {
   std::fputs(HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
-                             std::string(usage.words_help))
+                             std::string(usage.words_help), usage.script_runner)
                  .c_str(),
              stdout);
 }
@@ -125,10 +128,11 @@ void WriteHeldTrace(std::FILE* held) {
 // a run that could not go on, and its message goes out once the host has put the terminal
 // back.
 rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, bool trace, std::FILE* held_trace,
-                     const std::string& name) {
+                     const rt::RunWarnings* warnings, const std::string& name) {
   try {
     host.Attach(run.machine());
     if (trace) InstallTrace(run.state(), held_trace != nullptr ? held_trace : stderr);
+    run.state().warnings = warnings;
     return run.Run();
   } catch (const std::exception& e) {
     return {kExitInternalError, name + ": internal error: " + e.what(), true};
@@ -140,9 +144,15 @@ int RunOn(ScreenHost& host, pc::MachineConfig config, const rt::ProgramAssembly&
   host.set_program_name(name);
   rt::ProgramRun run(program, std::move(config), host);
   std::FILE* held_trace = HeldTrace(host, options.trace);
-  const rt::RunEnd end = Interpret(host, run, options.trace, held_trace, name);
+  // Warnings, like the trace, wait until the terminal is put back when standard error is
+  // the terminal the host draws on.
+  WarningReport warnings(program.script_file.empty() ? name : program.script_file,
+                         host.stderr_is_screen());
+  const rt::RunEnd end = Interpret(host, run, options.trace, held_trace,
+                                   options.warn ? warnings.hooks() : nullptr, name);
   host.Finish(run.machine());
   WriteHeldTrace(held_trace);
+  warnings.Flush();
   if (!end.message.empty()) Complain(end.message);
   std::string error;
   bool output_failed = host.OutputFailed();
@@ -166,6 +176,11 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
   if (options.help) PrintHelp(name, usage);
   if (options.version && !options.help) std::printf("%s %s\n", name.c_str(), TEXTSTAGE_VERSION);
   if (options.help || options.version) return 0;
+  if (const std::optional<std::string> runner_option = ScriptRunnerOption(options);
+      runner_option && !usage.script_runner) {
+    Complain(name + ": " + *runner_option + " is an option of scriptrt (see --help)");
+    return kExitWrongOption;
+  }
   if (!loader(options.words, program, error)) {
     Complain(error);
     return kExitWrongOption;
@@ -185,7 +200,10 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   if (options.drive.empty() && default_drive) options.drive = default_drive();
   pc::MachineConfig config;
   std::string error;
-  if (!MakeMachineConfig(options, options.words, Executable(argv[0]), config, error)) {
+  const std::filesystem::path executable = program.program_file.empty()
+                                               ? Executable(argv[0])
+                                               : std::filesystem::path(program.program_file);
+  if (!MakeMachineConfig(options, options.words, executable, config, error)) {
     Complain(name + ": " + error);
     return kExitWrongOption;
   }

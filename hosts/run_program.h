@@ -23,6 +23,7 @@ struct ProgramUsage {
   std::string_view summary = "a script-driven presentation for the PC text screen";
   std::string_view synopsis = "[WORDS...]";  // its own command line in short
   std::string_view words_help = "The WORDS are the program's command line.";
+  bool script_runner = false;  // takes the script author's options (--check and the rest)
 };
 
 // The host folder that is drive C: when --drive names none, asked once the program is

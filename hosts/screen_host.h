@@ -35,6 +35,17 @@ class ScreenHost : public pc::Host {
   // The program's name in that report ("textstage" until set).
   void set_program_name(std::string name) { program_name_ = std::move(name); }
 
+  // For watch mode, where one host shows run after run. While the host waits, `fd`
+  // becoming readable stops the run with HostStop{status}, the terminal staying set up
+  // (-1: no descriptor). Hosts that cannot watch ignore it.
+  virtual void StopWhenReadable(int fd, int status) {
+    (void)fd;
+    (void)status;
+  }
+  // The run on `m` is over and another follows on this host: its last screen stays shown,
+  // and nothing is put back (that is Finish's work, once, at the very end).
+  virtual void Detach(pc::Machine& m) { (void)m; }
+
  private:
   std::string program_name_ = "textstage";
 };

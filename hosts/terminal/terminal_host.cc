@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "hosts/screen_host.h"
@@ -44,6 +45,7 @@ struct Activity {
   bool input = false;
   bool signal = false;
   bool hangup = false;
+  bool watched = false;  // the descriptor of StopWhenReadable
 };
 
 class TerminalHost final : public ScreenHost {
@@ -60,6 +62,12 @@ class TerminalHost final : public ScreenHost {
   void Beep() override;
   void Attach(pc::Machine& m) override;
   void Finish(pc::Machine& m) override;
+  void StopWhenReadable(int fd, int status) override {
+    watch_fd_ = fd;
+    watch_status_ = status;
+  }
+  void Detach(pc::Machine& m) override;
+  void StopIfWatchedReady() const;
   int ending_signal() const override { return ending_signal_; }
   bool stderr_is_screen() const override { return stderr_is_screen_; }
 
@@ -69,7 +77,7 @@ class TerminalHost final : public ScreenHost {
   int64_t Elapsed() const;
   int64_t Clock() const;
   void Present(pc::Machine& m);
-  Activity Poll(int64_t deadline);
+  Activity Poll(int64_t deadline, bool watched = true);
   void ReadInput(pc::Machine& m);
   void ActOnSignals(pc::Machine& m);
   void HandleSignals(pc::Machine& m, const PendingSignals& pending);
@@ -97,6 +105,8 @@ class TerminalHost final : public ScreenHost {
   pc::Machine* attached_ = nullptr;  // between Attach and Finish
   bool presenting_ = false;
   bool finished_ = false;
+  int watch_fd_ = -1;
+  int watch_status_ = 0;
   int ending_signal_ = 0;
 };
 
@@ -166,6 +176,7 @@ void TerminalHost::Busy(pc::Machine& m) {
   last_alive_ = now;
   if (now - last_look_ < kRetraceMicros) return;
   last_look_ = now;
+  StopIfWatchedReady();
   pollfd fd{screen_->input_fd(), POLLIN, 0};
   if (poll(&fd, 1, 0) > 0) {
     if ((fd.revents & POLLIN) != 0) ReadInput(m);
@@ -215,29 +226,36 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
     }
     if (activity.hangup) EndBySignal(m, SIGHUP);
     StandStillWhileTooSmall(m);
+    if (activity.watched) throw HostStop{watch_status_, ""};
     if (DeliverEvents(input_->queue(), m, button_given)) return;
     if (Clock() >= deadline) return;
   }
 }
 
 // Waits for the terminal or a signal until `deadline` on the PC's clock, a heartbeat at
-// most, so that the host notices a stop it was not told of (SIGSTOP) by the gap.
-Activity TerminalHost::Poll(int64_t deadline) {
-  pollfd fds[2] = {{screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
-  int64_t left = kHeartbeatMicros;
+// most, so that the host notices a stop it was not told of (SIGSTOP) by the gap. Between
+// two runs (watch mode, after Detach) no PC's clock runs, and the wait has no heartbeat.
+Activity TerminalHost::Poll(int64_t deadline, bool watched) {
+  pollfd fds[3] = {
+      {screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}, {watch_fd_, POLLIN, 0}};
+  const bool heartbeat = attached_ != nullptr;
+  int64_t left = heartbeat ? kHeartbeatMicros : std::numeric_limits<int64_t>::max();
   if (deadline != pc::kNoDeadline) left = std::clamp<int64_t>(deadline - Clock(), 0, left);
   timespec timeout{};
   timeout.tv_sec = static_cast<time_t>(left / kMicrosPerSecond);
   timeout.tv_nsec = static_cast<long>(left % kMicrosPerSecond * 1000);
+  const bool endless = !heartbeat && deadline == pc::kNoDeadline;
   Activity activity;
   last_alive_ = Elapsed();
-  const int ready = ppoll(fds, 2, &timeout, nullptr);
+  const nfds_t count = watched && watch_fd_ >= 0 ? 3 : 2;
+  const int ready = ppoll(fds, count, endless ? nullptr : &timeout, nullptr);
   activity.signal = signals_->AnyPending();  // also after a signal's EINTR
   if (ready >= 0) last_input_check_ = Elapsed();  // what is there, the caller reads
   if (ready <= 0) return activity;
   activity.input = (fds[0].revents & POLLIN) != 0;
   activity.hangup = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   activity.signal = activity.signal || (fds[1].revents & POLLIN) != 0;
+  activity.watched = count == 3 && (fds[2].revents & POLLIN) != 0;
   return activity;
 }
 
@@ -297,8 +315,9 @@ void TerminalHost::StandStillWhileTooSmall(pc::Machine& m) {
   const int64_t since = Elapsed();
   Present(m);
   FlushStdout();
+  // A save meanwhile (watch mode) waits until the terminal is large enough again.
   while (screen_->too_small()) {
-    const Activity activity = Poll(pc::kNoDeadline);
+    const Activity activity = Poll(pc::kNoDeadline, false);
     if (activity.signal) ActOnSignals(m);
     if (activity.input) {
       input_->ReadAvailable();
@@ -340,6 +359,22 @@ void TerminalHost::Attach(pc::Machine& m) {
   attached_ = &m;
   last_present_ = Clock();
   last_look_ = last_alive_ = Elapsed();
+}
+
+// Watch mode: a save stops the run, also one that never waits (Busy looks once a retrace).
+void TerminalHost::StopIfWatchedReady() const {
+  if (watch_fd_ < 0) return;
+  pollfd watched = {watch_fd_, POLLIN, 0};
+  if (poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0) {
+    throw HostStop{watch_status_, ""};
+  }
+}
+
+void TerminalHost::Detach(pc::Machine& m) {
+  if (finished_) return;
+  Present(m);
+  FlushStdout();
+  attached_ = nullptr;
 }
 
 void TerminalHost::Finish(pc::Machine& m) {

@@ -36,10 +36,24 @@ Text DefaultLabelName(const RuntimeState& rt) {
   return NameAt(rt.image.subspan(rt.default_label));
 }
 
+// The column of the name is that of the expanded line, behind the sub-letter.
+void WarnMissing(const RuntimeState& rt, Text name) {
+  const std::string what = "no label \"" + ShownText(name) + "\"";
+  const Text fallback = DefaultLabelName(rt);
+  if (rt.default_label == 0) {
+    Warn(rt, 3, what + ": the program ends");
+  } else if (!FindLabel(rt, fallback)) {
+    Warn(rt, 3, what + " and no default label \"" + ShownText(fallback) + "\": the program ends");
+  } else {
+    Warn(rt, 3, what + ": going to the default label \"" + ShownText(fallback) + "\"");
+  }
+}
+
 // Jumps to the label, or to the default label when it is missing; ends the program when
 // that is missing too or there is none.
 void GoToLabel(RuntimeState& rt, Text name) {
   auto target = FindLabel(rt, name);
+  if (!target && rt.warnings != nullptr) WarnMissing(rt, name);
   if (!target && rt.default_label != 0) target = FindLabel(rt, DefaultLabelName(rt));
   if (!target) ExitProgram(rt);
   rt.current_line = *target;
@@ -83,7 +97,8 @@ std::optional<uint32_t> FindLabel(const RuntimeState& rt, Text name) {
 
 void BranchCommand(RuntimeState& rt) {
   const uint8_t sub = LineAt(rt, rt.arg_cursor);
-  const Text argument = sub == 0 ? Text{} : NameAt(Text(rt.line).subspan(rt.arg_cursor + 1));
+  if (sub == 0 || kBranchSubLetters.find(static_cast<char>(sub)) == std::string_view::npos) return;
+  const Text argument = NameAt(Text(rt.line).subspan(rt.arg_cursor + 1));
   switch (sub) {
     case kBranchJump:
       GoToLabel(rt, argument);
@@ -98,7 +113,7 @@ void BranchCommand(RuntimeState& rt) {
       Return(rt, LineAt(rt, rt.arg_cursor + 1));
       break;
     default:
-      break;  // sub-letters other than A to D have no operation
+      break;
   }
 }
 

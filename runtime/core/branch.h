@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "runtime/core/runtime_state.h"
 
@@ -16,8 +17,6 @@ inline constexpr uint8_t kBranchCall = 'B';
 inline constexpr uint8_t kBranchDefault = 'C';
 inline constexpr uint8_t kBranchReturn = 'D';
 inline constexpr uint8_t kBranchDrop = 'B';
-inline constexpr uint8_t kBranchSubLetters[] = {kBranchJump, kBranchCall, kBranchDefault,
-                                                kBranchReturn};
 
 // 'B': "BA" name jumps, "BB" name calls, "BC" name sets the default label (taken from the
 // stored line), "BD" returns, "BDB" drops the pending return. Other sub-letters do nothing.
@@ -25,6 +24,8 @@ inline constexpr uint8_t kBranchSubLetters[] = {kBranchJump, kBranchCall, kBranc
 // found (no message), and with "Hit RETURN or DONTRETURN while not in subroutine" and a bell
 // for a return or drop with no call pending.
 void BranchCommand(RuntimeState& rt);
+// The sub-letters the branch command knows; it does nothing for any other.
+inline constexpr std::string_view kBranchSubLetters = "ABCD";
 
 // The label search from script start to script end: the position behind the ':' of the
 // first label line whose name matches `name` (bit 5 ignored; the label's name must end, at a

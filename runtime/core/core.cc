@@ -49,6 +49,11 @@ void WriteMessage(RuntimeState& rt, const std::string& text) {
 }  // namespace
 
 void FatalMessage(RuntimeState& rt, const char* message) {
+  if (rt.warnings != nullptr) {
+    std::string text = message;
+    while (!text.empty() && static_cast<uint8_t>(text.back()) < 0x20) text.pop_back();
+    Warn(rt, 1, "the program ends with the message \"" + text + "\"");
+  }
   WriteMessage(rt, message);
   ExitProgram(rt);
 }

@@ -1,6 +1,8 @@
 // The cursor command '>' and the break-mode command 'W'.
 #pragma once
 
+#include <string_view>
+
 #include "runtime/core/runtime_state.h"
 
 namespace rt {
@@ -12,11 +14,13 @@ inline constexpr uint8_t kCursorSubLetters[] = {kCursorPositionOnly};
 // (and with any other letter).
 inline constexpr uint8_t kBreakIgnored = 'A';
 inline constexpr uint8_t kBreakEnds = 'B';
-inline constexpr uint8_t kBreakSubLetters[] = {kBreakIgnored, kBreakEnds};
 
 // '>': size (unless the sub-letter is '2'), row, column; then the cursor is shown.
 void CursorCommand(RuntimeState& rt);
 // 'W': the sub-letter becomes BreakMode; DOS Ctrl-Break checking becomes letter - 'A'.
 void BreakModeCommand(RuntimeState& rt);
+// The break modes: 'A' ignores Ctrl-C, 'B' ends the program on it. Another letter is kept as
+// it is, and DOS gets a checking state it defines no meaning for.
+inline constexpr std::string_view kBreakModes = "AB";
 
 }  // namespace rt

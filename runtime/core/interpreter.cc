@@ -15,6 +15,14 @@ bool IsEndLine(const RuntimeState& rt) {
   return p + 1 < rt.image.size() && rt.image[p] == 'Q' && rt.image[p + 1] == 'U';
 }
 
+// An empty line is not worth a warning: it is as plainly nothing as a comment.
+void WarnNoHandler(const RuntimeState& rt, uint8_t letter) {
+  if (letter == 0) return;
+  Warn(rt, 1,
+       "no command module handles the letter '" + ShownText(std::span(&letter, 1)) +
+           "': the line does nothing");
+}
+
 // Moves CurrentLine behind the NUL of the stored line it lies in.
 void Advance(RuntimeState& rt) {
   uint32_t p = rt.current_line;
@@ -26,7 +34,7 @@ void FirstTimeSteps(RuntimeState& rt) {
   if (rt.services.startup_hook != nullptr) rt.services.startup_hook(rt);
   rt.var('A') = 0;
   HideCursor(rt);
-  rt.current_line = rt.services.script_start;
+  rt.current_line = rt.start_line != 0 ? rt.start_line : rt.services.script_start;
   ReadTime(rt);
 }
 
@@ -56,7 +64,11 @@ void RunLine(RuntimeState& rt) {
 void DispatchLine(RuntimeState& rt) {
   rt.command_letter = rt.line[0];
   rt.arg_cursor = 1;
-  if (const Handler handler = rt.commands.Find(rt.command_letter)) handler(rt);
+  if (const Handler handler = rt.commands.Find(rt.command_letter)) {
+    handler(rt);
+  } else if (rt.warnings != nullptr) {
+    WarnNoHandler(rt, rt.command_letter);
+  }
 }
 
 void SetExpandedLine(RuntimeState& rt, std::span<const uint8_t> bytes) {

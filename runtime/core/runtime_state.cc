@@ -1,6 +1,34 @@
 #include "runtime/core/runtime_state.h"
 
+#include <functional>
+
+#include "pc/cp437.h"
+
 namespace rt {
+
+void Warn(const RuntimeState& rt, uint32_t column, const std::string& what) {
+  if (rt.warnings != nullptr && rt.warnings->report != nullptr) {
+    rt.warnings->report(rt.warnings->context, rt, column, what);
+  }
+}
+
+std::string ShownText(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (const uint8_t c : bytes) pc::AppendUtf8(out, pc::kCp437ToUnicode[c]);
+  return out;
+}
+
+uint32_t ExpandedColumn(const RuntimeState& rt, const uint8_t* at) {
+  // Text from anywhere (a frame's row buffer, say) may come here: std::less orders any two
+  // pointers.
+  const uint8_t* begin = rt.line.data();
+  const uint8_t* end = begin + rt.line.size();
+  if (at == nullptr || std::less<const uint8_t*>()(at, begin) ||
+      !std::less<const uint8_t*>()(at, end)) {
+    return 1;
+  }
+  return static_cast<uint32_t>(at - begin) + 1;
+}
 
 void AttachScript(ProgramAssembly& program, std::span<const uint8_t> image) {
   program.image = image;
@@ -27,6 +55,7 @@ void InitRuntimeState(RuntimeState& rt, const ProgramAssembly& program, pc::Mach
   rt.commands = program.commands;
   rt.options = program.options;
   rt.image = program.image;
+  rt.start_line = program.start_line;
   rt.vars.fill(0);
   for (const InitialVariable& v : kInitialVariables) rt.var(v.letter) = v.value;
 }

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "runtime/core/run_warnings.h"
 
 namespace rt {
 
@@ -74,6 +76,14 @@ struct ProgramAssembly {
   BuildOptions options;
   std::span<const uint8_t> image;
   const char* name = "";  // for --version and messages
+  // Where the first run of the loop starts: the position of a stored line; 0, the script
+  // start.
+  uint32_t start_line = 0;
+  // The file the script was read from, for messages (--warn); empty: the program's name.
+  std::string script_file;
+  // The host file the script was read from when that file is the program (a DOS program
+  // file): its place on drive C: is the program's path (%0). Empty: the running executable.
+  std::string program_file;
 };
 
 // Script variables, by letter: slot 0 is 'A'; 29 slots through ']'.
@@ -95,6 +105,7 @@ struct RuntimeState {
 
   // Interpreter position and control.
   uint32_t current_line = 0;      // CurrentLine: position in `image`
+  uint32_t start_line = 0;        // the line the loop starts at; 0: the script start
   uint32_t running_line = 0;      // where the line being run starts (a branch moves CurrentLine)
   uint32_t arg_cursor = 0;        // ArgCursor: position in `line`
   uint8_t command_letter = 0;     // CommandLetter
@@ -158,6 +169,8 @@ struct RuntimeState {
 
   // Tools: called with the 1-based line number and the expanded line before dispatch.
   std::function<void(const RuntimeState&, uint32_t line_number)> trace;
+  // Run-time warnings (--warn); null: none are made.
+  const RunWarnings* warnings = nullptr;
 };
 
 // Puts a script image (marker, lines, end line) into a program: `image`, and the script

@@ -22,6 +22,10 @@ std::string Where(const std::string& name, std::size_t line) {
   return name + ":" + std::to_string(line) + ": ";
 }
 
+std::string Where(const std::string& name, std::size_t line, std::size_t column) {
+  return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+}
+
 std::string CodePointName(char32_t c) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
@@ -46,10 +50,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 // The code page 437 byte of `c`, or nothing with `what` saying why it has none.
-std::optional<uint8_t> ScriptByte(char32_t c, std::size_t column, std::string& what) {
-  const std::string at = " at column " + std::to_string(column);
+std::optional<uint8_t> ScriptByte(char32_t c, std::string& what) {
   if (c == 0) {
-    what = "a NUL character (U+0000)" + at + ": a script line cannot hold one";
+    what = "a NUL character (U+0000): a script line cannot hold one";
     return std::nullopt;
   }
   const std::optional<uint8_t> byte = pc::UnicodeToCp437(c);
@@ -61,22 +64,24 @@ std::optional<uint8_t> ScriptByte(char32_t c, std::size_t column, std::string& w
       pc::AppendUtf8(what, c);
       what += ")";
     }
-    what += at + " has no code page 437 byte";
+    what += " has no code page 437 byte";
   }
   return byte;
 }
 
-// Appends one source line as code page 437 bytes and its NUL; false with `what` set.
-bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::string& what) {
+// Appends one source line as code page 437 bytes and its NUL; false with `what` set and
+// `column` at the character that has no byte.
+bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::size_t& column,
+                std::string& what) {
   const std::string text(line);
   std::size_t pos = 0;
-  for (std::size_t column = 1; pos < text.size(); ++column) {
+  for (column = 1; pos < text.size(); ++column) {
     const std::optional<char32_t> c = pc::DecodeUtf8(text, pos);
     if (!c) {
-      what = "malformed UTF-8 at column " + std::to_string(column);
+      what = "malformed UTF-8";
       return false;
     }
-    const std::optional<uint8_t> byte = ScriptByte(*c, column, what);
+    const std::optional<uint8_t> byte = ScriptByte(*c, what);
     if (!byte) return false;
     image.push_back(*byte);
   }
@@ -148,8 +153,9 @@ bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
   image = ImageOfStoredLines({});
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string what;
-    if (!AppendLine(lines[i], image, what)) {
-      error = Where(name_for_errors, i + 1) + what;
+    std::size_t column = 0;
+    if (!AppendLine(lines[i], image, column, what)) {
+      error = Where(name_for_errors, i + 1, column) + what;
       image.clear();
       return false;
     }
@@ -171,6 +177,65 @@ bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std:
   }
   std::string text;
   return ReadSource(path, text, error) && BuildScriptImage(text, path, image, error);
+}
+
+bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& name_for_errors,
+                           std::vector<uint8_t>& image, std::string& error) {
+  image.clear();
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  const std::string_view marker(kScriptMarker, kScriptMarkerSize);
+  const std::size_t at = bytes.find(marker);
+  if (at == std::string_view::npos) {
+    error = name_for_errors + ": a DOS program file without a script: no marker \" KoDe:\" in it";
+    return false;
+  }
+  std::size_t line = at + marker.size();
+  while (line < bytes.size()) {
+    const std::size_t nul = bytes.find('\0', line);
+    if (nul == std::string_view::npos) break;
+    if (bytes.substr(line, nul - line).starts_with("QU")) {
+      image.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(nul + 1));
+      return true;
+    }
+    line = nul + 1;
+  }
+  error = name_for_errors + ": the script behind the marker \" KoDe:\" at offset " +
+          std::to_string(at) + " has no end line (a NUL-ended line beginning \"QU\")";
+  return false;
+}
+
+bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
+                    ScriptFileKind* kind) {
+  image.clear();
+  if (path.empty()) {
+    error = "an empty file name names no script";
+    return false;
+  }
+  std::string text;
+  if (!ReadSource(path, text, error)) return false;
+  const bool program = text.starts_with(kDosProgramSignature);
+  if (kind != nullptr) *kind = program ? ScriptFileKind::kProgramFile : ScriptFileKind::kSource;
+  if (!program) return BuildScriptImage(text, path, image, error);
+  return ScriptFromProgramFile(
+      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), path, image, error);
+}
+
+std::string ScriptImageToSource(std::span<const uint8_t> image) {
+  std::string source;
+  const std::size_t start = std::min(image.size(), kScriptMarkerSize);
+  bool line_open = false;
+  for (const uint8_t byte : image.subspan(start)) {
+    if (byte == 0) {
+      source += '\n';
+      line_open = false;
+    } else {
+      pc::AppendUtf8(source, pc::kCp437ToUnicode[byte]);
+      line_open = true;
+    }
+  }
+  if (line_open) source += '\n';
+  return source;
 }
 
 }  // namespace rt

@@ -21,10 +21,11 @@ namespace rt {
 inline constexpr std::size_t kMaxScriptSourceBytes = 1024 * 1024;
 
 // Builds the image of the script source `text` into `image`. Returns false with `error` set
-// to "NAME:LINE: what" (NAME is `name_for_errors`) for a text of blank lines only, malformed
-// UTF-8, a character that has no code page 437 byte (U+0000 included; a control character
-// is named by its code, never shown), or a last line (before any trailing blank lines)
-// that is not the end line; `image` is then left empty.
+// to "NAME:LINE:COLUMN: what" (NAME is `name_for_errors`; COLUMN counts characters from 1)
+// for malformed UTF-8 or a character that has no code page 437 byte (U+0000 included; a
+// control character is named by its code, never shown), and to "NAME:LINE: what" for a text
+// of blank lines only or a last line (before any trailing blank lines) that is not the end
+// line; `image` is then left empty.
 bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error);
 
@@ -35,5 +36,29 @@ std::vector<uint8_t> ImageOfStoredLines(std::span<const uint8_t> stored_lines);
 // Reads the script source file at `path` and builds its image. Returns false with `error`
 // naming the file (and line) when it cannot be read, is too large, or does not build.
 bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std::string& error);
+
+// A DOS program file starts with these two bytes; a script source never does.
+inline constexpr std::string_view kDosProgramSignature = "MZ";
+
+// The script of a DOS program file assembled with this runtime: the NUL-ended lines behind the
+// first marker " KoDe:", up to and including the first line that begins with "QU" (the
+// start-up code follows it), as an image with the marker in front. False with `error`
+// ("NAME: what") when the file has no marker or no end line behind it.
+bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& name_for_errors,
+                           std::vector<uint8_t>& image, std::string& error);
+
+// What a script file held.
+enum class ScriptFileKind { kSource, kProgramFile };
+
+// Reads a script file: a DOS program file when it starts with "MZ", else a script source.
+// False with `error` as LoadScriptSource or ScriptFromProgramFile give it. `kind`, when not
+// null, says which it was.
+bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
+                    ScriptFileKind* kind = nullptr);
+
+// The source of a script image (marker, lines, end line): each line's bytes as the UTF-8 of
+// their code page 437 glyphs, each ended by "\n". BuildScriptImage turns it into the same
+// image again, byte for byte.
+std::string ScriptImageToSource(std::span<const uint8_t> image);
 
 }  // namespace rt

@@ -37,6 +37,17 @@ std::string BuildError(std::string_view text) {
   return error;
 }
 
+// A DOS program file made for the test: the "MZ" header and some code, the image, then
+// start-up code that holds NULs and a second end line of its own.
+Bytes ProgramFile(const Bytes& image) {
+  using namespace std::string_view_literals;
+  const std::string_view head = "MZ\x90\x00\x03\x00\x00\x00\x04\x00\xB8\x00\x4C\xCD\x21"sv;
+  const std::string_view tail = "\xFA\x00QUIT\x00\x8C\xC8\x00"sv;
+  const std::string file = std::string(head) + std::string(image.begin(), image.end()) +
+                           std::string(tail);
+  return Bytes(file.begin(), file.end());
+}
+
 TEST(ScriptImage, IsMarkerThenEachLineEndedByNul) {
   using namespace std::string_view_literals;
   EXPECT_EQ(Build("=B\nNA6,0,██\nQUIT\n"), ImageOf("=B\0NA6,0,\xDB\xDB\0QUIT\0"sv));
@@ -85,17 +96,15 @@ TEST(ScriptImage, BadSourcesNameTheFileAndLine) {
       {"=B\nQuit\n",
        "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
       {"=B\nNA1,1,5 €\nQUIT",
-       "t.script:2: character U+20AC (€) at column 9 has no code page 437 byte"},
-      {"NA1,1,\xFF\nQUIT", "t.script:1: malformed UTF-8 at column 7"},
+       "t.script:2:9: character U+20AC (€) has no code page 437 byte"},
+      {"NA1,1,\xFF\nQUIT", "t.script:1:7: malformed UTF-8"},
       // A control character is named, never echoed to the terminal.
-      {"NA1,1,\xC2\x9D\nQUIT",
-       "t.script:1: character U+009D at column 7 has no code page 437 byte"},
-      {"NA\xE2\x80\xAE\nQUIT",
-       "t.script:1: character U+202E at column 3 has no code page 437 byte"},
-      {"=B\n\x80\nQUIT", "t.script:2: malformed UTF-8 at column 1"},
-      {"=B\nNA\xE2\x94\nQUIT", "t.script:2: malformed UTF-8 at column 3"},
+      {"NA1,1,\xC2\x9D\nQUIT", "t.script:1:7: character U+009D has no code page 437 byte"},
+      {"NA\xE2\x80\xAE\nQUIT", "t.script:1:3: character U+202E has no code page 437 byte"},
+      {"=B\n\x80\nQUIT", "t.script:2:1: malformed UTF-8"},
+      {"=B\nNA\xE2\x94\nQUIT", "t.script:2:3: malformed UTF-8"},
       {std::string_view("N\0A\nQUIT", 8),
-       "t.script:1: a NUL character (U+0000) at column 2: a script line cannot hold one"},
+       "t.script:1:2: a NUL character (U+0000): a script line cannot hold one"},
   };
   for (const Case& c : cases) EXPECT_EQ(BuildError(c.text), c.error) << c.text;
 }
@@ -139,12 +148,93 @@ TEST_F(ScriptFile, ErrorsNameTheFile) {
   EXPECT_EQ(LoadError(dir_.string()), dir_.string() + ": is a directory, not a script file");
   EXPECT_EQ(LoadError(""), "an empty file name names no script");
   const std::string bad = Write("bad.script", "=B\nNA1,1,\xC0\xAF\nQUIT\n");
-  EXPECT_EQ(LoadError(bad), bad + ":2: malformed UTF-8 at column 7");
+  EXPECT_EQ(LoadError(bad), bad + ":2:7: malformed UTF-8");
+}
+
+TEST_F(ScriptFile, AProgramFileIsReadForItsScript) {
+  using namespace std::string_view_literals;
+  const Bytes image = ImageOf("NA1,1,\xDB\0QUIT\0"sv);
+  const Bytes file = ProgramFile(image);
+  const std::string path = Write("PROG.EXE", std::string(file.begin(), file.end()));
+  Bytes out;
+  std::string error;
+  ScriptFileKind kind = ScriptFileKind::kSource;
+  ASSERT_TRUE(LoadScriptFile(path, out, error, &kind)) << error;
+  EXPECT_EQ(out, image);
+  EXPECT_EQ(kind, ScriptFileKind::kProgramFile);
+  ASSERT_TRUE(LoadScriptFile(Write("a.script", "QUIT\n"), out, error, &kind)) << error;
+  EXPECT_EQ(kind, ScriptFileKind::kSource);
+  const std::string bare = Write("BARE.EXE", "MZ\x01\x02");
+  EXPECT_FALSE(LoadScriptFile(bare, out, error));
+  EXPECT_EQ(error, bare + ": a DOS program file without a script: no marker \" KoDe:\" in it");
 }
 
 TEST_F(ScriptFile, RefusesASourceLargerThanThePc) {
   const std::string big = Write("big.script", std::string(kMaxScriptSourceBytes, 'n') + "\nQUIT");
   EXPECT_EQ(LoadError(big), big + ": the script is too large (more than 1048576 bytes)");
+}
+
+TEST(ProgramFile, TheScriptRunsFromTheMarkerToTheFirstEndLine) {
+  using namespace std::string_view_literals;
+  const Bytes image = ImageOf("=B\0\0NA1,1,x\0QUEUE\0"sv);
+  Bytes out;
+  std::string error;
+  ASSERT_TRUE(ScriptFromProgramFile(ProgramFile(image), "P.EXE", out, error)) << error;
+  EXPECT_EQ(out, image);
+}
+
+TEST(ProgramFile, WithoutMarkerOrEndLineIsRefused) {
+  using namespace std::string_view_literals;
+  const std::string_view no_marker = "MZ\x00\x01 KoDe=B\0QUIT\0"sv;
+  const std::string_view no_end = "MZ\x00\x01 KoDe:=B\0NA1,1,x\0Quit\0QU"sv;
+  Bytes out;
+  std::string error;
+  EXPECT_FALSE(ScriptFromProgramFile(Bytes(no_marker.begin(), no_marker.end()), "P.EXE", out,
+                                     error));
+  EXPECT_EQ(error, "P.EXE: a DOS program file without a script: no marker \" KoDe:\" in it");
+  EXPECT_FALSE(ScriptFromProgramFile(Bytes(no_end.begin(), no_end.end()), "P.EXE", out, error));
+  EXPECT_EQ(error,
+            "P.EXE: the script behind the marker \" KoDe:\" at offset 4 has no end line (a "
+            "NUL-ended line beginning \"QU\")");
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(ScriptSourceOfImage, EveryByteComesBackTheSame) {
+  Bytes image = ImageOf("");
+  for (int byte = 1; byte < 256; ++byte) {
+    image.push_back(static_cast<uint8_t>(byte));
+    if (byte % 40 == 0) image.push_back(0);
+  }
+  for (const char c : std::string_view("\0\0QUIT\0", 7)) {
+    image.push_back(static_cast<uint8_t>(c));
+  }
+  EXPECT_EQ(Build(ScriptImageToSource(image)), image);
+  EXPECT_EQ(ScriptImageToSource(Build("=B\nNA1,1,┌─┐ α°\n\nQUIT\n")),
+            "=B\nNA1,1,┌─┐ α°\n\nQUIT\n");
+}
+
+// Every script of the tree, golden cases and programs, comes back from its image.
+TEST(ScriptSourceOfImage, EveryScriptOfTheTreeComesBackTheSame) {
+  const char* source_dir = std::getenv("TEXTSTAGE_SOURCE_DIR");
+  ASSERT_NE(source_dir, nullptr);
+  int scripts = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(source_dir)) {
+    const std::filesystem::path& path = entry.path();
+    const std::string text = path.string();
+    if (path.extension() != ".script" || text.find("/build") != std::string::npos) continue;
+    if (text.find("/tests/golden/") == std::string::npos &&
+        text.find("/programs/") == std::string::npos) {
+      continue;
+    }
+    Bytes image;
+    std::string error;
+    if (!LoadScriptSource(text, image, error)) continue;  // the cases of load errors
+    ++scripts;
+    Bytes again;
+    ASSERT_TRUE(BuildScriptImage(ScriptImageToSource(image), text, again, error)) << error;
+    EXPECT_EQ(again, image) << text;
+  }
+  EXPECT_GT(scripts, 50);
 }
 
 // The lines of an image, without the marker.
@@ -248,7 +338,7 @@ TEST_F(Mkscript, FailsWithTheLoadersMessageAndLeavesNoOutput) {
   const std::string source = Write("s.script", "=B\nNA1,1,€\n");
   EXPECT_NE(Run(source, out, "kTestScript"), 0);
   EXPECT_EQ(Read("stderr"),
-            source + ":2: character U+20AC (€) at column 7 has no code page 437 byte\n");
+            source + ":2:7: character U+20AC (€) has no code page 437 byte\n");
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
 

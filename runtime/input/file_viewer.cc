@@ -73,7 +73,7 @@ using viewer::kMaxStatusCells;
 using viewer::kRowBufferSize;
 
 constexpr uint16_t kTextParagraphs = 0x1000;  // 64 KiB
-constexpr uint16_t kMaxRead = 0xFFFF;
+constexpr uint16_t kMaxRead = viewer::kMaxFileBytes;
 constexpr uint16_t kRowParagraphs = kRowBufferSize / 16;
 constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * pc::kCellBytes + 15) / 16;
 constexpr uint16_t kHiddenCursor = 0x2000;
@@ -255,6 +255,14 @@ void View(RuntimeState& rt, ViewerRun& v) {
   platform::SetCursorShape(*rt.pc, shape);
 }
 
+void WarnNotOpened(const RuntimeState& rt, std::span<const uint8_t> name) {
+  const auto shown =
+      name.first(static_cast<size_t>(std::find(name.begin(), name.end(), 0) - name.begin()));
+  const auto at = std::search(rt.line.begin(), rt.line.end(), shown.begin(), shown.end());
+  Warn(rt, at == rt.line.end() ? 1 : static_cast<uint32_t>(at - rt.line.begin()) + 1,
+       "the viewer's file \"" + ShownText(shown) + "\" does not open: nothing is shown");
+}
+
 }  // namespace
 
 void FileViewerCommand(RuntimeState& rt) {
@@ -267,7 +275,13 @@ void FileViewerCommand(RuntimeState& rt) {
   SaveStatusRow(rt, v);
   TakeOptions(rt, v);
   std::array<uint8_t, kLineBufferSize + 1> name{};
-  if (TakeName(rt, name) && LoadFile(rt, v, name)) View(rt, v);
+  if (TakeName(rt, name)) {
+    if (LoadFile(rt, v, name)) {
+      View(rt, v);
+    } else if (rt.warnings != nullptr) {
+      WarnNotOpened(rt, name);
+    }
+  }
   RestoreStatusRow(rt, v);
   FreeBlocks(rt, v.blocks);
 }

@@ -30,6 +30,8 @@ void FileViewerCommand(RuntimeState& rt);
 
 namespace viewer {
 
+// The viewer reads at most this many bytes of a file.
+inline constexpr uint16_t kMaxFileBytes = 0xFFFF;
 inline constexpr uint8_t kCarriageReturn = 0x0D;
 inline constexpr uint8_t kLineFeed = 0x0A;
 inline constexpr int kRowBufferSize = 256;

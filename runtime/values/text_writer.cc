@@ -1,6 +1,7 @@
 // WriteText: direct stores into the text page, one cell per character, in one of its ways
 // of drawing (plain, typed, colour codes, merge, recolour, banner half cells).
 #include <algorithm>
+#include <string>
 
 #include "pc/memory_map.h"
 #include "runtime/core/core.h"
@@ -121,6 +122,35 @@ std::span<uint8_t> CellsAt(RuntimeState& rt, unsigned row, unsigned column, size
   return ScreenView(rt).RowCells(static_cast<int>(row), static_cast<int>(column), count);
 }
 
+std::string WindowName(const RuntimeState& rt) {
+  const std::string size =
+      std::to_string(rt.window_width) + " × " + std::to_string(rt.window_height);
+  if (rt.window_left == 0 && rt.window_top == 0 && rt.window_width == pc::kScreenColumns &&
+      rt.window_height == pc::kScreenRows) {
+    return "the " + size + " page";
+  }
+  return "the " + size + " window at row " + std::to_string(rt.window_top) + ", column " +
+         std::to_string(rt.window_left);
+}
+
+uint32_t TextColumn(const RuntimeState& rt) { return ExpandedColumn(rt, rt.text_source.data()); }
+
+void WarnRowBelow(const RuntimeState& rt) {
+  Warn(rt, TextColumn(rt),
+       "row " + std::to_string(rt.draw_row) + " is below " + WindowName(rt) +
+           ": the text draws nothing");
+}
+
+// Blanks cut off at the edge are not worth a word.
+void WarnCut(const RuntimeState& rt, std::span<const uint8_t> text, size_t shown) {
+  const auto cut = text.subspan(shown);
+  if (std::all_of(cut.begin(), cut.end(), [](uint8_t c) { return c == ' '; })) return;
+  const std::string count =
+      std::to_string(cut.size()) + (cut.size() == 1 ? " character is" : " characters are");
+  Warn(rt, TextColumn(rt),
+       "the text runs past the right edge of " + WindowName(rt) + ": " + count + " cut");
+}
+
 }  // namespace
 
 uint8_t MergeLineCharacter(LineCodes codes, uint8_t drawn, uint8_t existing) {
@@ -136,7 +166,10 @@ uint8_t MergeLineCharacter(LineCodes codes, uint8_t drawn, uint8_t existing) {
 }
 
 void WriteText(RuntimeState& rt) {
-  if (rt.draw_row >= rt.window_height) return;
+  if (rt.draw_row >= rt.window_height) {
+    if (rt.warnings != nullptr) WarnRowBelow(rt);
+    return;
+  }
   const auto text = rt.text_source.first(TextLength(rt.text_source));
   const uint8_t column = PlaceColumn(rt, text.size());
   const size_t room = column < rt.window_width ? rt.window_width - column : 0;
@@ -151,6 +184,7 @@ void WriteText(RuntimeState& rt) {
     taken = DrawCells(rt, shown, cells);
   }
   rt.var('E') = static_cast<uint16_t>(column + taken);
+  if (rt.warnings != nullptr && shown.size() < text.size()) WarnCut(rt, text, shown.size());
 }
 
 }  // namespace rt

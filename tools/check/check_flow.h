@@ -1,0 +1,45 @@
+// The flow of a script as far as it can be known without running it: which lines a run can
+// reach from the first one, which returns it reaches with no call pending, and which
+// window each reached line draws in.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "tools/check/check_model.h"
+
+namespace check {
+
+inline constexpr size_t kThePage = static_cast<size_t>(-1);
+
+// A window on the page, and the line that opened it (kThePage for the whole page).
+struct Window {
+  int left = 0, top = 0, width = 80, height = 25;
+  size_t opened_at = kThePage;
+  bool operator==(const Window&) const = default;
+};
+
+// The windows open before a line: known, or not known (a computed argument, a merge of two
+// flows that differ, a line whose command is computed).
+struct WindowState {
+  bool known = true;
+  std::vector<Window> stack;  // open windows, newest last
+  Window Current() const { return stack.empty() ? Window{} : stack.back(); }
+  bool operator==(const WindowState&) const = default;
+};
+
+// The window a window-open line ("`1" top, left, width, height) makes current after
+// `current`, with the command's limits applied; nothing when an argument is not known.
+std::optional<Window> OpenedWindow(Text line, size_t line_index, const Window& current);
+
+struct Flow {
+  std::vector<bool> reached;         // by line index
+  std::vector<WindowState> windows;  // before each reached line
+};
+
+// Follows the script from its first line. Reports an error at every return or drop that a
+// run reaches with no call pending along jumps and calls with literal names.
+Flow FollowFlow(const Script& script, Findings& findings);
+
+}  // namespace check

@@ -1,0 +1,262 @@
+#include "tools/check/check_places.h"
+
+#include <algorithm>
+
+#include "pc/text_page.h"
+#include "runtime/core/text_screen.h"
+#include "runtime/drawing/banner_fonts.h"
+
+namespace check {
+namespace {
+
+constexpr int kPageColumns = pc::kScreenColumns;
+constexpr int kPageRows = pc::kScreenRows;
+constexpr uint16_t kCentred = rt::kCentred;
+
+// Where a line draws: the current window when it is known, else only the page.
+struct Area {
+  Window window;
+  std::string name;
+};
+
+Area AreaOf(const WindowState& state) {
+  const Window w = state.known ? state.Current() : Window{};
+  if (w.opened_at == kThePage) return {w, "the 80 × 25 page"};
+  return {w, "the " + std::to_string(w.width) + " × " + std::to_string(w.height) +
+                 " window of line " + std::to_string(w.opened_at + 1)};
+}
+
+std::string Number(uint16_t v) { return std::to_string(v); }
+std::string Count(int n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+using Value = LineArguments::Value;
+
+// A row argument that lies at or below the area's bottom: what the command then draws.
+bool RowBelow(const Value& row, const Area& a, size_t i, const char* draws, Findings& f) {
+  const std::optional<uint16_t> r = row.Literal();
+  if (!r || (*r & 0xFF) < a.window.height) return false;
+  f.Warning(i, row.byte, "row " + Number(*r & 0xFF) + " is below " + a.name + ": " + draws);
+  return true;
+}
+
+bool ColumnPast(const Value& column, const Area& a, size_t i, const char* draws, Findings& f) {
+  const std::optional<uint16_t> c = column.Literal();
+  if (!c || (*c & 0xFF) == kCentred || (*c & 0xFF) < a.window.width) return false;
+  f.Warning(i, column.byte,
+            "column " + Number(*c & 0xFF) + " is past the right edge of " + a.name + ": " + draws);
+  return true;
+}
+
+// The prepared text of a text command (quotes and text functions done), as it will draw.
+size_t PreparedLength(LineArguments& args, const CheckSetting& setting) {
+  rt::RuntimeState& state = args.state();
+  if (setting.program->services.text_argument_reader == nullptr) return 0;
+  setting.program->services.text_argument_reader(state);
+  size_t n = 0;
+  while (state.arg_cursor + n < state.line.size() && state.line[state.arg_cursor + n] != 0) ++n;
+  return n;
+}
+
+void CheckText(Text line, size_t i, const Area& a, const CheckSetting& setting, Findings& f) {
+  LineArguments args(line);
+  args.SubLetter();
+  const Value row = args.Next();
+  const Value column = args.Next();
+  if (RowBelow(row, a, i, "the text draws nothing", f)) return;
+  if (ColumnPast(column, a, i, "the text draws nothing", f)) return;
+  const std::optional<uint16_t> c = column.Literal();
+  const int start = column.given ? (c ? (*c & 0xFF) : -1) : kCentred;
+  if (start < 0) return;
+  const size_t text_at = args.cursor();
+  const int length = static_cast<int>(PreparedLength(args, setting));
+  const int room = start == kCentred ? a.window.width : a.window.width - start;
+  if (length > room) {
+    f.Warning(i, text_at,
+              "the text runs past the right edge of " + a.name + ": " +
+                  Count(length - room, "character") + (length - room == 1 ? " is" : " are") +
+                  " cut");
+  }
+}
+
+void CheckFrame(Text line, size_t i, const Area& a, Findings& f) {
+  LineArguments args(line);
+  const uint8_t sub = args.SubLetter();
+  const Value row = args.Next();
+  const Value column = args.Next();
+  const Value width = args.Next();
+  const Value height = args.Next();
+  if (RowBelow(row, a, i, "the frame draws nothing", f)) return;
+  if (ColumnPast(column, a, i, "the frame draws nothing", f)) return;
+  const int grow = sub == 'B' ? 2 : 0;
+  const auto r = row.Literal(), h = height.Literal(), c = column.Literal(), w = width.Literal();
+  if (r && h && *h > 0 && (*r & 0xFF) + *h + grow > a.window.height) {
+    f.Warning(i, height.byte,
+              "the frame's bottom row " + std::to_string((*r & 0xFF) + *h + grow - 1) +
+                  " is below " + a.name + ": its lower rows are cut");
+  }
+  if (c && w && (*w & 0xFF) > 0) {
+    const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
+    const int right = start + (*w & 0xFF) + grow;
+    if (right > a.window.width) {
+      f.Warning(i, width.byte,
+                "the frame reaches past the right edge of " + a.name + ": it is cut");
+    }
+  }
+}
+
+void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
+  LineArguments args(line);
+  args.SubLetter();
+  const Value row = args.Next();
+  const Value column = args.Next();
+  const Value width = args.Next();
+  const Value rows = args.Next();
+  const Value columns = args.Next(1, 1);
+  args.Next();  // the time-out
+  const Value trim = args.Next();
+  const auto r = row.Literal(), c = column.Literal(), w = width.Literal(), n = rows.Literal();
+  const std::optional<uint16_t> k = columns.given ? columns.Literal() : std::optional<uint16_t>(1);
+  const std::optional<uint16_t> t = trim.given ? trim.Literal() : std::optional<uint16_t>(0);
+  if (r && n) {
+    const int items = std::max<int>(1, *n);
+    if ((*r & 0xFF) + items > a.window.height) {
+      f.Warning(i, rows.byte,
+                "the menu's " + std::to_string(items) + " rows from row " + Number(*r & 0xFF) +
+                    " reach below " + a.name);
+    }
+  }
+  // The bar covers the first W - trim cells of an item; the rest of the item is only read.
+  if (c && w && k && t && (*w & 0xFF) > 0 && (*k & 0xFF) > 0) {
+    const int item = *w & 0xFF;
+    const int bar = item - std::min<int>(*t & 0xFF, item - 1);
+    const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
+    if (start + ((*k & 0xFF) - 1) * item + bar > a.window.width) {
+      f.Warning(i, width.byte,
+                "the menu's bar in its last column ends at column " +
+                    std::to_string(start + ((*k & 0xFF) - 1) * item + bar - 1) +
+                    ", past the right edge of " + a.name);
+    }
+  }
+}
+
+void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f) {
+  LineArguments args(line);
+  const uint8_t sub = args.SubLetter();
+  if (sub == 0 || sub == '2' || sub == '3' || sub == '4' || sub == '5' || sub == '6') return;
+  const Value top = args.Next();
+  const Value left = args.Next();
+  const Value width = args.Next();
+  const Value height = args.Next();
+  if (const auto t = top.Literal(); t && (*t & 0xFF) >= kPageRows) {
+    f.Warning(
+        i, top.byte,
+        "top row " + Number(*t & 0xFF) + " is below the 80 × 25 page: the window opens at row 24");
+  }
+  if (const auto l = left.Literal(); l && (*l & 0xFF) != kCentred && (*l & 0xFF) >= kPageColumns) {
+    f.Warning(i, left.byte,
+              "left column " + Number(*l & 0xFF) +
+                  " is past the 80 × 25 page: the window opens at column 79");
+  }
+  if (!state.known) return;
+  const std::optional<Window> opened = OpenedWindow(line, i, state.Current());
+  if (!opened) return;
+  if (const auto w = width.Literal();
+      w && (*w & 0xFF) > opened->width && opened->width < kPageColumns) {
+    f.Warning(i, width.byte,
+              "the window reaches past the right edge of the 80 × 25 page: it is cut to " +
+                  Count(opened->width, "column"));
+  }
+  if (const auto h = height.Literal();
+      h && (*h & 0xFF) > opened->height && opened->height < kPageRows) {
+    f.Warning(
+        i, height.byte,
+        "the window reaches below the 80 × 25 page: it is cut to " + Count(opened->height, "row"));
+  }
+}
+
+void CheckBanner(Text line, size_t i, const Area& a, Findings& f) {
+  LineArguments args(line);
+  const Value row = args.Next();
+  args.Next();
+  args.Next();
+  RowBelow(row, a, i, "the banner draws nothing", f);
+}
+
+void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
+  LineArguments args(line);
+  const Value row = args.Next();
+  const Value column = args.Next();
+  const Value width = args.Next();
+  Value font = args.Next();
+  if (const Value again = args.Next(); again.given) font = again;
+  if (RowBelow(row, a, i, "the marquee's band lies outside it", f)) return;
+  const auto r = row.Literal(), n = font.Literal();
+  if (r && n) {
+    const int height = rt::MetricsOf(rt::StyleOfFontNumber(*n).base_font).height;
+    if ((*r & 0xFF) + height > a.window.height) {
+      f.Warning(i, row.byte,
+                "the marquee's " + std::to_string(height) + " rows from row " + Number(*r & 0xFF) +
+                    " reach below " + a.name);
+    }
+  }
+  const std::optional<uint16_t> w =
+      width.given ? width.Literal()
+                  : std::optional<uint16_t>(static_cast<uint16_t>(a.window.width - 1));
+  const std::optional<uint16_t> c = column.Literal();
+  if (!w || !(c || !column.given)) return;
+  const int band = *w & 0xFF;
+  const int start = (!column.given || (*c & 0xFF) == kCentred)
+                        ? std::max(0, (a.window.width - band) / 2)
+                        : (*c & 0xFF);
+  if (start + band >= a.window.width) {
+    f.Warning(i, width.byte,
+              "the marquee's band, columns " + std::to_string(start) + " to " +
+                  std::to_string(start + band) + ", reaches past the right edge of " + a.name);
+  }
+}
+
+void CheckCursor(Text line, size_t i, Findings& f) {
+  LineArguments args(line);
+  if (args.SubLetter() != '2') args.Next();
+  const Value row = args.Next();
+  const Value column = args.Next();
+  if (const auto r = row.Literal(); r && (*r & 0xFF) >= kPageRows) {
+    f.Warning(i, row.byte,
+              "row " + Number(*r & 0xFF) + " is below the 80 × 25 page: the cursor leaves it");
+  }
+  if (const auto c = column.Literal(); c && (*c & 0xFF) >= kPageColumns) {
+    f.Warning(i, column.byte,
+              "column " + Number(*c & 0xFF) + " is past the 80 × 25 page: the cursor leaves it");
+  }
+}
+
+}  // namespace
+
+void CheckPlaces(const Script& script, size_t i, const WindowState& windows,
+                 const CheckSetting& setting, Findings& f) {
+  const Text line = script.line(i);
+  if (line.empty() || IsEndLine(line) || HasExpansion(line)) return;
+  const Area area = AreaOf(windows);
+  switch (line[0]) {
+    case 'N':
+      return CheckText(line, i, area, setting, f);
+    case '5':
+      return CheckFrame(line, i, area, f);
+    case 'K':
+      return CheckMenu(line, i, area, f);
+    case '`':
+      return CheckWindowOpen(line, i, windows, f);
+    case '4':
+      return CheckBanner(line, i, area, f);
+    case '2':
+      return CheckMarquee(line, i, area, f);
+    case '>':
+      return CheckCursor(line, i, f);
+    default:
+      return;
+  }
+}
+
+}  // namespace check

@@ -1,0 +1,48 @@
+// The script checker: reads a script image without running it and reports what can never
+// be meant (errors) and what may not be meant (warnings), each at its line and column.
+//
+// Errors: a command letter that no module handles; a sub-letter that a command with a fixed
+// set does not know; a jump, call or default label whose literal name no label has; a
+// return reached from the first line with no call pending. Warnings: a banner font the
+// program lacks; a literal position or size outside the page or the window it draws in; a
+// '%' that swallows text; an unclosed quote or token; a line known to expand past 255
+// bytes; a viewer file that is missing, has line feeds only or is longer than the viewer
+// reads; lines no flow reaches; a label defined twice; an empty line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/core/runtime_state.h"
+
+namespace check {
+
+enum class Severity { kError, kWarning };
+
+struct Finding {
+  uint32_t line = 0;    // 1-based
+  uint32_t column = 0;  // 1-based, in characters of the source
+  Severity severity = Severity::kError;
+  std::string what;
+};
+
+struct CheckSetting {
+  // The program the script runs in: the letters its CommandTable handles, its text-argument
+  // reader and its banner fonts.
+  const rt::ProgramAssembly* program = nullptr;
+  // Drive C: as a run would have it, and the host's current directory (the drive's current
+  // directory when it lies inside).
+  std::filesystem::path drive_root;
+  std::filesystem::path cwd;
+};
+
+// The findings for the script `image` (marker, lines, end line), by line and column.
+std::vector<Finding> CheckScript(std::span<const uint8_t> image, const CheckSetting& setting);
+
+// "FILE:LINE:COLUMN: error: what" (or "warning:").
+std::string FormatFinding(const std::string& file, const Finding& finding);
+
+}  // namespace check
