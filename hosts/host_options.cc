@@ -149,7 +149,7 @@ constexpr OptionEntry kOptions[] = {
      &HostOptions::mono},
     {"--no-mouse", "", "no mouse driver", nullptr, &HostOptions::no_mouse},
     {"--memory", "KB", "conventional memory in KB, 64 to 640 (default 640)", ApplyMemory},
-    {"--drive", "DIR", "the host directory that is drive C: (default: the current)", ApplyDrive},
+    {"--drive", "DIR", "the host directory that is drive C: (default: see above)", ApplyDrive},
     {"--max-busy-lines", "N", "headless: stop after N lines without a wait (default 1000000)",
      ApplyMaxBusyLines},
     {"--trace", "", "each line as it runs (number, expanded text) to stderr", nullptr,

@@ -190,13 +190,14 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
 }
 
 int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader,
-            const ProgramUsage& usage) {
+            const ProgramUsage& usage, const DefaultDrive& default_drive) {
   HostOptions options;
   rt::ProgramAssembly program;
   if (const std::optional<int> status =
           Prepare(argc, argv, name, loader, usage, options, program)) {
     return *status;
   }
+  if (options.drive.empty() && default_drive) options.drive = default_drive();
   pc::MachineConfig config;
   std::string error;
   const std::filesystem::path executable = program.program_file.empty()
@@ -222,23 +223,25 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage) {
+int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage,
+               const DefaultDrive& default_drive) {
   OpenClosedStandardDescriptors();
-  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage);
+  return RunWith(argc, argv, BaseName(argc > 0 ? argv[0] : nullptr), loader, usage, default_drive);
 }
 
-int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
-               const ProgramUsage& usage) {
+int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program, const ProgramUsage& usage,
+               const DefaultDrive& default_drive) {
   OpenClosedStandardDescriptors();
   const std::string name = program.name != nullptr && *program.name != '\0'
                                ? program.name
                                : BaseName(argc > 0 ? argv[0] : nullptr);
-  return RunWith(argc, argv, name,
-                 [&program](std::vector<std::string>&, rt::ProgramAssembly& out, std::string&) {
-                   out = program;
-                   return true;
-                 },
-                 usage);
+  return RunWith(
+      argc, argv, name,
+      [&program](std::vector<std::string>&, rt::ProgramAssembly& out, std::string&) {
+        out = program;
+        return true;
+      },
+      usage, default_drive);
 }
 
 }  // namespace hosts

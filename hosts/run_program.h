@@ -26,13 +26,18 @@ struct ProgramUsage {
   bool script_runner = false;  // takes the script author's options (--check and the rest)
 };
 
+// The host folder that is drive C: when --drive names none, asked once the program is
+// loaded; nothing (or an empty path) leaves it the current directory.
+using DefaultDrive = std::function<std::string()>;
+
 // Runs a program; returns the process exit status: the program's result code, 125 when
 // the headless host stopped the run or a dump could not be written, 2 for a wrong host
 // option, 1 when a terminal is needed and there is none.
-int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {});
+int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {},
+               const DefaultDrive& default_drive = {});
 
 // The same for a program fixed at build time.
 int RunProgram(int argc, char** argv, const rt::ProgramAssembly& program,
-               const ProgramUsage& usage = {});
+               const ProgramUsage& usage = {}, const DefaultDrive& default_drive = {});
 
 }  // namespace hosts

@@ -2,8 +2,10 @@
 #include "hosts/run_program.h"
 #include "programs/diskintro/diskintro_program.h"
 
-constexpr hosts::ProgramUsage kUsage = {"the introduction screen of the distribution disk", "",
-                                        "It takes no words: its command line is ignored."};
+constexpr hosts::ProgramUsage kUsage = {
+    "the introduction screen of the distribution disk", "",
+    "It takes no words: its command line is ignored. It reads no file; drive C: is\n"
+    "the current directory unless --drive names another."};
 
 int main(int argc, char** argv) {
   return hosts::RunProgram(argc, argv, AssembleDiskintro(), kUsage);

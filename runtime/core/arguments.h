@@ -4,8 +4,16 @@
 #include <cstdint>
 
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/script_bytes.h"
 
 namespace rt {
+
+// The operators and operand tokens that ReadArgument knows (their bytes are in
+// script_bytes.h).
+inline constexpr uint8_t kArgumentOperators[] = {
+    '+', '-', '*', '/', kAndOperator, kOrOperator, kXorOperator, kModOperator};
+inline constexpr uint8_t kOperandTokens[] = {kVariableToken, kLengthToken,   kValueToken,
+                                             kCodeToken,     kPositionToken, kTokenEnd};
 
 struct Argument {
   uint16_t value = 0;

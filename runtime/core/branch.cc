@@ -77,7 +77,7 @@ void Return(RuntimeState& rt, uint8_t after_d) {
   const uint32_t caller = rt.return_stack.back();
   rt.return_stack.pop_back();
   rt.var('L') = static_cast<uint16_t>(rt.return_stack.size());
-  if (after_d != 'B') rt.current_line = caller;
+  if (after_d != kBranchDrop) rt.current_line = caller;
 }
 
 }  // namespace
@@ -100,16 +100,16 @@ void BranchCommand(RuntimeState& rt) {
   if (sub == 0 || kBranchSubLetters.find(static_cast<char>(sub)) == std::string_view::npos) return;
   const Text argument = NameAt(Text(rt.line).subspan(rt.arg_cursor + 1));
   switch (sub) {
-    case 'A':
+    case kBranchJump:
       GoToLabel(rt, argument);
       break;
-    case 'B':
+    case kBranchCall:
       Call(rt, argument);
       break;
-    case 'C':
+    case kBranchDefault:
       SetDefaultLabel(rt);
       break;
-    case 'D':
+    case kBranchReturn:
       Return(rt, LineAt(rt, rt.arg_cursor + 1));
       break;
     default:

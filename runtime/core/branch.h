@@ -10,6 +10,14 @@
 
 namespace rt {
 
+// The sub-letters of 'B'; others have no operation. After kBranchReturn, kBranchDrop makes
+// it a drop ("BDB").
+inline constexpr uint8_t kBranchJump = 'A';
+inline constexpr uint8_t kBranchCall = 'B';
+inline constexpr uint8_t kBranchDefault = 'C';
+inline constexpr uint8_t kBranchReturn = 'D';
+inline constexpr uint8_t kBranchDrop = 'B';
+
 // 'B': "BA" name jumps, "BB" name calls, "BC" name sets the default label (taken from the
 // stored line), "BD" returns, "BDB" drops the pending return. Other sub-letters do nothing.
 // Ends the program through the exit path when neither the label nor the default label is

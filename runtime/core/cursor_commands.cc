@@ -7,7 +7,7 @@
 namespace rt {
 
 void CursorCommand(RuntimeState& rt) {
-  if (ReadSubLetter(rt) != '2') {
+  if (ReadSubLetter(rt) != kCursorPositionOnly) {
     const Argument size = ReadArgument(rt, 0, 0);
     if (size.given) rt.cursor_size = static_cast<uint8_t>(size.value & 7);
   }
@@ -25,7 +25,7 @@ void CursorCommand(RuntimeState& rt) {
 void BreakModeCommand(RuntimeState& rt) {
   const uint8_t letter = ReadSubLetter(rt);
   rt.break_mode = letter;
-  platform::SetBreakCheck(*rt.pc, static_cast<uint8_t>(letter - 'A'));
+  platform::SetBreakCheck(*rt.pc, static_cast<uint8_t>(letter - kBreakIgnored));
 }
 
 }  // namespace rt

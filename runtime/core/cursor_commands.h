@@ -7,6 +7,14 @@
 
 namespace rt {
 
+// '>' followed by this sub-letter reads no size; any other is followed by the size.
+inline constexpr uint8_t kCursorPositionOnly = '2';
+inline constexpr uint8_t kCursorSubLetters[] = {kCursorPositionOnly};
+// 'W': Ctrl-C seen by DOS is ignored in kBreakIgnored and ends the program in kBreakEnds
+// (and with any other letter).
+inline constexpr uint8_t kBreakIgnored = 'A';
+inline constexpr uint8_t kBreakEnds = 'B';
+
 // '>': size (unless the sub-letter is '2'), row, column; then the cursor is shown.
 void CursorCommand(RuntimeState& rt);
 // 'W': the sub-letter becomes BreakMode; DOS Ctrl-Break checking becomes letter - 'A'.

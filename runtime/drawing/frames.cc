@@ -194,15 +194,15 @@ void FrameCommand(RuntimeState& rt) {
   const uint8_t sub = ReadSubLetter(rt);
   ReadPosition(rt);
   ReadSize(rt);
-  if (sub == 'F') return Fill(rt);
-  if (sub == 'C') return Recolour(rt);
-  if (sub == 'B') {
+  if (sub == kFrameFill) return Fill(rt);
+  if (sub == kFrameRecolour) return Recolour(rt);
+  if (sub == kFrameLarger) {
     rt.draw_height = static_cast<uint16_t>(rt.draw_height + 2);
     rt.current_width = static_cast<uint8_t>(rt.current_width + 2);
   }
-  if (sub == 'D') rt.merge_lines |= kMergeLinesBit;
+  if (sub == kFrameMerged) rt.merge_lines |= kMergeLinesBit;
   ReadStyle(rt);
-  if (sub == 'E') return Explode(rt);
+  if (sub == kFrameExploding) return Explode(rt);
   DrawFrame(rt, rt.draw_row, rt.current_width, rt.draw_height);
 }
 

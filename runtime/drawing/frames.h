@@ -10,6 +10,16 @@
 
 namespace rt {
 
+// The sub-letters of '5'; any other draws a plain frame, as kFramePlain does.
+inline constexpr uint8_t kFramePlain = 'A';
+inline constexpr uint8_t kFrameLarger = 'B';  // two cells wider and two rows taller
+inline constexpr uint8_t kFrameRecolour = 'C';
+inline constexpr uint8_t kFrameMerged = 'D';
+inline constexpr uint8_t kFrameExploding = 'E';
+inline constexpr uint8_t kFrameFill = 'F';
+inline constexpr uint8_t kFrameSubLetters[] = {kFramePlain,  kFrameLarger,    kFrameRecolour,
+                                               kFrameMerged, kFrameExploding, kFrameFill};
+
 // '5' sub-letter row, column, width, height, style (or recolour selector, or fill text).
 // A: plain frame (any sub-letter but B to F too); B: two cells wider and two rows taller;
 // C: recolour the rectangle; D: merged with the lines on the screen; E: exploding; F: fill.

@@ -207,19 +207,19 @@ void HandToMenu(RuntimeState& rt) {
 
 void WindowCommand(RuntimeState& rt) {
   switch (ReadSubLetter(rt)) {
-    case '2':
+    case kWindowClose:
       CloseWindows(rt, true);
       break;
-    case '3':
+    case kWindowForget:
       CloseWindows(rt, false);
       break;
-    case '6':
+    case kWindowShrink:
       ShrinkClose(rt);
       break;
-    case '5':
+    case kWindowMenu:
       HandToMenu(rt);
       break;
-    case '4':
+    case kWindowNothing:
     case 0:
       break;  // no operation of their own
     default:

@@ -138,12 +138,12 @@ void RestoreStatusRow(RuntimeState& rt, const ViewerRun& v) {
 // Step 4: every '/' and the character after it are options, blanked before the name is read.
 void TakeOptions(RuntimeState& rt, ViewerRun& v) {
   for (uint32_t pos = rt.arg_cursor; LineAt(rt, pos) != 0; ++pos) {
-    if (rt.line[pos] != '/') continue;
+    if (rt.line[pos] != kViewerOptionMark) continue;
     rt.line[pos] = ' ';
     const uint8_t option = UpperCase(LineAt(rt, pos + 1));
     if (option == 0) break;
-    if (option == 'Q') v.quit_at_once = true;
-    if (option == 'S') v.show_status = true;
+    if (option == kViewerQuitAtOnce) v.quit_at_once = true;
+    if (option == kViewerStatus) v.show_status = true;
     rt.line[++pos] = ' ';
   }
 }
@@ -267,7 +267,7 @@ void WarnNotOpened(const RuntimeState& rt, std::span<const uint8_t> name) {
 
 void FileViewerCommand(RuntimeState& rt) {
   ViewerRun v;
-  if (ReadSubLetter(rt) == 'B') {
+  if (ReadSubLetter(rt) == kViewerStartAt) {
     v.top = ReadArgument(rt, 0, 0).value;
     v.offset = ReadArgument(rt, 0, 0).value;
   }

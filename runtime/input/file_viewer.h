@@ -11,6 +11,15 @@
 
 namespace rt {
 
+// 'g' kViewerStartAt reads the first top line and column offset; any other sub-letter is
+// followed by the file name at once. The options follow a '/', in either case.
+inline constexpr uint8_t kViewerStartAt = 'B';
+inline constexpr uint8_t kViewerSubLetters[] = {kViewerStartAt};
+inline constexpr uint8_t kViewerOptionMark = '/';
+inline constexpr uint8_t kViewerQuitAtOnce = 'Q';
+inline constexpr uint8_t kViewerStatus = 'S';
+inline constexpr uint8_t kViewerOptions[] = {kViewerQuitAtOnce, kViewerStatus};
+
 // 'g' sub-letter ('B': first top line and column offset, 0-based), then the file name and
 // the options /Q (draw the first page and leave) and /S (status text). Reads the file's
 // first 65535 bytes; leaves the last page drawn in the window; ResultCode is unchanged. A

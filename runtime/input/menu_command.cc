@@ -167,7 +167,7 @@ Outcome ActOnKey(RuntimeState& rt, const MenuGrid& g, int& current, const KeyRes
     return Outcome::kFinish;
   }
   if (character == pc::kCharEnter) return Outcome::kSelect;
-  if (rt.menu_option != 'A' && scan >= pc::kScanF1 && scan <= pc::kScanF10) {
+  if (rt.menu_option != kMenuNoFunctionKeys && scan >= pc::kScanF1 && scan <= pc::kScanF10) {
     rt.var('A') = static_cast<uint8_t>(scan + kFunctionKeyResult);
     return Outcome::kFinish;
   }

@@ -3,9 +3,16 @@
 // chosen item's number in ResultCode.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/core/runtime_state.h"
 
 namespace rt {
+
+// With this sub-letter F1 to F10 are ordinary keys (ignored); any other lets them end the
+// menu.
+inline constexpr uint8_t kMenuNoFunctionKeys = 'A';
+inline constexpr uint8_t kMenuSubLetters[] = {kMenuNoFunctionKeys};
 
 // 'K' sub-letter, then row, column (FFh centres), item width, rows, columns, time-out, bar
 // trim and start item; each empty one takes its stored default. Leaves in ResultCode the

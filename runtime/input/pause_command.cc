@@ -1,4 +1,5 @@
-// The pause command 'A': wait for a key (or seconds), or discard keys typed ahead.
+#include "runtime/input/pause_command.h"
+
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
@@ -27,7 +28,7 @@ void PauseCommand(RuntimeState& rt) {
   }
   const KeyResult key = rt.services.key_input(rt);
   rt.var('A') = static_cast<uint8_t>(key.code >> 8);
-  if (option == 'B') rt.var('A') = UpperCase(static_cast<uint8_t>(key.code));
+  if (option == kPauseCharacter) rt.var('A') = UpperCase(static_cast<uint8_t>(key.code));
 }
 
 }  // namespace

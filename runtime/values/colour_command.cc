@@ -1,5 +1,5 @@
-// The colour command '=': the two attributes (variables I and J), the border, clearing the
-// screen and clearing the current window.
+#include "runtime/values/colour_command.h"
+
 #include <algorithm>
 
 #include "pc/memory_map.h"
@@ -81,13 +81,13 @@ void FillWindow(RuntimeState& rt) {
 
 void ColourCommand(RuntimeState& rt) {
   switch (ReadSubLetter(rt)) {
-    case 'A':
+    case kColourSet:
       SetColours(rt);
       return;
-    case 'B':
+    case kColourClearScreen:
       ClearScreen(rt);
       return;
-    case 'C':
+    case kColourFillWindow:
       SetColours(rt);
       FillWindow(rt);
       return;

@@ -136,6 +136,15 @@ constexpr std::array<SystemValue, 10> kSystemValues{{
     {'J', PutNothing},
 }};
 
+constexpr bool TableHoldsTheLetters() {
+  if (kSystemValues.size() != kSystemValueLetters.size()) return false;
+  for (size_t i = 0; i < kSystemValues.size(); ++i) {
+    if (kSystemValues[i].letter != kSystemValueLetters[i]) return false;
+  }
+  return true;
+}
+static_assert(TableHoldsTheLetters(), "kSystemValueLetters names the forms of the table");
+
 void PutEnvironment(RuntimeState& rt, Text name, LineBuilder& out) {
   out.Put(EnvironmentValue(rt, name));
 }

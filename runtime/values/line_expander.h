@@ -2,9 +2,16 @@
 // '%' forms by command-line words, numeric variables, system values and environment values.
 #pragma once
 
+#include <string_view>
+
 #include "runtime/core/runtime_state.h"
 
 namespace rt {
+
+// The characters c of the system-value forms "%?c%" (any other makes "?c" an environment
+// name): @ the result code, A the current drive, B its directory, C the program's drive, D
+// its directory, E its file name, F the date, G the drive list, I and J nothing.
+inline constexpr std::string_view kSystemValueLetters = "@ABCDEFGIJ";
 
 // ExpandLine: the stored line at CurrentLine, expanded, into `rt.line`, NUL-terminated.
 // Never fails. The expanded line holds at most 255 characters: whatever would go beyond

@@ -1,19 +1,13 @@
 // ReadTextArgument: quotes and text functions, prepared in place. The prepared text is
 // written at `out` while the line is read at `in`; every form yields at most as many bytes
 // as it consumes, so `out` never passes `in` and nothing unread is overwritten.
-#include "runtime/core/core.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
+#include "runtime/values/text.h"
 #include "runtime/values/text_services.h"
 
 namespace rt {
 namespace {
-
-// The text tokens as the script's code page 437 shows them.
-constexpr uint8_t kCharacterToken = 0xF6;  // ÷ number
-constexpr uint8_t kUpperToken = 0xF9;      // ∙ delimiter text delimiter
-constexpr uint8_t kLowerToken = 0xFA;      // · delimiter text delimiter
-constexpr uint8_t kTrimToken = 0xFB;       // √ delimiter text delimiter
-constexpr uint8_t kSubstringToken = 0xFC;  // ⁿ delimiter text delimiter start,length
 
 struct Preparer {
   RuntimeState& rt;

@@ -14,8 +14,6 @@ namespace rt {
 namespace {
 
 constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kTypedMode = 'B';
-constexpr uint8_t kColourCodeMode = 'C';
 size_t TextLength(std::span<const uint8_t> text) {
   return static_cast<size_t>(std::find(text.begin(), text.end(), 0) - text.begin());
 }
@@ -96,15 +94,15 @@ size_t DrawCells(RuntimeState& rt, std::span<const uint8_t> text, std::span<uint
   for (size_t i = 0; i < text.size(); ++i) {
     uint8_t& character = CharacterAt(page, i);
     uint8_t& attribute = AttributeAt(page, i);
-    const uint8_t c = text[i] == '~' ? uint8_t{'%'} : text[i];
-    if (rt.text_mode == kColourCodeMode) {
+    const uint8_t c = text[i] == kPercentStandIn ? uint8_t{'%'} : text[i];
+    if (rt.text_mode == kTextColourCodes) {
       ApplyColourCode(rt, c, attribute);
     } else if (rt.recolour_mode != 0) {
       if (!RecolourCell(rt, in_run, character, attribute)) return i;
     } else {
       StoreCell(rt, c, character, attribute);
     }
-    if (rt.text_mode == kTypedMode) ClickAndWait(rt);
+    if (rt.text_mode == kTextTyped) ClickAndWait(rt);
   }
   return text.size();
 }
