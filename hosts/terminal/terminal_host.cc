@@ -97,6 +97,7 @@ class TerminalHost final : public ScreenHost {
   int64_t last_present_ = -kRetraceMicros;
   int64_t last_look_ = 0;   // Elapsed() of the last look at the terminal while busy
   int64_t last_alive_ = 0;  // Elapsed() when the host last ran (for a stop it never saw)
+  bool waiting_endless_ = false;  // the last poll had no deadline and so no heartbeat
   int64_t last_input_check_ = -kKeyboardLatencyMicros;  // Elapsed() of the last look at input
   // The PC's clock stands still while the terminal is too small and while the job is
   // stopped: Clock() is the time elapsed less `paused_`, or `frozen_at_` while it stands.
@@ -236,18 +237,22 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
 }
 
 // Waits for the terminal or a signal until `deadline` on the PC's clock, a heartbeat at
-// most, so that the host notices a stop it was not told of (SIGSTOP) by the gap. Between
-// two runs (watch mode, after Detach) no PC's clock runs, and the wait has no heartbeat.
+// most, so that the host notices a stop it was not told of (SIGSTOP) by the gap. A wait
+// with no deadline (a key wait with no time-out) has no heartbeat, so that a program
+// waiting for a key costs nothing: a stop it was not told of then counts from the start of
+// that wait, since nothing the PC does depends on the time passing in it. Between two runs
+// (watch mode, after Detach) no PC's clock runs either.
 Activity TerminalHost::Poll(int64_t deadline, bool watched) {
   pollfd fds[3] = {
       {screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}, {watch_fd_, POLLIN, 0}};
-  const bool heartbeat = attached_ != nullptr;
+  const bool heartbeat = attached_ != nullptr && deadline != pc::kNoDeadline;
   int64_t left = heartbeat ? kHeartbeatMicros : std::numeric_limits<int64_t>::max();
   if (deadline != pc::kNoDeadline) left = std::clamp<int64_t>(deadline - Clock(), 0, left);
   timespec timeout{};
   timeout.tv_sec = static_cast<time_t>(left / kMicrosPerSecond);
   timeout.tv_nsec = static_cast<long>(left % kMicrosPerSecond * 1000);
-  const bool endless = !heartbeat && deadline == pc::kNoDeadline;
+  const bool endless = deadline == pc::kNoDeadline;
+  waiting_endless_ = endless;
   Activity activity;
   last_alive_ = Elapsed();
   const nfds_t count = watched && watch_fd_ >= 0 ? 3 : 2;
@@ -299,7 +304,8 @@ void TerminalHost::HandleSignals(pc::Machine& m, const PendingSignals& pending) 
     taken = screen_->Resume();
     stopped = Elapsed() - before;
   } else if (pending.resume) {
-    stopped = std::max<int64_t>(0, before - last_alive_ - kHeartbeatMicros);
+    const int64_t unseen = waiting_endless_ ? 0 : kHeartbeatMicros;
+    stopped = std::max<int64_t>(0, before - last_alive_ - unseen);
     taken = screen_->Resume();
     stopped += Elapsed() - before;
   }
