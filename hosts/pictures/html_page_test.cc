@@ -4,47 +4,28 @@
 #include "hosts/pictures/html_page.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "hosts/pictures/decoded_png.h"
 
 namespace hosts {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<uint32_t, 16> kRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 constexpr uint32_t kPageBackground = 0x202020;
 
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<uint8_t> bytes;
-  uint32_t At(int x, int y) const {
-    const size_t i = static_cast<size_t>((y * width + x) * 3);
-    return (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-  }
-};
-
 bool DecodeFile(const fs::path& path, Rgb& rgb) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-  image.format = PNG_FORMAT_RGB;
-  rgb.width = static_cast<int>(image.width);
-  rgb.height = static_cast<int>(image.height);
-  rgb.bytes.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb.bytes.data(), 0, nullptr) != 0;
+  std::ifstream in(path, std::ios::binary);
+  const std::string png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string error;
+  return DecodePng(png, rgb, error);
 }
 
 std::string Chromium() {
@@ -154,8 +135,8 @@ void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOp
     for (int column = 0; column < 80; ++column) {
       const size_t at = static_cast<size_t>(row * 160 + column * 2);
       const PictureCellLook look = LookOfPictureCell(screen.cells[at + 1], screen.mode, options);
-      const uint32_t fg = kRgb[look.glyph_shown ? look.foreground : look.background];
-      const uint32_t bg = kRgb[look.background];
+      const uint32_t fg = kVgaRgb[look.glyph_shown ? look.foreground : look.background];
+      const uint32_t bg = kVgaRgb[look.background];
       const uint32_t c = rgb.At(box.left + static_cast<int>((column + 0.5) * width),
                                 box.top + static_cast<int>((row + 0.5) * height));
       const uint8_t byte = screen.cells[at];

@@ -2,16 +2,15 @@
 // shows: glyph bitmaps written out here by hand from the VGA's character set, and the 16
 // colours as RGB values.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "hosts/pictures/decoded_png.h"
 #include "hosts/pictures/png_file.h"
 #include "hosts/pictures/screen_files.h"
 #include "hosts/pictures/screen_picture.h"
@@ -26,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCellWidth = 9, kCellHeight = 16;
-
-// The VGA's colours 0 to 15 (6, brown, is not dark yellow).
-constexpr std::array<uint32_t, 16> kRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 using Bitmap = std::array<const char*, kCellHeight>;
 
@@ -78,32 +71,10 @@ const HandGlyph* FindHandGlyph(uint8_t byte) {
   return nullptr;
 }
 
-// A decoded picture: RGB per pixel.
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<uint8_t> bytes;
-  uint32_t At(int x, int y) const {
-    const size_t i = static_cast<size_t>((y * width + x) * 3);
-    return (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-  }
-};
-
 Rgb Decode(const std::string& png) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
   Rgb rgb;
-  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
-    ADD_FAILURE() << "not a PNG: " << image.message;
-    return rgb;
-  }
-  image.format = PNG_FORMAT_RGB;
-  rgb.width = static_cast<int>(image.width);
-  rgb.height = static_cast<int>(image.height);
-  rgb.bytes.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.bytes.data(), 0, nullptr) == 0) {
-    ADD_FAILURE() << "cannot decode: " << image.message;
-  }
+  std::string error;
+  if (!DecodePng(png, rgb, error)) ADD_FAILURE() << error;
   return rgb;
 }
 
@@ -185,7 +156,7 @@ TEST(ScreenPicture, GlyphsInEveryAttributeWithBrightBackgrounds) {
   const Rgb rgb = PictureOf(EveryAttribute());
   for (int a = 0; a < 256; ++a) {
     const HandGlyph& glyph = kHandGlyphs[static_cast<size_t>(a) % std::size(kHandGlyphs)];
-    ExpectCell(rgb, a >> 4, (a & 15) * 2 + (a >> 4) % 2, glyph.rows, kRgb[a & 15], kRgb[a >> 4]);
+    ExpectCell(rgb, a >> 4, (a & 15) * 2 + (a >> 4) % 2, glyph.rows, kVgaRgb[a & 15], kVgaRgb[a >> 4]);
   }
 }
 
@@ -193,8 +164,8 @@ TEST(ScreenPicture, BlinkingCellsInTheirVisiblePhaseOnDarkBackgrounds) {
   const Rgb rgb = PictureOf(EveryAttribute(), PictureOptions{.blink = true});
   for (int a = 0; a < 256; ++a) {
     const HandGlyph& glyph = kHandGlyphs[static_cast<size_t>(a) % std::size(kHandGlyphs)];
-    ExpectCell(rgb, a >> 4, (a & 15) * 2 + (a >> 4) % 2, glyph.rows, kRgb[a & 15],
-               kRgb[(a >> 4) & 7]);
+    ExpectCell(rgb, a >> 4, (a & 15) * 2 + (a >> 4) % 2, glyph.rows, kVgaRgb[a & 15],
+               kVgaRgb[(a >> 4) & 7]);
   }
 }
 
@@ -239,9 +210,9 @@ TEST(ScreenPicture, CursorWhereAndAsThePcShowsIt) {
     const uint8_t attribute = c.mode == 7 ? 0x0F : 0x1E;  // yellow on blue / intense
     if (c.row < 25) Put(screen, c.row, c.column, 0x20, attribute);
     const Rgb rgb = PictureOf(screen);
-    const uint32_t fg = c.mode == 7 ? 0xFFFFFF : kRgb[14];
+    const uint32_t fg = c.mode == 7 ? 0xFFFFFF : kVgaRgb[14];
     const int row = std::min(c.row, 24);
-    const uint32_t bg = c.mode == 7 || row != c.row ? 0x000000 : kRgb[1];
+    const uint32_t bg = c.mode == 7 || row != c.row ? 0x000000 : kVgaRgb[1];
     EXPECT_EQ(LitLines(rgb, row, c.column, bg), c.lines)
         << "mode " << c.mode << " shape " << c.start << "-" << c.end;
     for (int y = 0; y < kCellHeight; ++y) {
@@ -251,7 +222,7 @@ TEST(ScreenPicture, CursorWhereAndAsThePcShowsIt) {
       }
     }
     // No other cell shows a cursor.
-    EXPECT_EQ(LitLines(rgb, (row + 1) % 25, c.column, c.mode == 7 ? 0 : kRgb[0]), 0);
+    EXPECT_EQ(LitLines(rgb, (row + 1) % 25, c.column, c.mode == 7 ? 0 : kVgaRgb[0]), 0);
   }
 }
 
@@ -357,8 +328,8 @@ TEST_F(PictureRunTest, PictureMatchesTheTextDumpCellByCell) {
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       const size_t at = static_cast<size_t>(row * 160 + column * 2);
-      const uint32_t fg = kRgb[dump.cells[at + 1] & 15];
-      const uint32_t bg = kRgb[dump.cells[at + 1] >> 4];
+      const uint32_t fg = kVgaRgb[dump.cells[at + 1] & 15];
+      const uint32_t bg = kVgaRgb[dump.cells[at + 1] >> 4];
       if (const HandGlyph* glyph = FindHandGlyph(dump.cells[at])) {
         Bitmap bitmap = glyph->rows;
         if (row == dump.cursor_row && column == dump.cursor_column) {

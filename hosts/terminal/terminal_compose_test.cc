@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/testing/terminal_entries.h"
 #include "hosts/testing/terminal_vterm.h"
 
 namespace hosts {
@@ -168,14 +169,8 @@ TEST_P(FrameComposerTest, LeavingResetsTheRegionAndShowsTheCursor) {
   EXPECT_EQ(vt.cursor_row(), 24);  // the line feeds reached the terminal's last row
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FrameComposerTest,
-                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
-                                           "linux"),
-                         [](const auto& test) {
-                           std::string name = test.param;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameComposerTest, ::testing::ValuesIn(kTerminalEntries),
+                         EntryTestName);
 
 // The colour depth per entry, with COLORTERM and with --colors, and the bytes that set
 // brown (PC 6) and yellow (PC 14) as the text colour at that depth.

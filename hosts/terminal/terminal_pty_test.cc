@@ -15,6 +15,7 @@
 #include "hosts/screen_dump.h"
 #include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_palette.h"
+#include "hosts/testing/terminal_entries.h"
 #include "hosts/testing/terminal_pty.h"
 #include "hosts/terminal/terminal_renderer.h"
 #include "pc/cp437.h"
@@ -201,14 +202,8 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
   ExpectTerminalPutBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, TerminalEntriesTest,
-                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
-                                           "linux"),
-                         [](const auto& test) {
-                           std::string name = test.param;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Entries, TerminalEntriesTest, ::testing::ValuesIn(kTerminalEntries),
+                         EntryTestName);
 
 // A key ends the first screen, a click (Enter) the second; the program's exit code is
 // Enter's scan code, the last screen stays and the prompt follows at row 4, below the
