@@ -71,6 +71,7 @@ class WatchPtyTest : public ::testing::Test {
 
   void Start(const std::vector<std::string>& extra = {}) {
     pty_ = std::make_unique<PseudoTerminal>(25, 80);
+    tcgetattr(pty_->program_fd(), &shell_modes_);
     std::vector<std::string> argv = {SCRIPTRT_PATH, "--drive", dir_.string(), "--watch"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(file_.string());
