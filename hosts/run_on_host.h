@@ -53,6 +53,8 @@ struct RunOutcome {
 };
 
 struct RunSettings {
+  using After = std::function<rt::RunEnd(pc::Machine& m, RunOutcome& outcome)>;
+
   const HostOptions* options = nullptr;
   std::string name;             // the program's name in messages
   HeldStderr* err = nullptr;    // where the trace goes
@@ -61,7 +63,7 @@ struct RunSettings {
   // for the next run (watch mode: a note on the last screen, and the wait for a save). The
   // warnings are held for it in the outcome, which it may add to; it returns how the run
   // ended in the end. Without it the host is finished and the messages said.
-  std::function<rt::RunEnd(pc::Machine& m, RunOutcome& outcome)> after;
+  After after;
 };
 
 // Runs `program` on a fresh PC made from `config` on `host`: attaches the host, starts the
