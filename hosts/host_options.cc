@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -104,8 +105,8 @@ bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
 
 bool ApplyColors(HostOptions& o, const std::string& value, std::string& error) {
   constexpr std::pair<std::string_view, std::optional<ColourDepth>> kChoices[] = {
-      {"auto", std::nullopt},          {"8", ColourDepth::kEight}, {"16", ColourDepth::kSixteen},
-      {"256", ColourDepth::k256},      {"direct", ColourDepth::kDirect},
+      {"auto", std::nullopt},     {"8", ColourDepth::kEight},         {"16", ColourDepth::kSixteen},
+      {"256", ColourDepth::k256}, {"direct", ColourDepth::kDirect},
   };
   for (const auto& [name, choice] : kChoices) {
     if (value == name) {

@@ -227,7 +227,8 @@ struct OwnSettings {
   std::string from;
   ProgramOptions table{
       "own options",
-      {{"--check", "", "check it", [this](const std::string&, std::string&) { return check = true; }},
+      {{"--check", "", "check it",
+        [this](const std::string&, std::string&) { return check = true; }},
        {"--from", "LABEL", "start behind LABEL, a help text long enough to be wrapped at the "
         "eightieth column of the terminal",
         [this](const std::string& value, std::string& error) {

@@ -33,9 +33,9 @@ CastSettings CastSettingsOf(const HostOptions& options, const pc::MachineConfig&
   CastSettings settings;
   settings.idle_limit_us = options.idle_time_limit_us;
   settings.blink = options.blink;
-  settings.timestamp = options.headless ? DaysSinceEpoch(config.start_date) * 86400 +
-                                              config.start_time_us / 1000000
-                                        : static_cast<int64_t>(std::time(nullptr));
+  settings.timestamp =
+      options.headless ? DaysSinceEpoch(config.start_date) * 86400 + config.start_time_us / 1000000
+                       : static_cast<int64_t>(std::time(nullptr));
   return settings;
 }
 
@@ -59,8 +59,8 @@ rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, CastSink* sink,
 }
 
 // The files of a run that is over: the recording's end, the dump.
-void WriteFiles(ScreenHost& host, pc::Machine& m, const CastSink* sink,
-                const RunSettings& settings, RunOutcome& outcome) {
+void WriteFiles(ScreenHost& host, pc::Machine& m, const CastSink* sink, const RunSettings& settings,
+                RunOutcome& outcome) {
   host.EndFrames(m);
   if (sink != nullptr && !sink->error().empty()) {
     outcome.messages.push_back(settings.name + ": " + sink->error());
@@ -98,12 +98,13 @@ void HeldStderr::Release() {
   held_ = nullptr;
 }
 
-RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program,
-                     pc::MachineConfig config, const RunSettings& settings) {
+RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::MachineConfig config,
+                     const RunSettings& settings) {
   const HostOptions& options = *settings.options;
   host.set_program_name(settings.name);
   std::optional<CastSink> sink;
-  if (!options.record_file.empty()) sink.emplace(options.record_file, CastSettingsOf(options, config));
+  if (!options.record_file.empty())
+    sink.emplace(options.record_file, CastSettingsOf(options, config));
   rt::ProgramRun run(program, std::move(config), host);
   // Warnings, like the trace, wait until the terminal is put back when standard error is
   // the terminal the host draws on.

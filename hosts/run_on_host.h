@@ -56,8 +56,8 @@ struct RunSettings {
   using After = std::function<rt::RunEnd(pc::Machine& m, RunOutcome& outcome)>;
 
   const HostOptions* options = nullptr;
-  std::string name;             // the program's name in messages
-  HeldStderr* err = nullptr;    // where the trace goes
+  std::string name;           // the program's name in messages
+  HeldStderr* err = nullptr;  // where the trace goes
   // What follows once the program is over and the run's files are written, with the
   // machine and the host still there; it then finishes the host itself, or leaves it set up
   // for the next run (watch mode: a note on the last screen, and the wait for a save). The
@@ -71,7 +71,7 @@ struct RunSettings {
 // the one protected boundary (a fault of our own, which no script can cause, ends the run
 // as one that could not go on), then writes the recording's end and the dump (--dump), and
 // ends as `settings.after` says.
-RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program,
-                     pc::MachineConfig config, const RunSettings& settings);
+RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::MachineConfig config,
+                     const RunSettings& settings);
 
 }  // namespace hosts

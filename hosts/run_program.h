@@ -34,9 +34,9 @@ using DefaultDrive = std::function<std::string()>;
 
 // The command line, read.
 struct CommandLine {
-  std::string name;           // the program's name in messages: argv[0]'s file name
+  std::string name;  // the program's name in messages: argv[0]'s file name
   const char* argv0 = nullptr;
-  HostOptions options;        // with the program's words
+  HostOptions options;  // with the program's words
 };
 
 // Makes the standard descriptors safe, then reads argv once, the program's own options

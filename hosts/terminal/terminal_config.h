@@ -18,7 +18,7 @@ enum class CharsetChoice : uint8_t { kAuto, kUtf8, kAscii };
 
 struct TerminalConfig {
   RenderOptions render;
-  bool mouse = true;  // ask the terminal for mouse reports
+  bool mouse = true;                 // ask the terminal for mouse reports
   std::optional<ColourDepth> depth;  // forced; else terminfo's, or COLORTERM's direct colour
   CharsetChoice charset = CharsetChoice::kUtf8;
 };

@@ -16,11 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kChanges = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
-                              IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kChanges = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                              IN_DELETE_SELF | IN_MOVE_SELF;
 // The folder itself went away or was moved: its watch no longer shows the way.
 constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
-constexpr int kMostLinks = 16;  // links followed on the way, as the kernel's limit is larger
+// Folders and links gone through while the watches are set: more links than the kernel
+// follows, and room for folders that come and go meanwhile.
+constexpr int kMostSteps = 64;
 
 bool IsDirectory(const fs::path& path) {
   std::error_code ec;
@@ -53,21 +55,34 @@ FileWatch::~FileWatch() {
 
 // The watches for the way to the file as it stands now. A folder watched already keeps its
 // watch (inotify gives the same one again), so nothing that comes meanwhile is lost; the
-// watches no longer on the way go.
+// watches no longer on the way go. The way may change while it is set: a folder that goes
+// before its watch is set passes the watch to the folder above it, and a missing folder that
+// is there once the folder above it is watched is gone into.
 void FileWatch::Arm() {
   const std::vector<Point> before = std::exchange(points_, {});
   problem_.clear();
   fs::path path = file_;
-  for (int links = 0; links <= kMostLinks; ++links) {
+  for (int step = 0; step < kMostSteps; ++step) {
+    // The nearest folder on the way to `path` that is there, and the name in it that leads on.
     fs::path folder = path.parent_path();
     std::string name = path.filename().string();
     while (!IsDirectory(folder) && folder.has_relative_path()) {
       name = folder.filename().string();
       folder = folder.parent_path();
     }
-    Watch(folder, name);
+    const int wd = inotify_add_watch(fd_, folder.c_str(), kChanges);
+    if (wd < 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
+    if (wd < 0) {
+      problem_ = folder.string() + ": cannot watch the folder: " + std::strerror(errno);
+      break;
+    }
+    points_.push_back({wd, name});
+    if (folder != path.parent_path()) {
+      if (IsDirectory(folder / name)) continue;
+      break;
+    }
     std::error_code ec;
-    if (folder != path.parent_path() || !fs::is_symlink(path, ec)) break;
+    if (!fs::is_symlink(path, ec)) break;
     const fs::path target = fs::read_symlink(path, ec);
     if (ec) break;
     path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
@@ -77,24 +92,12 @@ void FileWatch::Arm() {
   }
 }
 
-void FileWatch::Watch(const fs::path& folder, const std::string& name) {
-  const int wd = inotify_add_watch(fd_, folder.c_str(), kChanges);
-  if (wd < 0) {
-    if (problem_.empty()) {
-      problem_ = folder.string() + ": cannot watch the folder: " + std::strerror(errno);
-    }
-    return;
-  }
-  points_.push_back({wd, name});
-}
-
 bool FileWatch::Ours(int wd) const {
   return std::ranges::any_of(points_, [wd](const Point& p) { return p.wd == wd; });
 }
 
 bool FileWatch::Concerns(int wd, const std::string& name) const {
-  return std::ranges::any_of(points_,
-                             [&](const Point& p) { return p.wd == wd && p.name == name; });
+  return std::ranges::any_of(points_, [&](const Point& p) { return p.wd == wd && p.name == name; });
 }
 
 bool FileWatch::TakeChanges() {

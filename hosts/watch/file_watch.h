@@ -42,7 +42,6 @@ class FileWatch {
   };
 
   void Arm();
-  void Watch(const std::filesystem::path& folder, const std::string& name);
   bool Concerns(int wd, const std::string& name) const;
   bool Ours(int wd) const;
 

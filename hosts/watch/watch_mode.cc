@@ -165,7 +165,8 @@ class Watcher {
   // one stopped otherwise ends watch mode.
   rt::RunEnd After(pc::Machine& m, RunOutcome& outcome) {
     for (const std::string& message : outcome.messages) err_.Say(message);
-    if (outcome.end.host_stop) return outcome.end.status == kSaved ? Settle(m) : Leave(m, outcome.end);
+    if (outcome.end.host_stop)
+      return outcome.end.status == kSaved ? Settle(m) : Leave(m, outcome.end);
     std::string note = Name() + " ended with status " + std::to_string(outcome.end.status);
     if (!outcome.held_warnings.empty()) note += "; " + WarningsInBrief(outcome.held_warnings);
     if (!outcome.messages.empty()) note += "; " + outcome.messages.front();

@@ -17,9 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A line on standard error, each control character in it written by name.
-void Say(const std::string& text) {
-  std::fprintf(stderr, "%s\n", pc::ShowableText(text).c_str());
-}
+void Say(const std::string& text) { std::fprintf(stderr, "%s\n", pc::ShowableText(text).c_str()); }
 
 // The findings of the checker on `image` for a run with drive C: `drive`.
 std::vector<check::Finding> Findings(std::span<const uint8_t> image,
