@@ -62,7 +62,8 @@ bool OutputFile::Open(const std::string& kind, const std::string& path, std::str
   }
   if (errno != ENOENT) return Fail(std::strerror(errno), error);
   struct stat dangling = {};
-  if (lstat(path.c_str(), &dangling) == 0) return OpenInPlace(path, error);  // a link to nothing yet
+  if (lstat(path.c_str(), &dangling) == 0)
+    return OpenInPlace(path, error);  // a link to nothing yet
   return OpenBeside(path, -1, error);
 }
 

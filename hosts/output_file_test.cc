@@ -163,8 +163,7 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldFileAsItWas) {
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
       std::string error;
       if (way.write(way.kind, error)) return 1;
-      return error == "cannot write " + way.kind + " " + path.string() + ": File too large" ? 0
-                                                                                          : 2;
+      return error == "cannot write " + way.kind + " " + path.string() + ": File too large" ? 0 : 2;
     });
     EXPECT_EQ(status, 0) << way.kind;
     EXPECT_EQ(Contents(path), "the good old screen\n");

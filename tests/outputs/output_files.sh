@@ -29,6 +29,8 @@ expect() {
 mkdir drive
 printf 'NA0,0,a screen\nQUIT\n' >drive/s.scr
 printf 'a study of the drive\n' >drive/notes.txt
+for row in $(seq 0 24); do printf 'NA%d,0,%079d\n' "$row" "$row"; done >drive/full.scr
+echo QUIT >>drive/full.scr
 printf 'screen\n' >keep.txt
 cp drive/s.scr s.scr.before
 cp drive/notes.txt notes.before
@@ -48,12 +50,12 @@ for option in --dump --record dump; do
   printf 'the good old file\n' >old.out
   if [ $option = dump ]; then
     expect 125 "headless: cannot write dump old.out: File too large" \
-      limited --keys dump:old.out drive/s.scr
+      limited --keys dump:old.out drive/full.scr
   else
     kind=dump
     [ $option = --record ] && kind=recording
     expect 125 "scriptrt: cannot write $kind old.out: File too large" \
-      limited $option old.out drive/s.scr
+      limited $option old.out drive/full.scr
   fi
   [ "$(cat old.out)" = "the good old file" ] || fail "$option cut short left: $(head -c 40 old.out)"
   leftover=$(ls -A | grep -c old.out)
