@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -87,24 +88,30 @@ bool StdoutIsTheTerminal() {
   return isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);
 }
 
+// The option a target comes from; the targets of one option may repeat a file.
+enum class Source : uint8_t { kDump, kRecord, kToken };
+
 struct Target {
   std::string label;  // "--dump FILE", "dump:FILE (--keys)"
   std::string path;
-  int option;  // targets of one option may repeat a file
+  Source source;
   Identity identity;
 };
 
 std::vector<Target> TargetsOf(const HostOptions& options) {
   std::vector<Target> targets;
-  if (!options.dump_file.empty())
-    targets.push_back({"--dump " + options.dump_file, options.dump_file, 0, {}});
-  if (!options.record_file.empty()) {
-    targets.push_back({"--record " + options.record_file, options.record_file, 1, {}});
+  if (!options.dump_file.empty()) {
+    targets.push_back({"--dump " + options.dump_file, options.dump_file, Source::kDump, {}});
   }
+  if (!options.record_file.empty()) {
+    targets.push_back(
+        {"--record " + options.record_file, options.record_file, Source::kRecord, {}});
+  }
+  // The timeline is headless only.
   if (options.headless) {
     for (const TimelineEvent& event : options.timeline.events) {
       if (event.action == TimelineAction::kDump) {
-        targets.push_back({"dump:" + event.file + " (--keys)", event.file, 2, {}});
+        targets.push_back({"dump:" + event.file + " (--keys)", event.file, Source::kToken, {}});
       }
     }
   }
@@ -116,7 +123,8 @@ std::vector<Target> TargetsOf(const HostOptions& options) {
 std::string Problem(const Target& target, const HostOptions& options, const RunInputs& inputs,
                     const fs::path& drive) {
   const Identity& id = target.identity;
-  if (id.standard_output && target.option == 1 && !options.headless && StdoutIsTheTerminal()) {
+  if (id.standard_output && target.source == Source::kRecord && !options.headless &&
+      StdoutIsTheTerminal()) {
     return "standard output is the terminal the run draws on (redirect it, or name a file)";
   }
   if (IsFile(id, inputs.script_file)) return "that is the script the run reads";
@@ -143,7 +151,7 @@ bool CheckOutputTargets(const HostOptions& options, const RunInputs& inputs, std
   }
   for (size_t i = 0; i < targets.size(); ++i) {
     for (size_t j = i + 1; j < targets.size(); ++j) {
-      if (targets[i].option != targets[j].option &&
+      if (targets[i].source != targets[j].source &&
           Same(targets[i].identity, targets[j].identity)) {
         error = targets[i].label + " and " + targets[j].label + " name the same file";
         return false;
