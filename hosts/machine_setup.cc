@@ -74,11 +74,15 @@ fs::path ExecutableOf(const rt::ProgramAssembly& program, const char* argv0) {
   return exe;
 }
 
+std::string DriveOf(const HostOptions& options, const std::string& default_drive) {
+  return options.drive.empty() ? default_drive : options.drive;
+}
+
 bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
                        const fs::path& executable, pc::MachineConfig& config, std::string& error,
                        const std::string& default_drive) {
   std::error_code ec;
-  const std::string& drive = options.drive.empty() ? default_drive : options.drive;
+  const std::string drive = DriveOf(options, default_drive);
   // A current directory that was removed has no path; with a drive, the program then
   // starts in the drive's root.
   const fs::path cwd = fs::current_path(ec);

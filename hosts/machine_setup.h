@@ -25,6 +25,10 @@ ClockStart LocalClockStart();
 // executable itself (`argv0` when /proc does not tell it).
 std::filesystem::path ExecutableOf(const rt::ProgramAssembly& program, const char* argv0);
 
+// The folder that is drive C:: --drive's, else `default_drive` (empty: the current
+// directory).
+std::string DriveOf(const HostOptions& options, const std::string& default_drive);
+
 // Fills `config` for a run of `words` on the PC that `options` ask for; `executable` is
 // the program's file on the host, `default_drive` drive C: when no --drive is given (empty:
 // the current directory). The words, the environment and the program's path reach

@@ -58,7 +58,8 @@ rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, CastSink* sink,
   }
 }
 
-// The files of a run that is over: the recording's end, the dump.
+// The files of a run that is over: the recording's end (given its last screen here unless
+// the host's Finish has), the dump.
 void WriteFiles(ScreenHost& host, pc::Machine& m, const CastSink* sink, const RunSettings& settings,
                 RunOutcome& outcome) {
   host.EndFrames(m);
@@ -115,14 +116,18 @@ RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::M
   RunOutcome outcome;
   outcome.end = Interpret(host, run, sink ? &*sink : nullptr, settings.name);
   if (!outcome.end.message.empty()) outcome.messages.push_back(outcome.end.message);
-  WriteFiles(host, run.machine(), sink ? &*sink : nullptr, settings, outcome);
+  pc::Machine& m = run.machine();
   if (settings.after) {
+    WriteFiles(host, m, sink ? &*sink : nullptr, settings, outcome);
     outcome.held_warnings = warnings.TakeHeld();
-    outcome.end = settings.after(run.machine(), outcome);
+    outcome.end = settings.after(m, outcome);
     outcome.output_failed = outcome.output_failed || host.OutputFailed();
     return outcome;
   }
-  host.Finish(run.machine());
+  // The files once the terminal is put back: a dump to standard output follows the last
+  // screen.
+  host.Finish(m);
+  WriteFiles(host, m, sink ? &*sink : nullptr, settings, outcome);
   outcome.output_failed = outcome.output_failed || host.OutputFailed();  // a dump: token
   settings.err->Release();
   warnings.Flush();

@@ -7,6 +7,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/machine_setup.h"
+#include "hosts/output_targets.h"
 #include "hosts/run_on_host.h"
 #include "hosts/standard_descriptors.h"
 #include "hosts/terminal/terminal_host.h"
@@ -36,8 +37,8 @@ std::string BaseName(const char* argv0) {
 }
 
 void PrintHelp(const std::string& name, const ProgramUsage& usage) {
-  std::fputs(HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
-                             std::string(usage.words_help), usage.own)
+  std::fputs(HostOptionsHelp(pc::ShowableText(name), std::string(usage.synopsis),
+                             std::string(usage.summary), std::string(usage.words_help), usage.own)
                  .c_str(),
              stdout);
 }
@@ -71,7 +72,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const ProgramUsage& us
   const HostOptions& options = line.options;
   if (options.help) PrintHelp(line.name, usage);
   if (options.version && !options.help) {
-    std::printf("%s %s\n", line.name.c_str(), TEXTSTAGE_VERSION);
+    std::printf("%s %s\n", pc::ShowableText(line.name).c_str(), TEXTSTAGE_VERSION);
   }
   if (options.help || options.version) return 0;
   return std::nullopt;
@@ -88,9 +89,12 @@ int RunProgram(const CommandLine& line, const ProgramLoader& loader,
     return kExitWrongOption;
   }
   if (program.name != nullptr && *program.name != '\0') name = program.name;
+  const std::string folder = default_drive ? default_drive() : "";
+  const std::filesystem::path executable = ExecutableOf(program, line.argv0);
   pc::MachineConfig config;
-  if (!MakeMachineConfig(options, options.words, ExecutableOf(program, line.argv0), config, error,
-                         default_drive ? default_drive() : "")) {
+  if (!MakeMachineConfig(options, options.words, executable, config, error, folder) ||
+      !CheckOutputTargets(
+          options, {program.script_file, executable.string(), DriveOf(options, folder)}, error)) {
     Complain(name + ": " + error);
     return kExitWrongOption;
   }

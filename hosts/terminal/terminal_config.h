@@ -21,6 +21,9 @@ struct TerminalConfig {
   bool mouse = true;                 // ask the terminal for mouse reports
   std::optional<ColourDepth> depth;  // forced; else terminfo's, or COLORTERM's direct colour
   CharsetChoice charset = CharsetChoice::kUtf8;
+  // Standard output takes a dump or recording of the run ("-"): DOS's standard output then
+  // stays on the screen even where standard output is redirected.
+  bool stdout_taken = false;
 };
 
 }  // namespace hosts

@@ -118,10 +118,11 @@ std::unique_ptr<TerminalHost> Tty::Make(const TerminalConfig& config, std::strin
 bool IsControllingTerminal(int fd) { return isatty(fd) != 0 && tcgetsid(fd) == getsid(0); }
 
 // The screen is the controlling terminal, /dev/tty, whatever standard output is: a
-// redirected standard output then receives DOS's, as on DOS. Started in the background,
-// the program waits to be in the foreground before it touches the terminal.
+// redirected standard output then receives DOS's, as on DOS, unless it takes a dump or
+// recording of the run. Started in the background, the program waits to be in the
+// foreground before it touches the terminal.
 bool Tty::Start(const TerminalConfig& config, std::string* error) {
-  stdout_redirected_ = isatty(STDOUT_FILENO) == 0;
+  stdout_redirected_ = isatty(STDOUT_FILENO) == 0 && !config.stdout_taken;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || (tty_ = fdopen(fd, "r+")) == nullptr) {
     *error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);

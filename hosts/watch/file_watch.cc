@@ -34,6 +34,8 @@ bool IsDirectory(const fs::path& path) {
 FileWatch::FileWatch(const fs::path& file, std::string& error) {
   std::error_code ec;
   file_ = fs::absolute(file, ec).lexically_normal();
+  // The folder as the user named it, for a message.
+  const fs::path named = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   const fs::path folder = file_.parent_path();
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   int why = errno;
@@ -43,7 +45,7 @@ FileWatch::FileWatch(const fs::path& file, std::string& error) {
     if (problem_.empty()) return;
     error = problem_;
   } else {
-    error = folder.string() + ": cannot watch the folder: " + std::strerror(why);
+    error = named.string() + ": cannot watch the folder: " + std::strerror(why);
   }
   if (fd_ >= 0) close(fd_);
   fd_ = -1;

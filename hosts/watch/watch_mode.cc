@@ -1,5 +1,7 @@
 #include "hosts/watch/watch_mode.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <span>
 
 #include "hosts/machine_setup.h"
+#include "hosts/output_targets.h"
 #include "hosts/run_on_host.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/watch/file_watch.h"
@@ -25,6 +28,7 @@ constexpr int kSaved = -1;
 constexpr int kQuitStatus = 128 + SIGQUIT;  // the terminal's quit character, Ctrl-\ (a leave)
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitNotWatched = 2;
+constexpr int kExitWrongOption = 2;
 constexpr uint8_t kNoteAttribute = 0x70;     // black on light grey
 constexpr uint8_t kHeadingAttribute = 0x4F;  // white on red
 constexpr uint8_t kTextAttribute = 0x07;
@@ -246,14 +250,29 @@ void Complain(const std::string& name, const std::string& message) {
 
 int RunWatch(const WatchSetup& setup) {
   const std::string& name = setup.line.name;
+  const HostOptions& options = setup.line.options;
   std::string error;
+  // The files of every run are checked once: none may be what the runs read.
+  if (!CheckOutputTargets(options,
+                          {setup.file, ExecutableOf({}, setup.line.argv0).string(),
+                           DriveOf(options, setup.default_drive)},
+                          error)) {
+    Complain(name, error);
+    return kExitWrongOption;
+  }
+  // Each run writes its files at its end, while the terminal shows the note.
+  if (TakesStandardOutput(options) && isatty(STDOUT_FILENO) != 0) {
+    Complain(name, std::string(IsStandardOutput(options.dump_file) ? "--dump" : "--record") +
+                       " -: standard output is the terminal watch mode draws on (redirect it, "
+                       "or name a file)");
+    return kExitWrongOption;
+  }
   FileWatch watch(setup.file, error);
   if (!watch.ok()) {
     Complain(name, error);
     return kExitNotWatched;
   }
-  std::unique_ptr<TerminalHost> host =
-      TerminalHost::Open(TerminalConfigOf(setup.line.options), &error);
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(TerminalConfigOf(options), &error);
   if (host == nullptr) {
     if (!error.empty()) Complain(name, error);
     Complain(name, "--watch needs a terminal");

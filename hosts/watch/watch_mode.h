@@ -30,7 +30,8 @@ struct WatchSetup {
 
 // Runs until Ctrl-\ (status 0; 125 when the last run's dump or recording could not be
 // written; 2 when the file could no longer be watched) or the terminal goes away (its
-// status); 1 when there is no terminal, 2 when the file's folder cannot be watched.
+// status); 1 when there is no terminal, 2 when the file's folder cannot be watched or a
+// file the runs are to write is one they read.
 int RunWatch(const WatchSetup& setup);
 
 }  // namespace hosts

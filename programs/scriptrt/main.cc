@@ -44,5 +44,5 @@ int main(int argc, char** argv) {
         words.erase(words.begin());
         return true;
       },
-      [&] { return scriptrt::DriveOf(hosts::HostOptions{}, file); });
+      [&] { return scriptrt::FolderOf(file); });
 }

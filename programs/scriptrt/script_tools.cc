@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/machine_setup.h"
 #include "hosts/watch/watch_mode.h"
 #include "pc/cp437.h"
 #include "programs/scriptrt/scriptrt_program.h"
@@ -64,8 +65,7 @@ bool LoadScriptProgram(const std::string& file, const std::string& from,
   return from.empty() || StartLine(loaded.image, file, from, loaded.program.start_line, error);
 }
 
-std::string DriveOf(const hosts::HostOptions& options, const std::string& file) {
-  if (!options.drive.empty()) return options.drive;
+std::string FolderOf(const std::string& file) {
   const fs::path folder = fs::path(file).parent_path();
   return folder.empty() ? std::string(".") : folder.string();
 }
@@ -76,7 +76,7 @@ int CheckCommand(const hosts::HostOptions& options, const AuthorOptions& author)
   const rt::ProgramAssembly program = AssembleScriptrt();
   const std::string& file = options.words.front();
   bool errors = false, warnings = false;
-  for (const check::Finding& finding : Findings(image, program, DriveOf(options, file))) {
+  for (const check::Finding& finding : Findings(image, program, hosts::DriveOf(options, FolderOf(file)))) {
     Say(check::FormatFinding(file, finding));
     (finding.severity == check::Severity::kError ? errors : warnings) = true;
   }
@@ -93,8 +93,8 @@ int WatchCommand(const hosts::CommandLine& line, const AuthorOptions& author) {
   setup.line = line;
   setup.file = options.words.front();
   setup.words.assign(options.words.begin() + 1, options.words.end());
-  setup.default_drive = DriveOf(hosts::HostOptions{}, setup.file);
-  const fs::path drive = DriveOf(options, setup.file);
+  setup.default_drive = FolderOf(setup.file);
+  const fs::path drive = hosts::DriveOf(options, setup.default_drive);
   LoadedScript loaded;
   setup.load = [&](rt::ProgramAssembly& program, std::string& problem) {
     loaded = {};

@@ -34,8 +34,8 @@ bool LoadScriptProgram(const std::string& file, const std::string& from,
                        const std::filesystem::path* check_drive, LoadedScript& loaded,
                        std::string& error);
 
-// The drive C: a run of `file` has: --drive's, else the folder that holds it.
-std::string DriveOf(const hosts::HostOptions& options, const std::string& file);
+// The folder that holds `file`: drive C: of a run of it when no --drive is given.
+std::string FolderOf(const std::string& file);
 
 // --check FILE: the findings on standard error; 0 without errors (and, with --strict,
 // without warnings), 1 otherwise, 2 when FILE does not load.
