@@ -2,7 +2,7 @@
 
 #include <ctime>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <utility>
 
 #include "hosts/pictures/cast_recorder.h"
@@ -103,9 +103,11 @@ RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::M
                      const RunSettings& settings) {
   const HostOptions& options = *settings.options;
   host.set_program_name(settings.name);
-  std::optional<CastSink> sink;
-  if (!options.record_file.empty())
-    sink.emplace(options.record_file, CastSettingsOf(options, config));
+  // On the heap: a run without a recording keeps its stack as small as it was.
+  std::unique_ptr<CastSink> sink;
+  if (!options.record_file.empty()) {
+    sink = std::make_unique<CastSink>(options.record_file, CastSettingsOf(options, config));
+  }
   rt::ProgramRun run(program, std::move(config), host);
   // Warnings, like the trace, wait until the terminal is put back when standard error is
   // the terminal the host draws on.
@@ -114,11 +116,11 @@ RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::M
   if (options.trace) InstallTrace(run.state(), settings.err->file());
   if (options.warn) run.state().warnings = warnings.hooks();
   RunOutcome outcome;
-  outcome.end = Interpret(host, run, sink ? &*sink : nullptr, settings.name);
+  outcome.end = Interpret(host, run, sink.get(), settings.name);
   if (!outcome.end.message.empty()) outcome.messages.push_back(outcome.end.message);
   pc::Machine& m = run.machine();
   if (settings.after) {
-    WriteFiles(host, m, sink ? &*sink : nullptr, settings, outcome);
+    WriteFiles(host, m, sink.get(), settings, outcome);
     outcome.held_warnings = warnings.TakeHeld();
     outcome.end = settings.after(m, outcome);
     outcome.output_failed = outcome.output_failed || host.OutputFailed();
@@ -127,7 +129,7 @@ RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::M
   // The files once the terminal is put back: a dump to standard output follows the last
   // screen.
   host.Finish(m);
-  WriteFiles(host, m, sink ? &*sink : nullptr, settings, outcome);
+  WriteFiles(host, m, sink.get(), settings, outcome);
   outcome.output_failed = outcome.output_failed || host.OutputFailed();  // a dump: token
   settings.err->Release();
   warnings.Flush();
