@@ -43,7 +43,7 @@ int CheckCommand(const hosts::HostOptions& options) {
   bool errors = false, warnings = false;
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
     std::cerr << pc::ShowableText(check::FormatFinding(options.words.front(), finding)) << '\n';
-    (finding.severity == check::Severity::kError ? errors : warnings) = true;
+    (finding.severity() == check::Severity::kError ? errors : warnings) = true;
   }
   return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
 }
@@ -66,7 +66,7 @@ bool LoadForWatch(const hosts::HostOptions& options, std::vector<uint8_t>& image
   const check::CheckSetting setting{
       &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    if (finding.severity == check::Severity::kError)
+    if (finding.severity() == check::Severity::kError)
       problem += check::FormatFinding(file, finding) + "\n";
   }
   if (!problem.empty()) return false;

@@ -34,7 +34,7 @@ std::string Listed(const std::vector<Finding>& findings) {
   std::string out;
   for (const Finding& f : findings) {
     out += std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
-           (f.severity == Severity::kError ? "error: " : "warning: ") + f.what + "\n";
+           (f.severity() == Severity::kError ? "error: " : "warning: ") + f.what + "\n";
   }
   return out;
 }

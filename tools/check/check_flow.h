@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -33,13 +34,32 @@ struct WindowState {
 // `current`, with the command's limits applied; nothing when an argument is not known.
 std::optional<Window> OpenedWindow(Text line, size_t line_index, const Window& current);
 
-struct Flow {
-  std::vector<bool> reached;         // by line index
-  std::vector<WindowState> windows;  // before each reached line
+// The windows open at some point of the flow, as a number: none reached it yet, not known,
+// the page alone, or a window open over another such state (Flow::Stacked).
+using WindowsId = uint32_t;
+inline constexpr WindowsId kNoWindows = 0, kUnknownWindows = 1, kPageOnly = 2;
+inline constexpr WindowsId kFirstStacked = 3;
+
+class Flow {
+ public:
+  struct Stacked {
+    WindowsId below;
+    uint32_t count;  // windows open, this one included
+    Window top;
+  };
+
+  bool Reached(size_t line) const { return reached_[line]; }
+  // The windows open before the line; not known when no flow reaches it.
+  WindowState WindowsBefore(size_t line) const;
+
+  std::vector<bool> reached_;
+  std::vector<WindowsId> windows_;  // before each line
+  std::vector<Stacked> stacked_;    // by WindowsId - kFirstStacked
 };
 
 // Follows the script from its first line. Reports an error at every return or drop that a
-// run reaches with no call pending along jumps and calls with literal names.
+// run reaches with no call pending along jumps and calls with literal names. A call carries
+// the windows into the subroutine, and the windows at its returns back to the caller.
 Flow FollowFlow(const Script& script, Findings& findings);
 
 }  // namespace check

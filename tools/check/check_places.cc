@@ -37,14 +37,14 @@ using Value = LineArguments::Value;
 bool RowBelow(const Value& row, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> r = row.Literal();
   if (!r || (*r & 0xFF) < a.window.height) return false;
-  f.Warning(i, row.byte, "row " + Number(*r & 0xFF) + " is below " + a.name + ": " + draws);
+  f.Add(i, row.byte, row.end, Kind::kOutsideWindow, "row " + Number(*r & 0xFF) + " is below " + a.name + ": " + draws);
   return true;
 }
 
 bool ColumnPast(const Value& column, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> c = column.Literal();
   if (!c || (*c & 0xFF) == kCentred || (*c & 0xFF) < a.window.width) return false;
-  f.Warning(i, column.byte,
+  f.Add(i, column.byte, column.end, Kind::kOutsideWindow,
             "column " + Number(*c & 0xFF) + " is past the right edge of " + a.name + ": " + draws);
   return true;
 }
@@ -73,7 +73,7 @@ void CheckText(Text line, size_t i, const Area& a, const CheckSetting& setting, 
   const int length = static_cast<int>(PreparedLength(args, setting));
   const int room = start == kCentred ? a.window.width : a.window.width - start;
   if (length > room) {
-    f.Warning(i, text_at,
+    f.Add(i, text_at, line.size(), Kind::kCutText,
               "the text runs past the right edge of " + a.name + ": " +
                   Count(length - room, "character") + (length - room == 1 ? " is" : " are") +
                   " cut");
@@ -92,7 +92,7 @@ void CheckFrame(Text line, size_t i, const Area& a, Findings& f) {
   const int grow = sub == 'B' ? 2 : 0;
   const auto r = row.Literal(), h = height.Literal(), c = column.Literal(), w = width.Literal();
   if (r && h && *h > 0 && (*r & 0xFF) + *h + grow > a.window.height) {
-    f.Warning(i, height.byte,
+    f.Add(i, height.byte, height.end, Kind::kOutsideWindow,
               "the frame's bottom row " + std::to_string((*r & 0xFF) + *h + grow - 1) +
                   " is below " + a.name + ": its lower rows are cut");
   }
@@ -100,7 +100,7 @@ void CheckFrame(Text line, size_t i, const Area& a, Findings& f) {
     const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
     const int right = start + (*w & 0xFF) + grow;
     if (right > a.window.width) {
-      f.Warning(i, width.byte,
+      f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
                 "the frame reaches past the right edge of " + a.name + ": it is cut");
     }
   }
@@ -122,7 +122,7 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
   if (r && n) {
     const int items = std::max<int>(1, *n);
     if ((*r & 0xFF) + items > a.window.height) {
-      f.Warning(i, rows.byte,
+      f.Add(i, rows.byte, rows.end, Kind::kOutsideWindow,
                 "the menu's " + std::to_string(items) + " rows from row " + Number(*r & 0xFF) +
                     " reach below " + a.name);
     }
@@ -133,7 +133,7 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
     const int bar = item - std::min<int>(*t & 0xFF, item - 1);
     const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
     if (start + ((*k & 0xFF) - 1) * item + bar > a.window.width) {
-      f.Warning(i, width.byte,
+      f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
                 "the menu's bar in its last column ends at column " +
                     std::to_string(start + ((*k & 0xFF) - 1) * item + bar - 1) +
                     ", past the right edge of " + a.name);
@@ -150,12 +150,12 @@ void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f)
   const Value width = args.Next();
   const Value height = args.Next();
   if (const auto t = top.Literal(); t && (*t & 0xFF) >= kPageRows) {
-    f.Warning(
-        i, top.byte,
+    f.Add(
+        i, top.byte, top.end, Kind::kOutsidePage,
         "top row " + Number(*t & 0xFF) + " is below the 80 × 25 page: the window opens at row 24");
   }
   if (const auto l = left.Literal(); l && (*l & 0xFF) != kCentred && (*l & 0xFF) >= kPageColumns) {
-    f.Warning(i, left.byte,
+    f.Add(i, left.byte, left.end, Kind::kOutsidePage,
               "left column " + Number(*l & 0xFF) +
                   " is past the 80 × 25 page: the window opens at column 79");
   }
@@ -164,14 +164,14 @@ void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f)
   if (!opened) return;
   if (const auto w = width.Literal();
       w && (*w & 0xFF) > opened->width && opened->width < kPageColumns) {
-    f.Warning(i, width.byte,
+    f.Add(i, width.byte, width.end, Kind::kOutsidePage,
               "the window reaches past the right edge of the 80 × 25 page: it is cut to " +
                   Count(opened->width, "column"));
   }
   if (const auto h = height.Literal();
       h && (*h & 0xFF) > opened->height && opened->height < kPageRows) {
-    f.Warning(
-        i, height.byte,
+    f.Add(
+        i, height.byte, height.end, Kind::kOutsidePage,
         "the window reaches below the 80 × 25 page: it is cut to " + Count(opened->height, "row"));
   }
 }
@@ -196,7 +196,7 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
   if (r && n) {
     const int height = rt::MetricsOf(rt::StyleOfFontNumber(*n).base_font).height;
     if ((*r & 0xFF) + height > a.window.height) {
-      f.Warning(i, row.byte,
+      f.Add(i, row.byte, row.end, Kind::kOutsideWindow,
                 "the marquee's " + std::to_string(height) + " rows from row " + Number(*r & 0xFF) +
                     " reach below " + a.name);
     }
@@ -211,7 +211,7 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
                         ? std::max(0, (a.window.width - band) / 2)
                         : (*c & 0xFF);
   if (start + band >= a.window.width) {
-    f.Warning(i, width.byte,
+    f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
               "the marquee's band, columns " + std::to_string(start) + " to " +
                   std::to_string(start + band) + ", reaches past the right edge of " + a.name);
   }
@@ -223,11 +223,11 @@ void CheckCursor(Text line, size_t i, Findings& f) {
   const Value row = args.Next();
   const Value column = args.Next();
   if (const auto r = row.Literal(); r && (*r & 0xFF) >= kPageRows) {
-    f.Warning(i, row.byte,
+    f.Add(i, row.byte, row.end, Kind::kOutsidePage,
               "row " + Number(*r & 0xFF) + " is below the 80 × 25 page: the cursor leaves it");
   }
   if (const auto c = column.Literal(); c && (*c & 0xFF) >= kPageColumns) {
-    f.Warning(i, column.byte,
+    f.Add(i, column.byte, column.end, Kind::kOutsidePage,
               "column " + Number(*c & 0xFF) + " is past the 80 × 25 page: the cursor leaves it");
   }
 }
