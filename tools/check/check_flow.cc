@@ -513,7 +513,7 @@ Flow FollowFlow(const Script& script, Findings& findings) {
   // steps a line; a script that needs more (thousands of subroutines that each reach every
   // label, say) is followed without carrying the windows back from calls.
   const size_t budget = 32 * (script.size() + script.labels().size()) + 65536;
-  if (!WindowFlow(script, defaults, walker.depths(), flow, /*follow_calls=*/false, budget).Run()) {
+  if (!WindowFlow(script, defaults, walker.depths(), flow, /*follow_calls=*/true, budget).Run()) {
     flow.stacked_.clear();
     WindowFlow(script, defaults, walker.depths(), flow, false, SIZE_MAX).Run();
   }
