@@ -20,23 +20,24 @@ constexpr std::array<std::string_view, kKindCount> kKindNames = {
     "line-feeds",     "unreachable",    "twice-defined", "empty-line",     "bad-directive",
 };
 
+// A comment or an empty line: run or not, it does nothing, so it is never unreachable.
+bool DoesNothing(Text line) { return line.empty() || line[0] == '\\'; }
+
 // Runs of lines that no flow reaches, one warning each, from the first line that would do
 // something to the last. The end line at the script's end is required, so it is not counted.
 void ReportUnreached(const Script& script, const Flow& flow, Findings& f) {
   const size_t last = script.size() == 0 ? 0 : script.size() - 1;
-  for (size_t i = 0; i < last;) {
-    if (flow.Reached(i)) {
-      ++i;
-      continue;
-    }
+  for (size_t i = 0; i < last; ++i) {
+    if (flow.Reached(i) || DoesNothing(script.line(i))) continue;
     size_t end = i;
-    while (end + 1 < last && !flow.Reached(end + 1)) ++end;
-    const size_t next = end + 1;
+    for (size_t next = i + 1; next < last && !flow.Reached(next); ++next) {
+      if (!DoesNothing(script.line(next))) end = next;
+    }
     f.Add(i, 0, script.line(i).size(), Kind::kUnreachable,
           end == i ? "no flow reaches this line"
                    : "no flow reaches lines " + std::to_string(i + 1) + " to " +
                          std::to_string(end + 1));
-    i = next;
+    i = end;
   }
 }
 

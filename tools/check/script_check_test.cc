@@ -195,6 +195,14 @@ TEST_F(CheckTest, FontsFilesFlowAndLabels) {
       {"gA/Q", "1:1: warning: the viewer line names no file: it shows nothing [missing-file]\n"},
       {"Q\n=B", "2:1: warning: no flow reaches this line [unreachable]\n"},
       {"BAend\n=B\n=B\n:end", "2:1: warning: no flow reaches lines 2 to 3 [unreachable]\n"},
+      // Comments and empty lines do nothing, so no flow needs to reach them: a run of
+      // unreached lines is told from its first line that would do something to its last.
+      {"BAend\n\\ why\n=B\n\\ and\n=B\n\\ after\n:end",
+       "3:1: warning: no flow reaches lines 3 to 5 [unreachable]\n"},
+      {"BAend\n\\ a note\n\\ another\n:end\n=B\nQ\n\\ the subroutines follow", ""},
+      {"Q\n\n=B",
+       "2:1: warning: an empty line does nothing [empty-line]\n"
+       "3:1: warning: no flow reaches this line [unreachable]\n"},
       {":a\n:A more words",
        "2:2: warning: the label \"A\" is defined twice: branches find the first one, at line 1 [twice-defined]\n"},
       {"=B\n\n=B", "2:1: warning: an empty line does nothing [empty-line]\n"},
