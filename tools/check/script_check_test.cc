@@ -243,6 +243,53 @@ TEST_F(CheckTest, WindowsFollowCallsAndReturns) {
   ExpectFindings(*this, cases);
 }
 
+// "\\ check: allow KIND..." keeps warnings of those kinds on the next line that is not a
+// directive out of the findings; what a directive cannot mean is itself a warning.
+TEST_F(CheckTest, DirectivesAllowWarningsOnTheNextLine) {
+  const std::string kinds =
+      "(the kinds: missing-font, outside-window, cut-text, outside-page, lone-percent, "
+      "blank-in-name, unclosed-quote, unclosed-token, long-line, missing-file, long-file, "
+      "line-feeds, unreachable, twice-defined, empty-line, bad-directive)";
+  const std::vector<Case> cases = {
+      {"\\ check: allow outside-window\nNA30,0,x", ""},
+      // Several kinds, with blanks or commas; stacked directives; leading blanks.
+      {"\\ check: allow lone-percent, cut-text\nNA0,75,abcdefgh 50%", ""},
+      {"\\check: allow cut-text\n\\   check: allow lone-percent\nNA0,75,abcdefgh 50%", ""},
+      // Only the next line, only the kinds named.
+      {"\\ check: allow outside-window\n=B\nNA30,0,x",
+       "3:3: warning: row 30 is below the 80 × 25 page: the text draws nothing "
+       "[outside-window]\n"},
+      {"\\ check: allow cut-text\nNA30,0,x",
+       "2:3: warning: row 30 is below the 80 × 25 page: the text draws nothing "
+       "[outside-window]\n"},
+      // A run of unreached lines is allowed where it is told: at its first line.
+      {"BAend\n\\ check: allow unreachable\n=B\n=B\n:end", ""},
+      {"\\ Check: a comment, not a directive\n=B", ""},
+      {"\\ check: allow no-such\n=B",
+       "1:16: warning: \"no-such\" is no kind of warning " + kinds + " [bad-directive]\n"},
+      {"\\ check: allow missing-label\nBAnowhere",
+       "1:16: warning: \"missing-label\" is a kind of error, which no directive allows "
+       "[bad-directive]\n"
+       "2:3: error: no label \"nowhere\" for this jump [missing-label]\n"},
+      {"\\ check: alow cut-text\n=B",
+       "1:3: warning: a directive reads \"check: allow KIND...\": this one is ignored "
+       "[bad-directive]\n"},
+      {"\\ check: allow\n=B",
+       "1:3: warning: this directive names no kind to allow " + kinds + " [bad-directive]\n"},
+  };
+  ExpectFindings(*this, cases);
+}
+
+// The JSON form is valid JSON for any file name: quotes, backslashes and control
+// characters escaped, a byte that is not UTF-8 written as the text \\xNN.
+TEST(FindingJson, EscapesWhatJsonCannotHoldAsItStands) {
+  const Finding f{2, 5, 9, Kind::kMissingFile, "the viewer's file \"A\\B\" is not on the drive"};
+  EXPECT_EQ(FormatFindingJson("dir\\x\x7F\x01\xFF\xC3\xA9.script", f),
+            "{\"file\":\"dir\\\\x\\u007f\\u0001\\\\xFF\xC3\xA9.script\",\"line\":2,"
+            "\"column\":5,\"end_column\":9,\"severity\":\"warning\",\"kind\":\"missing-file\","
+            "\"message\":\"the viewer's file \\\"A\\\\B\\\" is not on the drive\"}");
+}
+
 void ExpectFindings(CheckTest& t, const std::vector<Case>& cases) {
   for (const Case& c : cases) EXPECT_EQ(t.Check(c.lines), c.findings) << c.lines;
 }
