@@ -40,10 +40,19 @@ int CheckCommand(const hosts::HostOptions& options) {
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   const check::CheckSetting setting{
       &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
+  const bool json = options.check_format == hosts::CheckFormat::kJson;
   bool errors = false, warnings = false;
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    std::cerr << pc::ShowableText(check::FormatFinding(options.words.front(), finding)) << '\n';
+    if (json) {
+      std::cout << check::FormatFindingJson(options.words.front(), finding) << '\n';
+    } else {
+      std::cerr << pc::ShowableText(check::FormatFinding(options.words.front(), finding)) << '\n';
+    }
     (finding.severity() == check::Severity::kError ? errors : warnings) = true;
+  }
+  if (json && !std::cout.flush()) {
+    std::cerr << "scriptrt: --check: cannot write the findings to standard output\n";
+    return kStatusNotLoaded;
   }
   return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
 }
