@@ -1,7 +1,6 @@
 #include "tools/check/check_flow.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "pc/text_page.h"
@@ -181,6 +180,62 @@ class Walker {
   uint8_t defaults_done_ = 0;  // by depth bit
 };
 
+// --- compact tables ---
+
+// A hash table of 64-bit keys (never ~0) to 32-bit values, open addressing with linear
+// probing: 12 bytes a slot, no allocation an entry.
+class FlatMap {
+ public:
+  // The value of `key`, inserted as `fresh` when it is not there yet; `added` says which.
+  uint32_t& At(uint64_t key, uint32_t fresh, bool* added = nullptr) {
+    if ((size_ + 1) * 4 > keys_.size() * 3) Grow();
+    size_t slot = Slot(key);
+    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (keys_.size() - 1);
+    if (added != nullptr) *added = keys_[slot] == kEmpty;
+    if (keys_[slot] == kEmpty) {
+      keys_[slot] = key;
+      values_[slot] = fresh;
+      ++size_;
+    }
+    return values_[slot];
+  }
+  const uint32_t* Find(uint64_t key) const {
+    if (keys_.empty()) return nullptr;
+    for (size_t slot = Slot(key); keys_[slot] != kEmpty; slot = (slot + 1) & (keys_.size() - 1)) {
+      if (keys_[slot] == key) return &values_[slot];
+    }
+    return nullptr;
+  }
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (size_t slot = 0; slot < keys_.size(); ++slot) {
+      if (keys_[slot] != kEmpty) visit(keys_[slot], values_[slot]);
+    }
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+  size_t Slot(uint64_t key) const {
+    key ^= key >> 29;
+    key *= 0xBF58476D1CE4E5B9u;
+    key ^= key >> 32;
+    return static_cast<size_t>(key) & (keys_.size() - 1);
+  }
+  void Grow() {
+    std::vector<uint64_t> keys(std::max<size_t>(16, keys_.size() * 2), kEmpty);
+    std::vector<uint32_t> values(keys.size());
+    keys.swap(keys_);
+    values.swap(values_);
+    size_ = 0;
+    for (size_t slot = 0; slot < keys.size(); ++slot) {
+      if (keys[slot] != kEmpty) At(keys[slot], values[slot]);
+    }
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> values_;
+  size_t size_ = 0;
+};
+
 // --- the windows ---
 
 // Window states, each kept once, so that a line holds only its state's number.
@@ -189,12 +244,23 @@ class WindowsTable {
   explicit WindowsTable(std::vector<Flow::Stacked>& stacked) : stacked_(stacked) {}
 
   WindowsId Open(WindowsId below, const Window& w) {
-    const Key key{below, w};
-    const auto found = ids_.find(key);
-    if (found != ids_.end()) return found->second;
+    uint64_t key = below;
+    for (const uint64_t v : {uint64_t(w.left), uint64_t(w.top), uint64_t(w.width),
+                             uint64_t(w.height), uint64_t(w.opened_at)}) {
+      key = key * 1000003u ^ v;
+    }
+    key &= ~uint64_t{0} >> 1;  // never the table's empty key
+    // States whose keys are alike are chained through `next_`.
+    bool added = false;
+    uint32_t& first = ids_.At(key, 0, &added);
+    for (uint32_t id = added ? 0 : first; id != 0; id = next_[id - kFirstStacked]) {
+      const Flow::Stacked& s = stacked_[id - kFirstStacked];
+      if (s.below == below && s.window() == w) return id;
+    }
     const WindowsId id = static_cast<WindowsId>(stacked_.size()) + kFirstStacked;
-    stacked_.push_back({below, Count(below) + 1, w});
-    ids_.emplace(key, id);
+    stacked_.push_back(Flow::Stacked::Of(below, Count(below) + 1, w));
+    next_.push_back(added ? 0 : first);
+    first = id;
     return id;
   }
   WindowsId Below(WindowsId id) const {
@@ -204,27 +270,13 @@ class WindowsTable {
     return id >= kFirstStacked ? stacked_[id - kFirstStacked].count : 0;
   }
   Window Current(WindowsId id) const {
-    return id >= kFirstStacked ? stacked_[id - kFirstStacked].top : Window{};
+    return id >= kFirstStacked ? stacked_[id - kFirstStacked].window() : Window{};
   }
 
  private:
-  struct Key {
-    WindowsId below;
-    Window w;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      size_t h = k.below;
-      for (const size_t v : {size_t(k.w.left), size_t(k.w.top), size_t(k.w.width),
-                             size_t(k.w.height), k.w.opened_at}) {
-        h = h * 1000003u ^ v;
-      }
-      return h;
-    }
-  };
   std::vector<Flow::Stacked>& stacked_;
-  std::unordered_map<Key, WindowsId, KeyHash> ids_;
+  std::vector<uint32_t> next_;  // by id - kFirstStacked
+  FlatMap ids_;                 // key of a state -> the newest state with that key
 };
 
 // Two flows meet: the same windows, or not known.
@@ -301,10 +353,10 @@ class WindowFlow {
       Process(static_cast<uint32_t>(node >> 32), static_cast<uint32_t>(node));
     }
     // Each line draws in what any context has there.
-    for (const auto& [node, state] : nodes_) {
+    nodes_.ForEach([this](uint64_t node, WindowsId state) {
       WindowsId& line = windows_[static_cast<uint32_t>(node)];
       line = Join(line, state);
-    }
+    });
     return true;
   }
 
@@ -316,23 +368,29 @@ class WindowFlow {
     WindowsId returned = kNoWindows;  // at its returns, joined
     WindowsId any_label = kNoWindows;  // at its computed jumps, joined
     WindowsId defaults = kNoWindows;   // at its jumps to missing names, joined
-    std::vector<std::pair<uint32_t, uint32_t>> callers;  // call line, its context
-    std::vector<uint32_t> drops;                          // drop lines reached in it
+    uint32_t callers = kEnd;  // the newest of its callers, a chain through links_
+    uint32_t drops = kEnd;    // the newest drop line reached in it, the same
   };
+  // A caller (a call line and its context) or a drop line (and no context), and the next
+  // older one of the same context.
+  struct Link {
+    uint32_t line, context, next;
+  };
+  static constexpr uint32_t kEnd = UINT32_MAX;
 
   static uint64_t Node(uint32_t context, size_t line) {
     return (static_cast<uint64_t>(context) << 32) | line;
   }
   WindowsId Get(uint32_t context, size_t line) const {
     if (context == 0) return windows_[line];
-    const auto found = nodes_.find(Node(context, line));
-    return found == nodes_.end() ? kNoWindows : found->second;
+    const uint32_t* found = nodes_.Find(Node(context, line));
+    return found == nullptr ? kNoWindows : *found;
   }
 
   void Merge(uint32_t context, size_t line, WindowsId state) {
-    if (line >= script_.size()) return;
+    if (line >= script_.size() || state == kNoWindows) return;
     ++steps_;
-    WindowsId& slot = context == 0 ? windows_[line] : nodes_[Node(context, line)];
+    WindowsId& slot = context == 0 ? windows_[line] : nodes_.At(Node(context, line), kNoWindows);
     const WindowsId joined = Join(slot, state);
     if (joined == slot) return;
     slot = joined;
@@ -360,15 +418,16 @@ class WindowFlow {
   }
 
   uint32_t ContextFor(uint32_t entry, WindowsId state) {
-    uint32_t& count = entries_[entry];
+    uint32_t& count = entries_.At(entry, 0);
     if (count >= kMaxEntriesPerSubroutine) state = kUnknownWindows;
-    const auto [it, added] =
-        context_ids_.try_emplace(Node(entry, state), static_cast<uint32_t>(contexts_.size()));
+    bool added = false;
+    const uint32_t id =
+        context_ids_.At(Node(entry, state), static_cast<uint32_t>(contexts_.size()), &added);
     if (added) {
       contexts_.emplace_back(entry, state);
       if (state != kUnknownWindows) ++count;
     }
-    return it->second;
+    return id;
   }
 
   void Call(uint32_t context, size_t line, uint32_t entry, WindowsId state) {
@@ -378,10 +437,11 @@ class WindowFlow {
     }
     const uint32_t callee = ContextFor(entry, state);
     MergeEntry(callee, entry, contexts_[callee].entry_state);
-    contexts_[callee].callers.push_back({static_cast<uint32_t>(line), context});
+    links_.push_back({static_cast<uint32_t>(line), context, contexts_[callee].callers});
+    contexts_[callee].callers = static_cast<uint32_t>(links_.size() - 1);
     Merge(context, line + 1, contexts_[callee].returned);
-    for (size_t k = 0; k < contexts_[callee].drops.size(); ++k) {
-      const uint32_t drop = contexts_[callee].drops[k];
+    for (uint32_t k = contexts_[callee].drops; k != kEnd; k = links_[k].next) {
+      const uint32_t drop = links_[k].line;
       Merge(context, drop + 1, AfterLine(script_, drop, Get(callee, drop), table_));
     }
   }
@@ -391,9 +451,8 @@ class WindowFlow {
     const WindowsId joined = Join(contexts_[context].returned, state);
     if (joined == contexts_[context].returned) return;
     contexts_[context].returned = joined;
-    for (size_t k = 0; k < contexts_[context].callers.size(); ++k) {
-      const auto [line, caller] = contexts_[context].callers[k];
-      Merge(caller, line + 1, joined);
+    for (uint32_t k = contexts_[context].callers; k != kEnd; k = links_[k].next) {
+      Merge(links_[k].context, links_[k].line + 1, joined);
     }
   }
 
@@ -404,9 +463,10 @@ class WindowFlow {
       return;
     }
     if (context == 0) return;
-    contexts_[context].drops.push_back(static_cast<uint32_t>(line));
-    for (size_t k = 0; k < contexts_[context].callers.size(); ++k) {
-      Merge(contexts_[context].callers[k].second, line + 1, state);
+    links_.push_back({static_cast<uint32_t>(line), 0, contexts_[context].drops});
+    contexts_[context].drops = static_cast<uint32_t>(links_.size() - 1);
+    for (uint32_t k = contexts_[context].callers; k != kEnd; k = links_[k].next) {
+      Merge(links_[k].context, line + 1, state);
     }
   }
 
@@ -449,10 +509,11 @@ class WindowFlow {
   const std::vector<uint8_t>& depths_;
   WindowsTable table_;
   std::vector<WindowsId>& windows_;  // of context 0 while it runs; at the end, of all
-  std::unordered_map<uint64_t, WindowsId> nodes_;  // context << 32 | line, for contexts > 0
+  FlatMap nodes_;  // context << 32 | line -> windows, for contexts > 0
   std::vector<Context> contexts_;
-  std::unordered_map<uint64_t, uint32_t> context_ids_;  // entry << 32 | entry state
-  std::unordered_map<uint32_t, uint32_t> entries_;      // contexts with known windows, by entry
+  std::vector<Link> links_;
+  FlatMap context_ids_;  // entry << 32 | entry state -> context
+  FlatMap entries_;      // entry -> how many contexts with known windows it has
   std::vector<uint64_t> pending_;
   bool follow_calls_;
   size_t budget_;
@@ -496,7 +557,7 @@ WindowState Flow::WindowsBefore(size_t line) const {
   if (id == kNoWindows || id == kUnknownWindows) return {false, {}};
   WindowState state;
   for (; id >= kFirstStacked; id = stacked_[id - kFirstStacked].below) {
-    state.stack.push_back(stacked_[id - kFirstStacked].top);
+    state.stack.push_back(stacked_[id - kFirstStacked].window());
   }
   std::reverse(state.stack.begin(), state.stack.end());
   return state;
