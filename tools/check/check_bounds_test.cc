@@ -1,8 +1,8 @@
-// The checker's cost grows about linearly with the script: a script of 5,000 labels, each
-// followed by a computed jump, is checked by a child process within 5 seconds of real time
+// The checker's cost grows about linearly with the script: scripts of 5,000 labels, each
+// followed by a computed jump, are checked by a child process within 5 seconds of real time
 // and, where the address space can be limited (not under AddressSanitizer, which reserves
-// far more), within 1 GiB of it. A check that grew with labels times jumps took several
-// gigabytes for this. These are bounds, not measurements: bench/check_bench.cc measures.
+// far more), within 1 GiB of it. A check that grew with labels times jumps took gigabytes
+// for these. They are bounds, not measurements: bench/check_bench.cc measures.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,18 +30,12 @@ namespace {
 constexpr unsigned kSeconds = 5;
 constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
 
-// ":0", "BAi%?@%", ":1", "BAi%?@%", ...: every jump may reach every label.
-std::string LabelsAndComputedJumps(int labels) {
-  std::string source = "=B\n";
-  for (int i = 0; i < labels; ++i) source += ":" + std::to_string(i) + "\nBAi%?@%\n";
-  return source + "QUIT\n";
-}
-
-TEST(CheckBounds, FiveThousandLabelsWithComputedJumpsInFiveSecondsAndOneGiB) {
+// Checks `source` in a child process held to the bounds; the number of findings it exits
+// with is compared with `findings`.
+void ExpectBounded(const std::string& source, size_t findings) {
   std::vector<uint8_t> image;
   std::string error;
-  ASSERT_TRUE(rt::BuildScriptImage(LabelsAndComputedJumps(5000), "labels.script", image, error))
-      << error;
+  ASSERT_TRUE(rt::BuildScriptImage(source, "bounds.script", image, error)) << error;
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -53,9 +47,9 @@ TEST(CheckBounds, FiveThousandLabelsWithComputedJumpsInFiveSecondsAndOneGiB) {
     rt::ProgramAssembly program;
     rt::InstallFullModuleSet(program);
     try {
-      const std::vector<Finding> findings =
-          CheckScript(image, CheckSetting{&program, "/nonexistent", "/nonexistent"});
-      _exit(findings.empty() ? 0 : 4);
+      const size_t found =
+          CheckScript(image, CheckSetting{&program, "/nonexistent", "/nonexistent"}).size();
+      _exit(found == findings ? 0 : 4);
     } catch (...) {
       _exit(5);  // std::bad_alloc: past the address space
     }
@@ -66,8 +60,27 @@ TEST(CheckBounds, FiveThousandLabelsWithComputedJumpsInFiveSecondsAndOneGiB) {
       << "the check took more than " << kSeconds << " s";
   ASSERT_TRUE(WIFEXITED(status)) << "the check ended with signal " << WTERMSIG(status);
   EXPECT_NE(WEXITSTATUS(status), 5) << "the check ran out of its 1 GiB";
-  EXPECT_NE(WEXITSTATUS(status), 4) << "the check found something in a clean script";
+  EXPECT_NE(WEXITSTATUS(status), 4) << "the check did not find " << findings << " findings";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ":0", "BAi%?@%", ":1", "BAi%?@%", ...: every jump may reach every label.
+TEST(CheckBounds, FiveThousandLabelsWithComputedJumps) {
+  std::string source = "=B\n";
+  for (int i = 0; i < 5000; ++i) source += ":" + std::to_string(i) + "\nBAi%?@%\n";
+  ExpectBounded(source + "QUIT\n", 0);
+}
+
+// 5,000 subroutines, each called once, each with a computed jump to every label: followed
+// for its windows at its call, each would reach the whole script. (Each return is behind a
+// jump, so no flow reaches it: one finding each.)
+TEST(CheckBounds, FiveThousandSubroutinesWithComputedJumps) {
+  std::string calls = "=B\n", subroutines;
+  for (int i = 0; i < 5000; ++i) {
+    calls += "BBs" + std::to_string(i) + "\n";
+    subroutines += ":s" + std::to_string(i) + "\nBAi%?@%\nBD\n";
+  }
+  ExpectBounded(calls + "Q\n" + subroutines + "QUIT\n", 5000);
 }
 
 }  // namespace
