@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +291,50 @@ TEST(FindingJson, EscapesWhatJsonCannotHoldAsItStands) {
             "{\"file\":\"dir\\\\x\\u007f\\u0001\\\\xFF\xC3\xA9.script\",\"line\":2,"
             "\"column\":5,\"end_column\":9,\"severity\":\"warning\",\"kind\":\"missing-file\","
             "\"message\":\"the viewer's file \\\"A\\\\B\\\" is not on the drive\"}");
+}
+
+// The reference's table of kinds lists each kind the checker has, with its severity, and
+// the line (or lines, "`A` and then `B`") its last column begins with gives that kind.
+TEST_F(CheckTest, TheReferenceListsEveryKindWithALineThatGivesIt) {
+  const char* dir = std::getenv("TEXTSTAGE_SOURCE_DIR");
+  ASSERT_NE(dir, nullptr);
+  std::ifstream in(fs::path(dir) / "docs" / "language.md");
+  std::string line;
+  while (std::getline(in, line) && line != "| kind | of | a line that gives it |") {
+  }
+  ASSERT_TRUE(in) << "no table of kinds in docs/language.md";
+  std::getline(in, line);  // | --- | ...
+  std::set<std::string> listed;
+  while (std::getline(in, line) && line.starts_with("| `")) {
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(2));
+    for (std::string cell; std::getline(row, cell, '|');) {
+      cells.push_back(cell.substr(cell.find_first_not_of(' ')));
+      cells.back().erase(cells.back().find_last_not_of(' ') + 1);
+    }
+    ASSERT_EQ(cells.size(), 3u) << line;
+    const std::string kind = cells[0].substr(1, cells[0].size() - 2);
+    listed.insert(kind);
+    const std::optional<Kind> known = KindNamed(kind);
+    ASSERT_TRUE(known.has_value()) << "the reference lists a kind the checker lacks: " << kind;
+    EXPECT_EQ(cells[1], SeverityOf(*known) == Severity::kError ? "error" : "warning") << kind;
+    std::string lines, rest = cells[2];
+    while (rest.starts_with("`")) {
+      const size_t close = rest.find('`', 1);
+      lines += (lines.empty() ? "" : "\n") + rest.substr(1, close - 1);
+      rest = rest.substr(close + 1);
+      if (!rest.starts_with(" and then `")) break;
+      rest = rest.substr(10);
+    }
+    if (lines.empty()) continue;  // a line the table describes in words
+    const std::string found = Check(lines);
+    EXPECT_NE(found.find("[" + kind + "]\n"), std::string::npos)
+        << lines << " gives " << (found.empty() ? "nothing" : found);
+  }
+  for (size_t k = 0; k < kKindCount; ++k) {
+    const std::string kind(KindName(static_cast<Kind>(k)));
+    EXPECT_TRUE(listed.contains(kind)) << "the reference lacks the kind " << kind;
+  }
 }
 
 void ExpectFindings(CheckTest& t, const std::vector<Case>& cases) {
