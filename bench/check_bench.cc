@@ -53,8 +53,8 @@ std::string Mixed(int lines) {
   std::string source = "=B\n";
   for (int i = 0; i * 10 < lines; ++i) {
     const std::string n = std::to_string(i);
-    source += ":s" + n + "\n`11,1,40,10\nNA" + std::to_string(i % 12) + ",2,text " + n +
-              "\nBBt" + n + "\n`2\nBAn" + n + "\n:t" + n + "\n5A1,1,20,3,1\nBD\n:n" + n + "\n";
+    source += ":s" + n + "\n`11,1,40,10\nNA" + std::to_string(i % 12) + ",2,text " + n + "\nBBt" +
+              n + "\n`2\nBAn" + n + "\n:t" + n + "\n5A1,1,20,3,1\nBD\n:n" + n + "\n";
   }
   return source + "QUIT\n";
 }

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <span>
 
-#include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
 #include "runtime/core/core.h"
+#include "runtime/core/modules.h"
 #include "runtime/core/text_screen.h"
 #include "runtime/values/text.h"
 #include "runtime/values/text_services.h"

@@ -135,7 +135,6 @@ std::string WindowName(const RuntimeState& rt) {
 
 uint32_t TextColumn(const RuntimeState& rt) { return ExpandedColumn(rt, rt.text_source.data()); }
 
-
 // Blanks cut off at the edge are not worth a word.
 void WarnCut(const RuntimeState& rt, std::span<const uint8_t> text, size_t shown) {
   const auto cut = text.subspan(shown);

@@ -52,7 +52,8 @@ std::vector<fs::path> Sorted(const fs::path& folder, const std::string& extensio
 // behind the marker and followed by the end line.
 std::vector<uint8_t> SeedImage(const std::string& data) {
   std::vector<uint8_t> image(rt::kScriptMarker, rt::kScriptMarker + rt::kScriptMarkerSize);
-  for (size_t i = 0; i < data.size() && i < 20000; ++i) image.push_back(static_cast<uint8_t>(data[i]));
+  for (size_t i = 0; i < data.size() && i < 20000; ++i)
+    image.push_back(static_cast<uint8_t>(data[i]));
   if (image.back() != 0) image.push_back(0);
   for (const char c : std::string_view("QUIT\0", 5)) image.push_back(static_cast<uint8_t>(c));
   return image;

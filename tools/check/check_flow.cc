@@ -363,13 +363,13 @@ class WindowFlow {
  private:
   struct Context {
     Context(uint32_t e, WindowsId state) : entry(e), entry_state(state) {}
-    uint32_t entry;          // the label line called, kAnyLabelEntry or kDefaultsEntry
-    WindowsId entry_state;   // the windows at the calls
-    WindowsId returned = kNoWindows;  // at its returns, joined
+    uint32_t entry;                    // the label line called, kAnyLabelEntry or kDefaultsEntry
+    WindowsId entry_state;             // the windows at the calls
+    WindowsId returned = kNoWindows;   // at its returns, joined
     WindowsId any_label = kNoWindows;  // at its computed jumps, joined
     WindowsId defaults = kNoWindows;   // at its jumps to missing names, joined
-    uint32_t callers = kEnd;  // the newest of its callers, a chain through links_
-    uint32_t drops = kEnd;    // the newest drop line reached in it, the same
+    uint32_t callers = kEnd;           // the newest of its callers, a chain through links_
+    uint32_t drops = kEnd;             // the newest drop line reached in it, the same
   };
   // A caller (a call line and its context) or a drop line (and no context), and the next
   // older one of the same context.
@@ -509,7 +509,7 @@ class WindowFlow {
   const std::vector<uint8_t>& depths_;
   WindowsTable table_;
   std::vector<WindowsId>& windows_;  // of context 0 while it runs; at the end, of all
-  FlatMap nodes_;  // context << 32 | line -> windows, for contexts > 0
+  FlatMap nodes_;                    // context << 32 | line -> windows, for contexts > 0
   std::vector<Context> contexts_;
   std::vector<Link> links_;
   FlatMap context_ids_;  // entry << 32 | entry state -> context

@@ -48,9 +48,13 @@ class Flow {
     uint32_t opened_at;
     uint8_t left, top, width, height, count;
     static Stacked Of(WindowsId below, uint32_t count, const Window& w) {
-      return {below, static_cast<uint32_t>(w.opened_at), static_cast<uint8_t>(w.left),
-              static_cast<uint8_t>(w.top),  static_cast<uint8_t>(w.width),
-              static_cast<uint8_t>(w.height), static_cast<uint8_t>(count)};
+      return {below,
+              static_cast<uint32_t>(w.opened_at),
+              static_cast<uint8_t>(w.left),
+              static_cast<uint8_t>(w.top),
+              static_cast<uint8_t>(w.width),
+              static_cast<uint8_t>(w.height),
+              static_cast<uint8_t>(count)};
     }
     Window window() const { return {left, top, width, height, opened_at}; }
   };

@@ -54,14 +54,13 @@ void CheckSubLetter(Text line, size_t i, Findings& f) {
   for (const FixedForms& forms : kFixedForms) {
     if (line[0] != forms.letter) continue;
     if (line.size() < 2) {
-      f.Add(
-          i, 0, 1, Kind::kSubLetter,
-          std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
+      f.Add(i, 0, 1, Kind::kSubLetter,
+            std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
     } else if (line[1] != '%' &&
                forms.subs.find(static_cast<char>(line[1])) == std::string_view::npos) {
       f.Add(i, 1, 2, Kind::kSubLetter,
-              "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) +
-                  " (" + Forms(forms.letter, forms.subs) + ")");
+            "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) + " (" +
+                Forms(forms.letter, forms.subs) + ")");
     }
   }
 }
@@ -71,7 +70,7 @@ void CheckLetter(Text line, size_t i, const CheckSetting& setting, Findings& f) 
   if (letter == '%' || letter == '\\') return;
   if (!Handled(setting, letter)) {
     f.Add(i, 0, line.size(), Kind::kUnknownLetter,
-            "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
+          "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
     return;
   }
   CheckSubLetter(line, i, f);
@@ -88,7 +87,8 @@ void CheckBranchTarget(const Script& script, Text line, size_t i, Findings& f) {
   if (sub != 'C' && HasExpansion(name)) return;
   if (script.FindLabelLine(name)) return;
   const char* what = sub == 'A' ? "jump" : sub == 'B' ? "call" : "default label";
-  f.Add(i, 2, 2 + name.size(), Kind::kMissingLabel, "no label " + Quoted(name) + " for this " + what);
+  f.Add(i, 2, 2 + name.size(), Kind::kMissingLabel,
+        "no label " + Quoted(name) + " for this " + what);
 }
 
 void CheckLabelTwice(const Script& script, Text line, size_t i, Findings& f) {
@@ -96,9 +96,9 @@ void CheckLabelTwice(const Script& script, Text line, size_t i, Findings& f) {
   const size_t first = script.FirstLabelLike(i);
   if (first != i) {
     f.Add(i, 1, 1 + LabelName(line).size(), Kind::kTwiceDefined,
-              "the label " + Quoted(LabelName(line)) +
-                  " is defined twice: branches find the first one, at line " +
-                  std::to_string(first + 1));
+          "the label " + Quoted(LabelName(line)) +
+              " is defined twice: branches find the first one, at line " +
+              std::to_string(first + 1));
   }
 }
 
@@ -140,21 +140,21 @@ void CheckForms(Text line, size_t i, Findings& f) {
     const Form form = ReadForm(line, pos);
     if (check_forms && form.unclosed) {
       f.Add(i, pos, line.size(), Kind::kLonePercent,
-                "this '%' has no closing '%': it and the rest of the line expand to nothing "
-                "(write '~' for a percent sign)");
+            "this '%' has no closing '%': it and the rest of the line expand to nothing "
+            "(write '~' for a percent sign)");
     } else if (check_forms && form.swallows) {
       f.Add(i, pos, form.end, Kind::kBlankInName,
-                "this '%' starts the environment name " +
-                    Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
-                    ", which holds a blank: the text up to the next '%' expands to its "
-                    "value (write '~' for a percent sign)");
+            "this '%' starts the environment name " +
+                Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
+                ", which holds a blank: the text up to the next '%' expands to its "
+                "value (write '~' for a percent sign)");
     }
     pos = form.end;
   }
   if (literal > kMaxExpandedLength) {
     f.Add(i, kMaxExpandedLength, line.size(), Kind::kLongLine,
-              "the line expands to at least " + std::to_string(literal) +
-                  " characters: the expanded line holds 255, the rest is dropped");
+          "the line expands to at least " + std::to_string(literal) +
+              " characters: the expanded line holds 255, the rest is dropped");
   }
 }
 
@@ -180,8 +180,8 @@ void CheckNumericTokens(Text line, size_t i, Findings& f) {
           std::count(line.begin() + static_cast<std::ptrdiff_t>(pos), line.end(), kClose);
       if (closes < t.closes) {
         f.Add(i, pos, line.size(), Kind::kUnclosedToken,
-                  std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
-                      Shown(kClose) + "': it reads to the end of the line");
+              std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
+                  Shown(kClose) + "': it reads to the end of the line");
       }
     }
   }
@@ -213,7 +213,8 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
       const auto close =
           std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), c);
       if (close == line.end()) {
-        f.Add(i, pos, line.size(), Kind::kUnclosedQuote, "this quote is never closed: the text runs to the end of the line");
+        f.Add(i, pos, line.size(), Kind::kUnclosedQuote,
+              "this quote is never closed: the text runs to the end of the line");
         return;
       }
       pos = static_cast<size_t>(close - line.begin()) + 1;
@@ -222,9 +223,8 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
     const char* token = TextTokenName(c);
     if (token == nullptr) return;
     if (pos + 1 >= line.size()) {
-      f.Add(
-          i, pos, line.size(), Kind::kUnclosedToken,
-          std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
+      f.Add(i, pos, line.size(), Kind::kUnclosedToken,
+            std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
       return;
     }
     const uint8_t delimiter = line[pos + 1];
@@ -232,8 +232,8 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
         std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 2, line.end(), delimiter);
     if (close == line.end()) {
       f.Add(i, pos, line.size(), Kind::kUnclosedToken,
-                std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
-                    Shown(delimiter) + "': its text runs to the end of the line");
+            std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
+                Shown(delimiter) + "': its text runs to the end of the line");
       return;
     }
     if (c == kSubstringToken) return;  // its start and length follow; the rest is not read here
@@ -257,7 +257,8 @@ void CheckFillQuote(Text line, size_t i, Findings& f) {
   if (pos < line.size() && (line[pos] == '"' || line[pos] == '\'') &&
       std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), line[pos]) ==
           line.end()) {
-    f.Add(i, pos, line.size(), Kind::kUnclosedQuote, "this quote is never closed: the fill text runs to the end of the line");
+    f.Add(i, pos, line.size(), Kind::kUnclosedQuote,
+          "this quote is never closed: the fill text runs to the end of the line");
   }
 }
 
@@ -281,9 +282,9 @@ void CheckFont(const LineArguments::Value& font, size_t i, const CheckSetting& s
   const uint8_t mask = setting.program->options.font_mask;
   if ((mask & (1u << (base - 1))) != 0) return;
   f.Add(i, font.byte, font.end, Kind::kMissingFont,
-            "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
-                ", which this program lacks (its base fonts: " + FontList(mask) +
-                "): the banner draws nothing");
+        "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
+            ", which this program lacks (its base fonts: " + FontList(mask) +
+            "): the banner draws nothing");
 }
 
 void CheckBannerFont(Text line, size_t i, const CheckSetting& setting, Findings& f) {
@@ -359,20 +360,20 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
       std::search(line.begin(), line.end(), shown.begin(), shown.end()) - line.begin());
   if (!bytes) {
     f.Add(i, at, at + name.size(), Kind::kMissingFile,
-              "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
+          "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
     return;
   }
   if (bytes->size() > rt::viewer::kMaxFileBytes) {
     f.Add(i, at, at + name.size(), Kind::kLongFile,
-              "the viewer's file " + Quoted(shown) +
-                  " is longer than the 65535 bytes the viewer reads: "
-                  "the rest is not shown");
+          "the viewer's file " + Quoted(shown) +
+              " is longer than the 65535 bytes the viewer reads: "
+              "the rest is not shown");
   }
   if (bytes->find('\r') == std::string::npos && bytes->find('\n') != std::string::npos) {
     f.Add(i, at, at + name.size(), Kind::kLineFeeds,
-              "the lines of the viewer's file " + Quoted(shown) +
-                  " end in line feeds only: the viewer counts carriage returns, so it is one "
-                  "long line");
+          "the lines of the viewer's file " + Quoted(shown) +
+              " end in line feeds only: the viewer counts carriage returns, so it is one "
+              "long line");
   }
 }
 

@@ -22,9 +22,7 @@ class Script {
   explicit Script(Text image);
   size_t size() const { return starts_.size() - 1; }
   // The stored line, without its NUL.
-  Text line(size_t i) const {
-    return image_.subspan(starts_[i], starts_[i + 1] - 1 - starts_[i]);
-  }
+  Text line(size_t i) const { return image_.subspan(starts_[i], starts_[i + 1] - 1 - starts_[i]); }
   // Where line `i` starts in the image.
   uint32_t offset(size_t i) const { return starts_[i]; }
   // The index of the label line that a branch to `name` finds, or nothing: the first label
@@ -42,7 +40,9 @@ class Script {
   struct NameKey {
     uint32_t hash;
     uint32_t line;
-    bool operator<(const NameKey& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
+    bool operator<(const NameKey& o) const {
+      return hash != o.hash ? hash < o.hash : line < o.line;
+    }
   };
 
   Text image_;

@@ -37,7 +37,8 @@ using Value = LineArguments::Value;
 bool RowBelow(const Value& row, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> r = row.Literal();
   if (!r || (*r & 0xFF) < a.window.height) return false;
-  f.Add(i, row.byte, row.end, Kind::kOutsideWindow, "row " + Number(*r & 0xFF) + " is below " + a.name + ": " + draws);
+  f.Add(i, row.byte, row.end, Kind::kOutsideWindow,
+        "row " + Number(*r & 0xFF) + " is below " + a.name + ": " + draws);
   return true;
 }
 
@@ -45,7 +46,7 @@ bool ColumnPast(const Value& column, const Area& a, size_t i, const char* draws,
   const std::optional<uint16_t> c = column.Literal();
   if (!c || (*c & 0xFF) == kCentred || (*c & 0xFF) < a.window.width) return false;
   f.Add(i, column.byte, column.end, Kind::kOutsideWindow,
-            "column " + Number(*c & 0xFF) + " is past the right edge of " + a.name + ": " + draws);
+        "column " + Number(*c & 0xFF) + " is past the right edge of " + a.name + ": " + draws);
   return true;
 }
 
@@ -74,9 +75,8 @@ void CheckText(Text line, size_t i, const Area& a, const CheckSetting& setting, 
   const int room = start == kCentred ? a.window.width : a.window.width - start;
   if (length > room) {
     f.Add(i, text_at, line.size(), Kind::kCutText,
-              "the text runs past the right edge of " + a.name + ": " +
-                  Count(length - room, "character") + (length - room == 1 ? " is" : " are") +
-                  " cut");
+          "the text runs past the right edge of " + a.name + ": " +
+              Count(length - room, "character") + (length - room == 1 ? " is" : " are") + " cut");
   }
 }
 
@@ -93,15 +93,15 @@ void CheckFrame(Text line, size_t i, const Area& a, Findings& f) {
   const auto r = row.Literal(), h = height.Literal(), c = column.Literal(), w = width.Literal();
   if (r && h && *h > 0 && (*r & 0xFF) + *h + grow > a.window.height) {
     f.Add(i, height.byte, height.end, Kind::kOutsideWindow,
-              "the frame's bottom row " + std::to_string((*r & 0xFF) + *h + grow - 1) +
-                  " is below " + a.name + ": its lower rows are cut");
+          "the frame's bottom row " + std::to_string((*r & 0xFF) + *h + grow - 1) + " is below " +
+              a.name + ": its lower rows are cut");
   }
   if (c && w && (*w & 0xFF) > 0) {
     const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
     const int right = start + (*w & 0xFF) + grow;
     if (right > a.window.width) {
       f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
-                "the frame reaches past the right edge of " + a.name + ": it is cut");
+            "the frame reaches past the right edge of " + a.name + ": it is cut");
     }
   }
 }
@@ -123,8 +123,8 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
     const int items = std::max<int>(1, *n);
     if ((*r & 0xFF) + items > a.window.height) {
       f.Add(i, rows.byte, rows.end, Kind::kOutsideWindow,
-                "the menu's " + std::to_string(items) + " rows from row " + Number(*r & 0xFF) +
-                    " reach below " + a.name);
+            "the menu's " + std::to_string(items) + " rows from row " + Number(*r & 0xFF) +
+                " reach below " + a.name);
     }
   }
   // The bar covers the first W - trim cells of an item; the rest of the item is only read.
@@ -134,9 +134,9 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
     const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
     if (start + ((*k & 0xFF) - 1) * item + bar > a.window.width) {
       f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
-                "the menu's bar in its last column ends at column " +
-                    std::to_string(start + ((*k & 0xFF) - 1) * item + bar - 1) +
-                    ", past the right edge of " + a.name);
+            "the menu's bar in its last column ends at column " +
+                std::to_string(start + ((*k & 0xFF) - 1) * item + bar - 1) +
+                ", past the right edge of " + a.name);
     }
   }
 }
@@ -156,8 +156,8 @@ void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f)
   }
   if (const auto l = left.Literal(); l && (*l & 0xFF) != kCentred && (*l & 0xFF) >= kPageColumns) {
     f.Add(i, left.byte, left.end, Kind::kOutsidePage,
-              "left column " + Number(*l & 0xFF) +
-                  " is past the 80 × 25 page: the window opens at column 79");
+          "left column " + Number(*l & 0xFF) +
+              " is past the 80 × 25 page: the window opens at column 79");
   }
   if (!state.known) return;
   const std::optional<Window> opened = OpenedWindow(line, i, state.Current());
@@ -165,8 +165,8 @@ void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f)
   if (const auto w = width.Literal();
       w && (*w & 0xFF) > opened->width && opened->width < kPageColumns) {
     f.Add(i, width.byte, width.end, Kind::kOutsidePage,
-              "the window reaches past the right edge of the 80 × 25 page: it is cut to " +
-                  Count(opened->width, "column"));
+          "the window reaches past the right edge of the 80 × 25 page: it is cut to " +
+              Count(opened->width, "column"));
   }
   if (const auto h = height.Literal();
       h && (*h & 0xFF) > opened->height && opened->height < kPageRows) {
@@ -197,8 +197,8 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
     const int height = rt::MetricsOf(rt::StyleOfFontNumber(*n).base_font).height;
     if ((*r & 0xFF) + height > a.window.height) {
       f.Add(i, row.byte, row.end, Kind::kOutsideWindow,
-                "the marquee's " + std::to_string(height) + " rows from row " + Number(*r & 0xFF) +
-                    " reach below " + a.name);
+            "the marquee's " + std::to_string(height) + " rows from row " + Number(*r & 0xFF) +
+                " reach below " + a.name);
     }
   }
   const std::optional<uint16_t> w =
@@ -212,8 +212,8 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
                         : (*c & 0xFF);
   if (start + band >= a.window.width) {
     f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
-              "the marquee's band, columns " + std::to_string(start) + " to " +
-                  std::to_string(start + band) + ", reaches past the right edge of " + a.name);
+          "the marquee's band, columns " + std::to_string(start) + " to " +
+              std::to_string(start + band) + ", reaches past the right edge of " + a.name);
   }
 }
 
@@ -224,11 +224,11 @@ void CheckCursor(Text line, size_t i, Findings& f) {
   const Value column = args.Next();
   if (const auto r = row.Literal(); r && (*r & 0xFF) >= kPageRows) {
     f.Add(i, row.byte, row.end, Kind::kOutsidePage,
-              "row " + Number(*r & 0xFF) + " is below the 80 × 25 page: the cursor leaves it");
+          "row " + Number(*r & 0xFF) + " is below the 80 × 25 page: the cursor leaves it");
   }
   if (const auto c = column.Literal(); c && (*c & 0xFF) >= kPageColumns) {
     f.Add(i, column.byte, column.end, Kind::kOutsidePage,
-              "column " + Number(*c & 0xFF) + " is past the 80 × 25 page: the cursor leaves it");
+          "column " + Number(*c & 0xFF) + " is past the 80 × 25 page: the cursor leaves it");
   }
 }
 

@@ -14,10 +14,10 @@ namespace check {
 namespace {
 
 constexpr std::array<std::string_view, kKindCount> kKindNames = {
-    "unknown-letter", "sub-letter",     "missing-label", "stray-return",   "missing-font",
-    "outside-window", "cut-text",       "outside-page",  "lone-percent",   "blank-in-name",
-    "unclosed-quote", "unclosed-token", "long-line",     "missing-file",   "long-file",
-    "line-feeds",     "unreachable",    "twice-defined", "empty-line",     "bad-directive",
+    "unknown-letter", "sub-letter",     "missing-label", "stray-return", "missing-font",
+    "outside-window", "cut-text",       "outside-page",  "lone-percent", "blank-in-name",
+    "unclosed-quote", "unclosed-token", "long-line",     "missing-file", "long-file",
+    "line-feeds",     "unreachable",    "twice-defined", "empty-line",   "bad-directive",
 };
 
 // A comment or an empty line: run or not, it does nothing, so it is never unreachable.
@@ -56,8 +56,8 @@ std::vector<std::pair<size_t, std::string_view>> Words(Text text, size_t pos) {
     const size_t start = pos;
     while (pos < text.size() && !IsBlank(text[pos])) ++pos;
     if (pos > start) {
-      words.push_back(
-          {start, std::string_view(reinterpret_cast<const char*>(text.data()) + start, pos - start)});
+      words.push_back({start, std::string_view(reinterpret_cast<const char*>(text.data()) + start,
+                                               pos - start)});
     }
   }
   return words;
@@ -78,8 +78,7 @@ std::optional<size_t> DirectiveAt(Text line) {
   if (line.empty() || line[0] != '\\') return std::nullopt;
   size_t pos = 1;
   while (pos < line.size() && line[pos] == ' ') ++pos;
-  const std::string_view rest(reinterpret_cast<const char*>(line.data()) + pos,
-                              line.size() - pos);
+  const std::string_view rest(reinterpret_cast<const char*>(line.data()) + pos, line.size() - pos);
   if (!rest.starts_with(kDirective)) return std::nullopt;
   return pos;
 }
@@ -136,8 +135,8 @@ void Drop(std::vector<Finding>& findings,
           const std::vector<std::pair<uint32_t, uint32_t>>& allowed) {
   if (allowed.empty()) return;
   std::erase_if(findings, [&allowed](const Finding& f) {
-    const auto it = std::lower_bound(allowed.begin(), allowed.end(),
-                                     std::pair<uint32_t, uint32_t>(f.line, 0));
+    const auto it =
+        std::lower_bound(allowed.begin(), allowed.end(), std::pair<uint32_t, uint32_t>(f.line, 0));
     return it != allowed.end() && it->first == f.line &&
            (it->second & (1u << static_cast<unsigned>(f.kind))) != 0;
   });

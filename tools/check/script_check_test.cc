@@ -63,9 +63,14 @@ void ExpectFindings(CheckTest& t, const std::vector<Case>& cases);
 
 TEST_F(CheckTest, ErrorsAreWhatCanNeverBeMeant) {
   const std::vector<Case> cases = {
-      {"xA", "1:1: error: no command module handles the letter 'x': the line does nothing [unknown-letter]\n"},
-      {"=B\n█", "2:1: error: no command module handles the letter '█': the line does nothing [unknown-letter]\n"},
-      {"BE", "1:2: error: 'BE' is not a form of the branch command (BA, BB, BC or BD) [sub-letter]\n"},
+      {"xA",
+       "1:1: error: no command module handles the letter 'x': the line does nothing "
+       "[unknown-letter]\n"},
+      {"=B\n█",
+       "2:1: error: no command module handles the letter '█': the line does nothing "
+       "[unknown-letter]\n"},
+      {"BE",
+       "1:2: error: 'BE' is not a form of the branch command (BA, BB, BC or BD) [sub-letter]\n"},
       {"B", "1:1: error: the branch command needs a sub-letter: BA, BB, BC or BD [sub-letter]\n"},
       {"WC", "1:2: error: 'WC' is not a form of the break-mode command (WA or WB) [sub-letter]\n"},
       {"BAnowhere", "1:3: error: no label \"nowhere\" for this jump [missing-label]\n"},
@@ -100,7 +105,8 @@ TEST_F(CheckTest, ErrorsAreWhatCanNeverBeMeant) {
 
 TEST_F(CheckTest, PositionsOutsideThePageOrWindow) {
   const std::vector<Case> cases = {
-      {"NA25,0,x", "1:3: warning: row 25 is below the 80 × 25 page: the text draws nothing [outside-window]\n"},
+      {"NA25,0,x",
+       "1:3: warning: row 25 is below the 80 × 25 page: the text draws nothing [outside-window]\n"},
       {"NA1,80,x",
        "1:5: warning: column 80 is past the right edge of the 80 × 25 page: the text draws "
        "nothing [outside-window]\n"},
@@ -109,7 +115,8 @@ TEST_F(CheckTest, PositionsOutsideThePageOrWindow) {
        "cut [cut-text]\n"},
       {"NA0,,abcdefgh\nNA,+0,x\nNA0,74,\"abcdef\"", ""},
       {"`11,1,10,3\nNA3,0,x",
-       "2:3: warning: row 3 is below the 10 × 3 window of line 1: the text draws nothing [outside-window]\n"},
+       "2:3: warning: row 3 is below the 10 × 3 window of line 1: the text draws nothing "
+       "[outside-window]\n"},
       {"`11,1,10,3\nNA0,8,xyz",
        "2:7: warning: the text runs past the right edge of the 10 × 3 window of line 1: 1 "
        "character is cut [cut-text]\n"},
@@ -121,26 +128,33 @@ TEST_F(CheckTest, PositionsOutsideThePageOrWindow) {
        "1:11: warning: the frame's bottom row 25 is below the 80 × 25 page: its lower rows are "
        "cut [outside-window]\n"},
       {"5B0,75,4,2,1",
-       "1:8: warning: the frame reaches past the right edge of the 80 × 25 page: it is cut [outside-window]\n"},
+       "1:8: warning: the frame reaches past the right edge of the 80 × 25 page: it is cut "
+       "[outside-window]\n"},
       {"KA20,0,10,8,1",
-       "1:11: warning: the menu's 8 rows from row 20 reach below the 80 × 25 page [outside-window]\n"},
+       "1:11: warning: the menu's 8 rows from row 20 reach below the 80 × 25 page "
+       "[outside-window]\n"},
       {"KA0,0,30,2,3,,5",
        "1:7: warning: the menu's bar in its last column ends at column 84, past the right edge "
        "of the 80 × 25 page [outside-window]\n"},
       {"KA0,0,30,2,3,,15", ""},
       {"`130,85,10,3",
-       "1:3: warning: top row 30 is below the 80 × 25 page: the window opens at row 24 [outside-page]\n"
-       "1:6: warning: left column 85 is past the 80 × 25 page: the window opens at column 79 [outside-page]\n"
+       "1:3: warning: top row 30 is below the 80 × 25 page: the window opens at row 24 "
+       "[outside-page]\n"
+       "1:6: warning: left column 85 is past the 80 × 25 page: the window opens at column 79 "
+       "[outside-page]\n"
        "1:9: warning: the window reaches past the right edge of the 80 × 25 page: it is cut to "
        "1 column [outside-page]\n"
-       "1:12: warning: the window reaches below the 80 × 25 page: it is cut to 1 row [outside-page]\n"},
+       "1:12: warning: the window reaches below the 80 × 25 page: it is cut to 1 row "
+       "[outside-page]\n"},
       {"`11,,40,5\n20,,45,1,\"AB\"",
        "2:5: warning: the marquee's band, columns 0 to 45, reaches past the right edge of the "
        "40 × 5 window of line 1 [outside-window]\n"},
       {"`11,,40,5\n23,,30,3,\"AB\"",
-       "2:2: warning: the marquee's 7 rows from row 3 reach below the 40 × 5 window of line 1 [outside-window]\n"},
+       "2:2: warning: the marquee's 7 rows from row 3 reach below the 40 × 5 window of line 1 "
+       "[outside-window]\n"},
       {"`11,,40,5\n45,,4,x",
-       "2:2: warning: row 5 is below the 40 × 5 window of line 1: the banner draws nothing [outside-window]\n"},
+       "2:2: warning: row 5 is below the 40 × 5 window of line 1: the banner draws nothing "
+       "[outside-window]\n"},
       {">A,30,90",
        "1:4: warning: row 30 is below the 80 × 25 page: the cursor leaves it [outside-page]\n"
        "1:7: warning: column 90 is past the 80 × 25 page: the cursor leaves it [outside-page]\n"},
@@ -156,17 +170,21 @@ TEST_F(CheckTest, TextThatIsLostOrSwallowed) {
        "(write '~' for a percent sign) [lone-percent]\n"},
       {"NA1,1,50% off 20% on",
        "1:9: warning: this '%' starts the environment name \" off 20\", which holds a blank: the "
-       "text up to the next '%' expands to its value (write '~' for a percent sign) [blank-in-name]\n"},
+       "text up to the next '%' expands to its value (write '~' for a percent sign) "
+       "[blank-in-name]\n"},
       {"NA1,1,%1 %?@% %°A% %PATH% %%x 50~", ""},
       {"NA1,1,\"abc",
-       "1:7: warning: this quote is never closed: the text runs to the end of the line [unclosed-quote]\n"},
+       "1:7: warning: this quote is never closed: the text runs to the end of the line "
+       "[unclosed-quote]\n"},
       {"NA1,1,'ab' ·|xy",
        "1:12: warning: the lower-case token '·' has no closing delimiter '|': its text runs to "
        "the end of the line [unclosed-token]\n"},
       {"5F,,,,'ab",
-       "1:7: warning: this quote is never closed: the fill text runs to the end of the line [unclosed-quote]\n"},
+       "1:7: warning: this quote is never closed: the fill text runs to the end of the line "
+       "[unclosed-quote]\n"},
       {"AA■abc",
-       "1:3: warning: the length token '■' has no closing '≈': it reads to the end of the line [unclosed-token]\n"},
+       "1:3: warning: the length token '■' has no closing '≈': it reads to the end of the line "
+       "[unclosed-token]\n"},
       {"AA²ab≈",
        "1:3: warning: the position token '²' has no closing '≈': it reads to the end of the "
        "line [unclosed-token]\n"},
@@ -188,7 +206,8 @@ TEST_F(CheckTest, FontsFilesFlowAndLabels) {
       {"41,,11,AB\n41,,0,AB", ""},
       {"gAGOOD.TXT\ngBgood.txt /S", ""},
       {"gAMISSING.TXT",
-       "1:3: warning: the viewer's file \"MISSING.TXT\" is not on the drive: it shows nothing [missing-file]\n"},
+       "1:3: warning: the viewer's file \"MISSING.TXT\" is not on the drive: it shows nothing "
+       "[missing-file]\n"},
       {"gALF.TXT",
        "1:3: warning: the lines of the viewer's file \"LF.TXT\" end in line feeds only: the "
        "viewer counts carriage returns, so it is one long line [line-feeds]\n"},
@@ -207,7 +226,8 @@ TEST_F(CheckTest, FontsFilesFlowAndLabels) {
        "2:1: warning: an empty line does nothing [empty-line]\n"
        "3:1: warning: no flow reaches this line [unreachable]\n"},
       {":a\n:A more words",
-       "2:2: warning: the label \"A\" is defined twice: branches find the first one, at line 1 [twice-defined]\n"},
+       "2:2: warning: the label \"A\" is defined twice: branches find the first one, at line 1 "
+       "[twice-defined]\n"},
       {"=B\n\n=B", "2:1: warning: an empty line does nothing [empty-line]\n"},
   };
   ExpectFindings(*this, cases);
