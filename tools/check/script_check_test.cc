@@ -83,6 +83,8 @@ TEST_F(CheckTest, ErrorsAreWhatCanNeverBeMeant) {
        "6:3: error: no label \"star\" for this jump [missing-label]\n"
        "7:3: error: no label \"1\" for this jump [missing-label]\n"
        "8:3: error: no label \"start  here\" for this jump [missing-label]\n"},
+      // Bytes compare with bit 5 cleared, so "!" (21h) finds "☺" (01h), as a run does.
+      {":a☺\nBAa!", ""},
       // A name built by expansion is not known; BC takes its name as it stands.
       {"BA%1\n:x", ""},
       {"BC%1\n:x", "1:3: error: no label \"%1\" for this default label [missing-label]\n"},
