@@ -83,7 +83,8 @@ deps "chromium" 0 TEXTSTAGE_NO_INSTALL=1
 check "no install, only the browser missing: status 0" test "$status" -eq 0
 check "no install, only the browser missing: nothing installed" test -z "$log"
 check "no install: the browser is named" has "$errors" "missing chromium"
-check "no install: its check is said to be skipped" has "$errors" "browser check of HTML dumps is skipped"
+check "no install: its check is said to be skipped" \
+  has "$errors" "browser check of HTML dumps is skipped"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

@@ -201,7 +201,8 @@ bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& nam
     line = nul + 1;
   }
   error = name_for_errors + ": the script behind the marker \" KoDe:\" at offset " +
-          std::to_string(at) + " has no end line (a NUL-ended line beginning \"" + std::string(kEndLineStart) + "\")";
+          std::to_string(at) + " has no end line (a NUL-ended line beginning \"" +
+          std::string(kEndLineStart) + "\")";
   return false;
 }
 

@@ -24,7 +24,9 @@ constexpr uint8_t kClose = rt::kTokenEnd;
 
 std::string Quoted(Text bytes) { return "\"" + Shown(bytes) + "\""; }
 
-std::string StandInHint() { return "(write '" + Shown(rt::kPercentStandIn) + "' for a percent sign)"; }
+std::string StandInHint() {
+  return "(write '" + Shown(rt::kPercentStandIn) + "' for a percent sign)";
+}
 
 // --- the command letter and sub-letter ---
 
