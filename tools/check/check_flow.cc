@@ -4,7 +4,10 @@
 #include <utility>
 
 #include "pc/text_page.h"
+#include "runtime/core/branch.h"
+#include "runtime/core/core.h"
 #include "runtime/core/text_screen.h"
+#include "runtime/drawing/windows.h"
 
 namespace check {
 namespace {
@@ -21,9 +24,13 @@ constexpr uint32_t kMaxWindows = 16;
 constexpr uint32_t kMaxEntriesPerSubroutine = 8;
 
 using pc::kScreenColumns, pc::kScreenRows;
-using rt::kCentred;
+using rt::kCentred, rt::Low;
 
-uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
+// A message the program writes as it ends, without its bell.
+std::string ShownMessage(std::string_view message) {
+  while (!message.empty() && static_cast<uint8_t>(message.back()) < 0x20) message.remove_suffix(1);
+  return std::string(message);
+}
 
 // --- how a line passes control on ---
 
@@ -58,14 +65,14 @@ Control ControlOf(const Script& script, size_t i) {
   switch (line[1]) {
     case '%':
       return Pass::kComputed;
-    case 'A':
+    case rt::kBranchJump:
       return HasExpansion(name) ? Control{Pass::kAnyJump}
                                 : Control{Pass::kJump, script.FindLabelLine(name)};
-    case 'B':
+    case rt::kBranchCall:
       return HasExpansion(name) ? Control{Pass::kAnyCall}
                                 : Control{Pass::kCall, script.FindLabelLine(name)};
-    case 'D':
-      return line.size() >= 3 && line[2] == 'B' ? Pass::kDrop : Pass::kReturn;
+    case rt::kBranchReturn:
+      return line.size() >= 3 && line[2] == rt::kBranchDrop ? Pass::kDrop : Pass::kReturn;
     default:
       return Pass::kNext;
   }
@@ -76,7 +83,7 @@ std::vector<uint32_t> DefaultTargets(const Script& script) {
   std::vector<uint32_t> targets;
   for (size_t i = 0; i < script.size(); ++i) {
     const Text line = script.line(i);
-    if (line.size() >= 2 && line[0] == 'B' && line[1] == 'C') {
+    if (line.size() >= 2 && line[0] == 'B' && line[1] == rt::kBranchDefault) {
       if (const auto target = script.FindLabelLine(NameAt(line.subspan(2)))) {
         targets.push_back(static_cast<uint32_t>(*target));
       }
@@ -140,7 +147,8 @@ class Walker {
     findings_.Add(line, 0, script_.line(line).size(), Kind::kStrayReturn,
                   std::string(drop ? "a drop" : "a return") +
                       " with no call pending, reached from the first line: the program ends "
-                      "with \"Hit RETURN or DONTRETURN while not in subroutine\"");
+                      "with \"" +
+                      ShownMessage(rt::kStrayReturnMessage) + "\"");
   }
 
   void Follow(size_t line, int depth) {
@@ -301,15 +309,15 @@ WindowsId AfterLine(const Script& script, size_t i, WindowsId before, WindowsTab
   };
   LineArguments args(line);
   switch (args.SubLetter()) {
-    case '2':
-    case '3': {
+    case rt::kWindowClose:
+    case rt::kWindowForget: {
       const LineArguments::Value n = args.Next(1, 1, true);
       return n.known ? closed(before, Low(n.value)) : kUnknownWindows;
     }
-    case '6':
+    case rt::kWindowShrink:
       return closed(before, 1);
-    case '4':
-    case '5':
+    case rt::kWindowNothing:
+    case rt::kWindowMenu:
       return before;
     default: {
       const std::optional<Window> opened = OpenedWindow(line, i, table.Current(before));

@@ -11,12 +11,10 @@ namespace check {
 
 namespace {
 
-constexpr uint8_t kWithoutCase = 0xDF;  // bit 5 cleared, as the label search compares
-
 // A name's hash without case: FNV-1a over its folded bytes, then its length.
 constexpr uint32_t kHashStart = 2166136261u;
 constexpr uint32_t Step(uint32_t hash, uint8_t byte) {
-  return (hash ^ (byte & kWithoutCase)) * 16777619u;
+  return (hash ^ (byte & rt::kLabelCaseMask)) * 16777619u;
 }
 constexpr uint32_t Finish(uint32_t hash, size_t length) {
   hash ^= static_cast<uint32_t>(length);
@@ -113,7 +111,8 @@ uint8_t LineArguments::SubLetter() { return rt::ReadSubLetter(rt_); }
 
 namespace {
 
-constexpr bool IsVariableOrToken(uint8_t c) { return c >= 0xF4 && c <= 0xFE; }
+// The operand tokens and the bytes between them, from ⌠ to ■: a value they touch is the run's.
+constexpr bool IsVariableOrToken(uint8_t c) { return c >= rt::kCodeToken && c <= rt::kLengthToken; }
 
 }  // namespace
 
