@@ -23,6 +23,17 @@ hosts::ProgramOptions AuthorOptionTable(AuthorOptions& options) {
            "on stderr; status 0 without errors, 1 with errors, 2 when FILE does not load",
            options.check),
       Flag("--strict", "with --check: warnings give status 1 too", options.strict),
+      {"--format", "gnu|json",
+       "with --check: FILE:LINE:COL: lines on stderr (gnu, the default), or one "
+       "JSON object a finding on stdout (json)",
+       [&options](const std::string& value, std::string& error) {
+         if (value != "gnu" && value != "json") {
+           error = "'" + value + "' is not gnu or json";
+           return false;
+         }
+         options.format = value == "json" ? CheckFormat::kJson : CheckFormat::kGnu;
+         return true;
+       }},
       Flag("--extract",
            "write the script of FILE (a source or a DOS program file) as a source "
            "on stdout",

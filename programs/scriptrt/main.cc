@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = hosts::ReadCommandLine(argc, argv, usage, line)) {
     return *status;
   }
-  if (author.check || author.strict) return scriptrt::CheckCommand(line.options, author);
+  if (author.check || author.strict || author.format != scriptrt::CheckFormat::kGnu) {
+    return scriptrt::CheckCommand(line.options, author);
+  }
   if (author.extract) return scriptrt::ExtractCommand(line.options);
   if (author.watch) return scriptrt::WatchCommand(line, author);
   // The script file is the first word; the image stays in `loaded` for the run.

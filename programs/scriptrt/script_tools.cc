@@ -56,7 +56,7 @@ bool LoadScriptProgram(const std::string& file, const std::string& from,
   loaded.program.script_file = file;
   if (check_drive != nullptr) {
     for (const check::Finding& finding : Findings(loaded.image, loaded.program, *check_drive)) {
-      if (finding.severity == check::Severity::kError) {
+      if (finding.severity() == check::Severity::kError) {
         error += check::FormatFinding(file, finding) + "\n";
       }
     }
@@ -75,10 +75,21 @@ int CheckCommand(const hosts::HostOptions& options, const AuthorOptions& author)
   if (!LoadFile(options, "--check", image)) return kStatusNotLoaded;
   const rt::ProgramAssembly program = AssembleScriptrt();
   const std::string& file = options.words.front();
-  bool errors = false, warnings = false;
-  for (const check::Finding& finding : Findings(image, program, hosts::DriveOf(options, FolderOf(file)))) {
-    Say(check::FormatFinding(file, finding));
-    (finding.severity == check::Severity::kError ? errors : warnings) = true;
+  const bool json = author.format == CheckFormat::kJson;
+  bool errors = false, warnings = false, written = true;
+  for (const check::Finding& finding :
+       Findings(image, program, hosts::DriveOf(options, FolderOf(file)))) {
+    if (json) {
+      const std::string line = check::FormatFindingJson(file, finding) + "\n";
+      written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && written;
+    } else {
+      Say(check::FormatFinding(file, finding));
+    }
+    (finding.severity() == check::Severity::kError ? errors : warnings) = true;
+  }
+  if (json && (!written || std::fflush(stdout) != 0)) {
+    Say("scriptrt: --check: cannot write the findings to standard output");
+    return kStatusNotLoaded;
   }
   return errors || (warnings && author.strict) ? kStatusFindings : kStatusClean;
 }
