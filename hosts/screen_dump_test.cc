@@ -85,15 +85,15 @@ TEST_F(ScreenDumpTest, AFreshScreenShowsTheCursorShape) {
 TEST_F(ScreenDumpTest, ParseDumpGivesThePageBackWithBlanksForNulAndFf) {
   DrawKnownScreen();
   Video(0x0200, 0, 0, 0x1803);
-  ScreenDump dump;
+  ScreenSnapshot dump;
   std::string error;
   ASSERT_TRUE(ParseDump(FormatDump(*m), dump, error)) << error;
   EXPECT_EQ(dump.mode, 3);
-  EXPECT_EQ(dump.cursor_row, 24);
-  EXPECT_EQ(dump.cursor_column, 3);
-  EXPECT_FALSE(dump.cursor_hidden);
-  EXPECT_EQ(dump.shape_start, 6);
-  EXPECT_EQ(dump.shape_end, 7);
+  EXPECT_EQ(dump.cursor.row, 24);
+  EXPECT_EQ(dump.cursor.column, 3);
+  EXPECT_FALSE(dump.cursor.hidden);
+  EXPECT_EQ(dump.cursor.start_line, 6);
+  EXPECT_EQ(dump.cursor.end_line, 7);
   std::vector<uint8_t> expected(m->ActivePage().begin(), m->ActivePage().end());
   expected[10] = 0x20;  // 00h
   expected[12] = 0x20;  // FFh
@@ -103,7 +103,7 @@ TEST_F(ScreenDumpTest, ParseDumpGivesThePageBackWithBlanksForNulAndFf) {
 TEST_F(ScreenDumpTest, EveryByteSurvivesTheRoundTrip) {
   std::span<uint8_t> page = m->ActivePage();
   for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i / 2 + i % 2 * 7);
-  ScreenDump dump;
+  ScreenSnapshot dump;
   std::string error;
   ASSERT_TRUE(ParseDump(FormatDump(*m), dump, error)) << error;
   for (size_t i = 0; i < page.size(); ++i) {
@@ -135,12 +135,12 @@ TEST_F(ScreenDumpTest, ParseDumpNamesTheLineThatIsWrong) {
     lines[c.line] = c.text;
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    ScreenDump dump;
+    ScreenSnapshot dump;
     std::string error;
     EXPECT_FALSE(ParseDump(text, dump, error)) << c.what;
     EXPECT_NE(error.find(c.what), std::string::npos) << error;
   }
-  ScreenDump dump;
+  ScreenSnapshot dump;
   std::string error;
   EXPECT_FALSE(ParseDump(good.substr(0, good.size() - 161), dump, error));
   EXPECT_NE(error.find("51"), std::string::npos) << error;

@@ -111,10 +111,10 @@ bool Between(uint32_t c, uint32_t a, uint32_t b) {
 }
 
 // Every attribute on blanks, full blocks and letters; the cursor hidden.
-ScreenDump Screen(int mode) {
-  ScreenDump screen;
+ScreenSnapshot Screen(int mode) {
+  ScreenSnapshot screen;
   screen.mode = mode;
-  screen.cursor_hidden = true;
+  screen.cursor.hidden = true;
   for (int i = 0; i < 2000; ++i) {
     const uint8_t glyphs[] = {0x20, 0xDB, 'W', 0x00, '<', '&', 0xB1, 0xFF};
     screen.cells[static_cast<size_t>(i * 2)] = glyphs[(i / 3) % 8];
@@ -125,7 +125,8 @@ ScreenDump Screen(int mode) {
 
 // The centre of each cell shows the background for a blank, the foreground for a full
 // block, and a colour between the two for any other glyph (the font smooths its edges).
-void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOptions& options) {
+void ExpectCellCentres(const Rgb& rgb, const ScreenSnapshot& screen,
+                       const PictureOptions& options) {
   const Box box = ScreenBox(rgb);
   ASSERT_GT(box.right - box.left, 80 * 6);
   ASSERT_GT(box.bottom - box.top, 25 * 10);
@@ -134,7 +135,8 @@ void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOp
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       const size_t at = static_cast<size_t>(row * 160 + column * 2);
-      const PictureCellLook look = LookOfPictureCell(screen.cells[at + 1], screen.mode, options);
+      const pc::AttributeLook look =
+          pc::LookOfAttribute(screen.cells[at + 1], screen.mode, options.blink);
       const uint32_t fg = kVgaRgb[look.glyph_shown ? look.foreground : look.background];
       const uint32_t bg = kVgaRgb[look.background];
       const uint32_t c = rgb.At(box.left + static_cast<int>((column + 0.5) * width),
@@ -153,7 +155,7 @@ void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOp
 }
 
 TEST(HtmlPage, IsSelfContainedTextWithMarkupCharactersEscaped) {
-  ScreenDump screen = Screen(3);
+  ScreenSnapshot screen = Screen(3);
   screen.cells[0] = 0x01;  // ☺
   const std::string page = FormatHtmlPage(screen, {});
   EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -168,15 +170,15 @@ TEST(HtmlPage, IsSelfContainedTextWithMarkupCharactersEscaped) {
 }
 
 TEST_F(HtmlPageTest, ColourScreenInChromium) {
-  const ScreenDump screen = Screen(3);
+  const ScreenSnapshot screen = Screen(3);
   ExpectCellCentres(Render(FormatHtmlPage(screen, {})), screen, {});
 }
 
 TEST_F(HtmlPageTest, BlinkingAndMonochromeScreensInChromium) {
-  const ScreenDump colour = Screen(3);
+  const ScreenSnapshot colour = Screen(3);
   const PictureOptions blink{.blink = true};
   ExpectCellCentres(Render(FormatHtmlPage(colour, blink)), colour, blink);
-  const ScreenDump mono = Screen(7);
+  const ScreenSnapshot mono = Screen(7);
   ExpectCellCentres(Render(FormatHtmlPage(mono, {})), mono, {});
 }
 
