@@ -1,21 +1,30 @@
 #include "hosts/screen_snapshot.h"
 
-#include <algorithm>
 #include <cstring>
 #include <span>
 
 namespace hosts {
 
+namespace {
+
+// The page's bytes, copied once: made in place, never zeroed first.
+std::array<uint8_t, kPageBytes> CopyOfPage(std::span<const uint8_t, kPageBytes> page) {
+  std::array<uint8_t, kPageBytes> cells;
+  std::memcpy(cells.data(), page.data(), page.size());
+  return cells;
+}
+
+}  // namespace
+
 ScreenSnapshot TakeSnapshot(const pc::Machine& m) {
-  ScreenSnapshot s;
-  const std::span<const uint8_t> page = m.ActivePage();
-  std::memcpy(s.cells.data(), page.data(), std::min(page.size(), s.cells.size()));
-  s.mode = m.video_mode();
-  s.page = m.active_page();
   const pc::Machine::Cursor c = m.cursor();
-  s.cursor = {c.row, c.column, c.start_line, c.end_line, c.hidden};
-  s.border = m.border();
-  return s;
+  return ScreenSnapshot{
+      .cells = CopyOfPage(m.ActivePage().first<kPageBytes>()),
+      .mode = m.video_mode(),
+      .page = m.active_page(),
+      .cursor = {c.row, c.column, c.start_line, c.end_line, c.hidden},
+      .border = m.border(),
+  };
 }
 
 }  // namespace hosts

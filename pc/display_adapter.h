@@ -4,8 +4,11 @@
 // shows a screen (the terminal, the pictures, the recordings) takes its looks from here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "pc/cp437.h"
 
 namespace pc {
 
@@ -40,26 +43,98 @@ struct AttributeLook {
 // `blink`, makes the cell blink. Mode 7 decodes by pattern instead: 00h (and 08h, 80h,
 // 88h) shows nothing, 70h is reverse video, a foreground of 1 underlines, bit 3
 // brightens; without `blink`, bit 7 brightens only the reverse cell's background.
-AttributeLook LookOfAttribute(uint8_t attribute, int mode, bool blink);
+[[gnu::always_inline]] constexpr AttributeLook LookOfAttribute(uint8_t attribute, int mode,
+                                                             bool blink);
 
 // The character byte of a cell as text: its code page 437 glyph, with FFh (a blank in the
 // font, like 00h) as a plain space, so that text copied from a screen holds no no-break
 // spaces.
-char32_t TextOfCharacter(uint8_t character);
+inline char32_t TextOfCharacter(uint8_t character) {
+  return character == 0xFF ? U' ' : kCp437ToUnicode[character];
+}
 
 // The cursor's shape as INT 10h function 01h takes it in CX: start line in CH, end line in
 // CL. Bit 5 of the start line hides the cursor.
 inline constexpr uint8_t kCursorHiddenBit = 0x20;
 inline constexpr uint16_t kHiddenCursorShape = kCursorHiddenBit << 8;
 
-// The scan lines the BIOS numbers the cursor's lines in: an 8-line cell in the colour
-// modes, a 14-line cell in mode 7.
-int CursorCellLines(int mode);
+// The lines of the cell that the BIOS counts the cursor's start and end lines in: 8 in the
+// colour modes, 14 in mode 7.
+constexpr int CursorCellLines(int mode) { return mode == kMonochromeMode ? 14 : 8; }
 
 // The scan lines (bit n for line n of kCellHeight) that the cursor of shape `start`-`end`
 // covers in video mode `mode`: each of the BIOS's CursorCellLines(mode) lines covers its
 // share of the cell. A start below the end is the split cursor, from the start to the
 // bottom and from the top to the end. Lines past the cell's last are dropped.
-uint16_t CursorScanLines(int start, int end, int mode);
+constexpr uint16_t CursorScanLines(int start, int end, int mode);
+
+// --- How the rules are carried out: inline, as the terminal looks up its cells' looks at
+// every frame.
+
+namespace adapter_detail {
+
+inline constexpr uint8_t kBlinkBit = 0x80;
+inline constexpr uint8_t kIntenseBit = 0x08;
+inline constexpr uint8_t kLightGrey = 7;
+inline constexpr uint8_t kBrightWhite = 15;
+
+[[gnu::always_inline]] constexpr AttributeLook ColourLook(uint8_t attribute, bool blink) {
+  AttributeLook look;
+  look.foreground = attribute & 0x0F;
+  look.background = static_cast<uint8_t>(attribute >> 4);
+  if (blink) {
+    look.blink = (attribute & kBlinkBit) != 0;
+    look.background &= 0x07;
+  }
+  return look;
+}
+
+constexpr AttributeLook MonochromeLook(uint8_t attribute, bool blink) {
+  AttributeLook look;
+  const bool bit7 = (attribute & kBlinkBit) != 0;
+  const uint8_t pattern = attribute & 0x77;
+  if (pattern == 0x00) {
+    look.foreground = 0;
+    look.glyph_shown = false;
+    return look;
+  }
+  if (pattern == 0x70) {
+    look.foreground = 0;
+    look.background = bit7 && !blink ? kBrightWhite : kLightGrey;
+  } else {
+    look.foreground = (attribute & kIntenseBit) != 0 ? kBrightWhite : kLightGrey;
+    look.underline = (attribute & 0x07) == 0x01;
+  }
+  look.blink = bit7 && blink;
+  return look;
+}
+
+// Lines `first` to `last` of the BIOS's cell of `cell_lines`: line n covers scan lines
+// n * 16 / cell_lines up to (n + 1) * 16 / cell_lines.
+constexpr uint16_t ScanLines(int first, int last, int cell_lines) {
+  uint16_t lines = 0;
+  last = std::min(last, cell_lines - 1);
+  for (int n = first; n <= last; ++n) {
+    for (int y = n * kCellHeight / cell_lines; y < (n + 1) * kCellHeight / cell_lines; ++y) {
+      lines = static_cast<uint16_t>(lines | (1u << y));
+    }
+  }
+  return lines;
+}
+
+}  // namespace adapter_detail
+
+[[gnu::always_inline]] constexpr AttributeLook LookOfAttribute(uint8_t attribute, int mode,
+                                                             bool blink) {
+  return mode == kMonochromeMode ? adapter_detail::MonochromeLook(attribute, blink)
+                                 : adapter_detail::ColourLook(attribute, blink);
+}
+
+constexpr uint16_t CursorScanLines(int start, int end, int mode) {
+  const int cell_lines = CursorCellLines(mode);
+  if (start <= end) return adapter_detail::ScanLines(start, end, cell_lines);
+  return static_cast<uint16_t>(adapter_detail::ScanLines(0, end, cell_lines) |
+                               adapter_detail::ScanLines(start, cell_lines - 1, cell_lines));
+}
 
 }  // namespace pc
