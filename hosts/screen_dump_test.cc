@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -98,6 +99,30 @@ TEST_F(ScreenDumpTest, ParseDumpGivesThePageBackWithBlanksForNulAndFf) {
   expected[10] = 0x20;  // 00h
   expected[12] = 0x20;  // FFh
   EXPECT_EQ(std::vector<uint8_t>(dump.cells.begin(), dump.cells.end()), expected);
+}
+
+// The snapshot is of the page the PC shows, with that page's cursor; its dump reads back
+// as the same snapshot, every field of it.
+TEST_F(ScreenDumpTest, TheSnapshotIsOfTheActivePageAndItsDumpReadsBackWhole) {
+  Video(0x0200, 0x0000, 0, 0x0101);  // page 0's cursor at 1,1
+  Video(0x0502, 0, 0, 0);            // page 2 shown
+  Video(0x0200, 0x0200, 0, 0x0309);  // page 2's cursor at 3,9
+  Video(0x0100, 0, 0x0105, 0);
+  Video(0x0B00, 0x0004, 0, 0);
+  std::span<uint8_t> page = m->ActivePage();
+  page[pc::CellOffset(3, 9)] = 'P';
+  page[pc::CellOffset(3, 9) + 1] = 0x2E;
+  const ScreenSnapshot shown = TakeSnapshot(*m);
+  EXPECT_EQ(shown.page, 2);
+  EXPECT_EQ(shown.border, 4);
+  EXPECT_EQ(shown.cursor, (CursorState{3, 9, 1, 5, false}));
+  EXPECT_EQ(shown.character(3, 9), 'P');
+  EXPECT_EQ(shown.attribute(3, 9), 0x2E);
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), shown.cells.begin()));
+  ScreenSnapshot dump;
+  std::string error;
+  ASSERT_TRUE(ParseDump(FormatDump(shown), dump, error)) << error;
+  EXPECT_TRUE(dump == shown);
 }
 
 TEST_F(ScreenDumpTest, EveryByteSurvivesTheRoundTrip) {
