@@ -117,7 +117,7 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
                               " --headless --keys 'wait:1s dump:" + dump.string() +
                               "' >/dev/null 2>&1";
   std::system(command.c_str());
-  ScreenDump expected;
+  ScreenSnapshot expected;
   std::string error;
   ASSERT_TRUE(ParseDump(ReadFile(dump), expected, error)) << error;
 
@@ -159,7 +159,7 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
                               " --headless --keys 'wait:1s dump:" + dump.string() +
                               "' >/dev/null 2>&1";
   std::system(command.c_str());
-  ScreenDump expected;
+  ScreenSnapshot expected;
   ASSERT_TRUE(ParseDump(ReadFile(dump), expected, error)) << error;
 
   StartDiskintro();
