@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,8 +52,9 @@ class HtmlPageTest : public ::testing::Test {
       GTEST_SKIP() << "Chromium is not installed (Debian package chromium; ./dev.sh test "
                       "installs it): the HTML pages are not checked in a browser";
     }
+    // The process id keeps two build trees testing at once out of each other's folders.
     dir = fs::path(::testing::TempDir()) /
-          ("html_page_" +
+          ("html_page_" + std::to_string(getpid()) + "_" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
