@@ -6,7 +6,8 @@
 #   ./dev.sh test            install what is missing, build build/ (RelWithDebInfo) and
 #                            build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer),
 #                            run every test in both, check the module sets of the release
-#                            build (build-release/), then run each fuzz target for 20 s
+#                            build (build-release/) and make and try its Debian package,
+#                            then run each fuzz target for 20 s
 #                            (build-fuzz/, clang; skipped without libFuzzer)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -14,9 +15,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux
   fonts-pc libfreetype-dev libpng-dev mandoc)
-# Only for the test that renders HTML dumps in a browser; the test says so and is skipped
-# where it cannot be installed.
-readonly test_packages=(chromium)
+# Only for tests, each of which says so and is skipped where its tool cannot be installed:
+# chromium renders HTML dumps, vim and nano show the editor files, lintian, dpkg-dev
+# (dpkg-shlibdeps) and file check and make the Debian package.
+readonly test_packages=(chromium vim nano lintian dpkg-dev file)
 
 # install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
 # that are not installed yet; quick when all are there.
@@ -70,11 +72,12 @@ run_studymenu() {
   exec ../../../build-release/programs/studymenu/studymenu "$@"
 }
 
-# After link-time optimisation each program still holds exactly its modules.
+# After link-time optimisation each program still holds exactly its modules; the Debian
+# package is made from these programs, unpacked and run.
 check_release() {
   echo "=== build-release"
   build_release || return 1
-  (cd build-release && ctest --output-on-failure -R '^programs/module_sets$')
+  (cd build-release && ctest --output-on-failure -R '^(programs/module_sets|package/deb)$')
 }
 
 # test_in DIR TYPE [cmake options...]: builds DIR and runs its tests; false on a failure.
@@ -87,8 +90,11 @@ test_in() {
 
 run_tests() {
   install_missing
+  local p
   (install_missing "${test_packages[@]}") ||
-    echo "dev.sh: ${test_packages[*]} not installed; the browser check of HTML dumps is skipped" >&2
+    for p in "${test_packages[@]}"; do
+      (install_missing "$p") || echo "dev.sh: $p not installed; the tests that need it are skipped" >&2
+    done
   # A sanitizer finding ends the program with its report, so the test fails visibly.
   export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
