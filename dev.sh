@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The project's one entry script.
+#   ./dev.sh deps            install what is missing (the packages below), and nothing else
 #   ./dev.sh run [words...]  install what is missing, build the delivered programs as
 #                            users get them (build-release/: Release, static, LTO), run
 #                            studymenu in the terminal from the folder of its study files
@@ -9,6 +10,8 @@
 #                            build (build-release/) and make and try its Debian package,
 #                            then run each fuzz target for 20 s
 #                            (build-fuzz/, clang; skipped without libFuzzer)
+# With TEXTSTAGE_NO_INSTALL=1 nothing is installed: what is missing is named instead, and
+# a missing package that the build needs ends dev.sh with status 1.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -21,7 +24,8 @@ readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-
 readonly test_packages=(chromium vim nano lintian dpkg-dev file)
 
 # install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
-# that are not installed yet; quick when all are there.
+# that are not installed yet; quick when all are there. Under TEXTSTAGE_NO_INSTALL=1 it
+# names them and fails instead.
 install_missing() {
   [ $# -gt 0 ] || set -- "${packages[@]}"
   local wanted=("$@") installed missing=() p
@@ -30,6 +34,10 @@ install_missing() {
     grep -qxF "$p install ok installed" <<<"$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "${TEXTSTAGE_NO_INSTALL:-}" = 1 ]; then
+    echo "dev.sh: missing ${missing[*]}; not installed, as TEXTSTAGE_NO_INSTALL=1 asks" >&2
+    exit 1
+  fi
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || {
@@ -65,6 +73,37 @@ build_release() {
   build build-release Release -- "${delivered[@]}"
 }
 
+# is_installed PACKAGE: true when the Debian package is installed.
+is_installed() {
+  grep -qxF "$1 install ok installed" <<<"$(dpkg-query -W -f='${Package} ${Status}\n' "$1" 2>/dev/null)"
+}
+
+# skipped_without PACKAGE: what the tests do without that test package.
+skipped_without() {
+  case $1 in
+    chromium) echo "the browser check of HTML dumps is skipped" ;;
+    vim | nano) echo "the test of its syntax file is skipped" ;;
+    lintian) echo "the package test does not lint the package" ;;
+    *) echo "the Debian package cannot be made, and its test fails" ;;
+  esac
+}
+
+# The packages of every build and, where they can be had, those of the tests: one at a
+# time where they cannot all be had, so that one missing keeps none of the others out.
+install_all() {
+  install_missing
+  (install_missing "${test_packages[@]}") && return 0
+  local p
+  for p in "${test_packages[@]}"; do
+    if [ "${TEXTSTAGE_NO_INSTALL:-}" = 1 ]; then
+      is_installed "$p" && continue
+    else
+      (install_missing "$p") && continue
+    fi
+    echo "dev.sh: $p not installed; $(skipped_without "$p")" >&2
+  done
+}
+
 run_studymenu() {
   install_missing
   build_release
@@ -89,12 +128,7 @@ test_in() {
 }
 
 run_tests() {
-  install_missing
-  local p
-  (install_missing "${test_packages[@]}") ||
-    for p in "${test_packages[@]}"; do
-      (install_missing "$p") || echo "dev.sh: $p not installed; the tests that need it are skipped" >&2
-    done
+  install_all
   # A sanitizer finding ends the program with its report, so the test fails visibly.
   export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
@@ -112,10 +146,11 @@ run_tests() {
 }
 
 case "${1:-}" in
+  deps) install_all ;;
   run) shift; run_studymenu "$@" ;;
   test) shift; run_tests ;;
   *)
-    echo "usage: ./dev.sh run [words...] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh deps | ./dev.sh run [words...] | ./dev.sh test" >&2
     exit 2
     ;;
 esac
