@@ -54,6 +54,8 @@ examples/counter.script|BAscore_%°F%|8|textstageExpansion
 examples/counter.script|BCq1no|1|textstageSubLetter
 examples/counter.script|BCq1no|2|textstageLabelName
 docs/cases/arguments.script|°E|0|textstageVariable
+examples/fonts.script|\ check: allow|0|textstageDirective
+examples/fonts.script|\ check: allow|8|textstageDirective
 docs/cases/text_tokens.script|NA3,0,÷65|6|textstageToken
 docs/cases/text_tokens.script|NA1,0,∙|6|textstageToken
 '

@@ -57,8 +57,11 @@ syn match textstageIgnored "\%(^\%(W\|BD\).\)\@<=.*$"
 syn match textstageLabel "^:[^ ]*" nextgroup=textstageIgnored
 syn match textstageEnd "^QU.*$"
 syn match textstageComment "^\\.*$"
+" A comment that tells scriptrt --check which warnings are meant on the next line.
+syn match textstageDirective "^\\\s*check:.*$"
 
 hi def link textstageComment Comment
+hi def link textstageDirective PreProc
 hi def link textstageIgnored Comment
 hi def link textstageEnd Keyword
 hi def link textstageLabel Label
