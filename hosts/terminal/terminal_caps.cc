@@ -147,143 +147,18 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
   return true;
 }
 
-// The capability's parameters filled in by the host itself, for the common part of
-// terminfo's stack language (%p1 %p2, %d, %i, constants, arithmetic, comparisons and
-// %? %t %e %;): false for anything else (printf forms, %c, %s, variables, padding, a
-// string without %p, an empty stack, a division by zero), which libtinfo then does. A
-// frame's cursor moves and colours take many of these, and the key's answer waits for them.
-bool QuickParam(std::string_view format, long p1, long p2, std::string& out) {
-  if (format.find("%p") == std::string_view::npos || format.find("$<") != std::string_view::npos) {
-    return false;
-  }
-  long params[2] = {p1, p2};
-  long stack[16];
-  int depth = 0;
-  auto push = [&](long v) {
-    if (depth == 16) return false;
-    stack[depth++] = v;
-    return true;
-  };
-  auto pop = [&](long& v) {
-    if (depth == 0) return false;
-    v = stack[--depth];
-    return true;
-  };
-  // Skips from after a %t whose test failed, or from after a %e taken by a finished
-  // branch, to the part that runs next: past the %e (else == true) or past the %; of this
-  // level.
-  auto skip = [&](size_t& i, bool to_else) {
-    int level = 0;
-    while (i + 1 < format.size()) {
-      if (format[i] != '%') {
-        ++i;
-        continue;
-      }
-      const char op = format[i + 1];
-      i += 2;
-      if (op == '?') {
-        ++level;
-      } else if (op == ';') {
-        if (level == 0) return true;
-        --level;
-      } else if (op == 'e' && level == 0 && to_else) {
-        return true;
-      }
-    }
-    return false;
-  };
-  out.clear();
-  for (size_t i = 0; i < format.size();) {
-    if (format[i] != '%') {
-      out.push_back(format[i++]);
-      continue;
-    }
-    if (i + 1 >= format.size()) return false;
-    const char op = format[i + 1];
-    i += 2;
-    long x = 0, y = 0;
-    switch (op) {
-      case '%':
-        out.push_back('%');
-        break;
-      case 'p':
-        if (i >= format.size() || (format[i] != '1' && format[i] != '2')) return false;
-        if (!push(params[format[i++] - '1'])) return false;
-        break;
-      case 'i':
-        ++params[0];
-        ++params[1];
-        break;
-      case 'd':
-        if (!pop(x)) return false;
-        out += std::to_string(x);
-        break;
-      case '{': {
-        const size_t end = format.find('}', i);
-        if (end == std::string_view::npos || end == i || end - i > 9) return false;
-        long value = 0;
-        for (size_t k = i; k < end; ++k) {
-          if (format[k] < '0' || format[k] > '9') return false;
-          value = value * 10 + (format[k] - '0');
-        }
-        if (!push(value)) return false;
-        i = end + 1;
-        break;
-      }
-      case '\'':
-        if (i + 1 >= format.size() || format[i + 1] != '\'') return false;
-        if (!push(static_cast<unsigned char>(format[i]))) return false;
-        i += 2;
-        break;
-      case '+': case '-': case '*': case '/': case 'm': case '&': case '|': case '^':
-      case '=': case '<': case '>': case 'A': case 'O':
-        if (!pop(y) || !pop(x)) return false;
-        if ((op == '/' || op == 'm') && y == 0) return false;
-        switch (op) {
-          case '+': x += y; break;
-          case '-': x -= y; break;
-          case '*': x *= y; break;
-          case '/': x /= y; break;
-          case 'm': x %= y; break;
-          case '&': x &= y; break;
-          case '|': x |= y; break;
-          case '^': x ^= y; break;
-          case '=': x = x == y; break;
-          case '<': x = x < y; break;
-          case '>': x = x > y; break;
-          case 'A': x = x && y; break;
-          default: x = x || y; break;
-        }
-        push(x);
-        break;
-      case '!':
-      case '~':
-        if (!pop(x)) return false;
-        push(op == '!' ? !x : ~x);
-        break;
-      case '?':
-      case ';':
-        break;
-      case 't':
-        if (!pop(x)) return false;
-        if (x == 0 && !skip(i, true)) return false;
-        break;
-      case 'e':
-        if (!skip(i, false)) return false;
-        break;
-      default:
-        return false;
-    }
-  }
-  return true;
-}
-
 std::string Param(const std::string& capability, long p1, long p2) {
   if (capability.empty()) return "";
-  std::string quick;
-  if (QuickParam(capability, p1, p2, quick)) return quick;
   const char* text = tiparm(capability.c_str(), p1, p2);
   return text != nullptr ? WithoutPadding(text) : "";
+}
+
+const std::string& FilledCapability::operator()(int p1, int p2) {
+  if (format_.empty()) return format_;
+  const uint64_t key = (uint64_t{static_cast<uint32_t>(p1)} << 32) | static_cast<uint32_t>(p2);
+  if (const auto found = filled_.find(key); found != filled_.end()) return found->second;
+  if (filled_.size() >= kMaxKept) filled_.clear();
+  return filled_.emplace(key, Param(format_, p1, p2)).first->second;
 }
 
 }  // namespace hosts

@@ -234,6 +234,19 @@ TEST(ColourDepthTest, ForcedDirectColourReachesTheTerminalExactly) {
   EXPECT_EQ(vt.Cell(3, 3).background.rgb, 0xAA5500u);
 }
 
+// An entry whose cup computes its row through products beyond any integer's range: the
+// terminal gets what libtinfo makes of it, whose stack holds C ints.
+TEST(FrameComposerCapsTest, ACraftedCursorMoveGivesLibtinfosBytes) {
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadTerminalCaps("xterm", caps, error)) << error;
+  caps.cup = "\033[%i%p1%{999999999}%*%{999999999}%*%{999999995}%*%{471159300}%+%d;%p2%dH";
+  FrameComposer composer(caps, ComposerOptions{});
+  std::string out;
+  composer.ComposeLeave({0, 0, 6, 7, false}, out);
+  EXPECT_TRUE(out.ends_with("\033[-1;1H")) << ::testing::PrintToString(out);
+}
+
 TEST(TerminalCapsTest, UnknownEntriesAreReported) {
   TerminalCaps caps;
   std::string error;
