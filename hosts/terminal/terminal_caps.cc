@@ -29,6 +29,18 @@ std::string WithoutPadding(const char* text) {
   return out;
 }
 
+// True where `format` sets or reads one of terminfo's static variables.
+bool UsesStaticVariables(std::string_view format) {
+  for (size_t at = format.find('%'); at != std::string_view::npos && at + 2 < format.size();
+       at = format.find('%', at + 1)) {
+    if ((format[at + 1] == 'P' || format[at + 1] == 'g') && format[at + 2] >= 'A' &&
+        format[at + 2] <= 'Z') {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string String(const char* capname) {
   const char* value = tigetstr(capname);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
@@ -109,6 +121,16 @@ void ReadStrings(TerminalCaps& caps) {
   for (const Entry& entry : kStrings) caps.*entry.field = String(entry.capname);
 }
 
+void DropStringParameters(TerminalCaps& caps) {
+  for (std::string* format : {&caps.cup, &caps.cuf, &caps.cub, &caps.cud, &caps.cuu, &caps.hpa,
+                              &caps.vpa, &caps.ech, &caps.csr, &caps.indn, &caps.rin, &caps.il,
+                              &caps.dl, &caps.setaf, &caps.setab, &caps.ss, &caps.xm}) {
+    if (format->find("%s") != std::string::npos || format->find("%l") != std::string::npos) {
+      format->clear();
+    }
+  }
+}
+
 }  // namespace
 
 bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error) {
@@ -124,6 +146,7 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
   }
   TERMINAL* const loaded = cur_term;
   ReadStrings(caps);
+  DropStringParameters(caps);
   ReadKeys(caps);
   caps.wraps_at_margin = tigetflag("am") > 0;
   caps.defers_wrap = tigetflag("xenl") > 0;
@@ -153,8 +176,12 @@ std::string Param(const std::string& capability, long p1, long p2) {
   return text != nullptr ? WithoutPadding(text) : "";
 }
 
+FilledCapability::FilledCapability(std::string format)
+    : format_(std::move(format)), keeps_(!UsesStaticVariables(format_)) {}
+
 const std::string& FilledCapability::operator()(int p1, int p2) {
   if (format_.empty()) return format_;
+  if (!keeps_) return fresh_ = Param(format_, p1, p2);
   const uint64_t key = (uint64_t{static_cast<uint32_t>(p1)} << 32) | static_cast<uint32_t>(p2);
   if (const auto found = filled_.find(key); found != filled_.end()) return found->second;
   if (filled_.size() >= kMaxKept) filled_.clear();

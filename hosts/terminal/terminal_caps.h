@@ -65,7 +65,9 @@ struct TerminalCaps {
 };
 
 // Loads terminfo entry `name` (e.g. "xterm-256color"). False and `error` set when the
-// entry is unknown or cannot place the cursor.
+// entry is unknown or cannot place the cursor. A capability with parameters that takes a
+// string (%s, %l) counts as absent: the host has only numbers to give it, which libtinfo
+// would take for a string's address.
 bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error);
 
 // A capability with its parameters filled in by libtinfo, padding removed ("" when
@@ -74,11 +76,13 @@ std::string Param(const std::string& capability, long p1, long p2 = 0);
 
 // One capability with parameters and what libtinfo made of it for each pair of parameters
 // asked for so far: a frame asks for the same few cursor moves and colours again and
-// again, and libtinfo takes a tenth of a microsecond each time. The same bytes as Param.
+// again, and libtinfo takes a tenth of a microsecond each time. The same bytes as Param,
+// call for call: a format that uses terminfo's static variables (%PA to %PZ, %gA to %gZ),
+// which outlive a call, is filled in anew each time.
 class FilledCapability {
  public:
   FilledCapability() = default;
-  explicit FilledCapability(std::string format) : format_(std::move(format)) {}
+  explicit FilledCapability(std::string format);
 
   bool empty() const { return format_.empty(); }
   const std::string& format() const { return format_; }
@@ -90,6 +94,8 @@ class FilledCapability {
   // counts are far fewer.
   static constexpr size_t kMaxKept = 4096;
   std::string format_;
+  bool keeps_ = true;
+  std::string fresh_;  // the last string, where nothing is kept
   std::unordered_map<uint64_t, std::string> filled_;  // by p1 in the high half, p2 the low
 };
 

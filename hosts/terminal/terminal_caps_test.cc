@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <term.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace hosts {
 namespace {
@@ -104,6 +108,66 @@ TEST(ParamTest, CraftedFormatsGiveLibtinfosBytes) {
       EXPECT_EQ(filled(static_cast<int>(c.p1), static_cast<int>(c.p2)), tinfo);
     }
   }
+}
+
+// terminfo's static variables outlive a call: a format that uses them is filled in anew
+// each time, as libtinfo would, never taken from what was kept.
+TEST(FilledCapabilityTest, StaticVariablesAreFilledInEachTime) {
+  tiparm("%{0}%PA");
+  FilledCapability filled("%gA%d;%p1%PA");
+  EXPECT_EQ(filled(5), "0;");
+  EXPECT_EQ(filled(7), "5;");
+  EXPECT_EQ(filled(5), "7;");
+  EXPECT_EQ(filled(5), "5;");
+}
+
+// Crafted entries, compiled by tic into a terminfo folder of the test's own.
+class CraftedEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("crafted_terminfo_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const char* old = std::getenv("TERMINFO");
+    if (old != nullptr) saved = old;
+    had_terminfo = old != nullptr;
+  }
+  void TearDown() override {
+    if (had_terminfo) {
+      setenv("TERMINFO", saved.c_str(), 1);
+    } else {
+      unsetenv("TERMINFO");
+    }
+    std::filesystem::remove_all(dir);
+  }
+  // Compiles `source` (terminfo source of one entry named "crafted"); false without tic.
+  bool Compile(const std::string& source) {
+    const std::filesystem::path file = dir / "crafted.ti";
+    std::ofstream(file) << source;
+    const std::string command = "tic -x -o '" + dir.string() + "' '" + file.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    setenv("TERMINFO", dir.c_str(), 1);
+    return true;
+  }
+  std::filesystem::path dir;
+  std::string saved;
+  bool had_terminfo = false;
+};
+
+// A capability that takes a string would have libtinfo read the host's number as an
+// address: such a cup is no way to place the cursor, such a setaf no colour.
+TEST_F(CraftedEntryTest, StringParametersCountAsAbsent) {
+  if (!Compile("crafted|a terminal with string parameters,\n"
+               "\tcols#80, lines#25, colors#8,\n"
+               "\tcup=\\E[%p1%s;%p2%dH, setaf=\\E[3%p1%lm, setab=\\E[4%p1%dm,\n")) {
+    GTEST_SKIP() << "tic cannot compile the entry";
+  }
+  TerminalCaps caps;
+  std::string error;
+  EXPECT_FALSE(LoadTerminalCaps("crafted", caps, error));
+  EXPECT_NE(error.find("cannot place the cursor"), std::string::npos) << error;
+  EXPECT_EQ(caps.setaf, "");
+  EXPECT_EQ(caps.setab, "\033[4%p1%dm");
 }
 
 }  // namespace
