@@ -172,7 +172,9 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
 
 std::string Param(const std::string& capability, long p1, long p2) {
   if (capability.empty()) return "";
-  const char* text = tiparm(capability.c_str(), p1, p2);
+  // All nine of terminfo's parameters, so that a format asking for %p3 to %p9 gets 0
+  // rather than whatever libtinfo would read past the two.
+  const char* text = tiparm(capability.c_str(), p1, p2, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
   return text != nullptr ? WithoutPadding(text) : "";
 }
 

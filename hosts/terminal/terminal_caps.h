@@ -71,7 +71,7 @@ struct TerminalCaps {
 bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error);
 
 // A capability with its parameters filled in by libtinfo, padding removed ("" when
-// `capability` is empty).
+// `capability` is empty); parameters 3 to 9 are 0.
 std::string Param(const std::string& capability, long p1, long p2 = 0);
 
 // One capability with parameters and what libtinfo made of it for each pair of parameters

@@ -99,6 +99,7 @@ TEST(ParamTest, CraftedFormatsGiveLibtinfosBytes) {
       {"%p1%'a'%+%d%?%p2%t%e-%;", 1, 0},
       {"\033[%p1%dH$<5>", 3, 0},
   };
+  EXPECT_EQ(Param("%p1%d,%p3%d,%p9%d", 4, 5), "4,0,0");  // the parameters not given are 0
   for (const Case& c : kCases) {
     const std::string tinfo = Tinfo(c.format, c.p1, c.p2);
     SCOPED_TRACE(::testing::PrintToString(std::string(c.format)));

@@ -189,7 +189,8 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool final, std::deque<InputEvent>& out) 
 }
 
 // A character of two to four bytes; a byte that cannot begin one is dropped, and so is a
-// character cut short.
+// character cut short, an overlong form (another way to write a shorter one: Esc or 'A'
+// in three bytes), a surrogate and a number past Unicode's end.
 KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final, std::deque<InputEvent>& out) {
   const auto lead = static_cast<unsigned char>(held_[0]);
   const size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -212,6 +213,8 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final, std::deque<InputEvent>& out)
     c = (c << 6) | (next & 0x3F);
   }
   held_.erase(0, length);
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // by length
+  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return Step::kDone;
   Key(BiosKeyForCharacter(c), out);
   return Step::kDone;
 }
