@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/testing/terminal_entries.h"
+#include "hosts/testing/terminal_oracle.h"
 #include "hosts/testing/terminal_vterm.h"
 
 namespace hosts {
@@ -52,16 +53,9 @@ class FrameComposerTest : public ::testing::TestWithParam<const char*> {
     vt.Feed(out);
     return out;
   }
-  // Every cell shows the page's glyph.
+  // Every cell shows the page's glyph in its colours and attributes.
   void ExpectShows(const ScreenSnapshot& page) {
-    for (int row = 0; row < kScreenRows; ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-        const CellLook look = ShownLook(LookOfCell(page.cells[at], page.cells[at + 1], page.mode, {}),
-                                        composer->options().depth);
-        ASSERT_EQ(vt.Cell(row, column).glyph, look.glyph) << row << "," << column;
-      }
-    }
+    EXPECT_EQ(testing::WrongCell(vt, page, {}, composer->options().depth), "");
   }
 
   TerminalCaps caps;
