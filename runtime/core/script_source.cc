@@ -10,6 +10,7 @@
 
 #include "pc/cp437.h"
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/script_bytes.h"
 
 namespace rt {
 namespace {
@@ -89,8 +90,6 @@ bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::size_t&
   return true;
 }
 
-bool IsEndLine(std::string_view line) { return line.starts_with("QU"); }
-
 bool IsBlankLine(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -162,7 +161,8 @@ bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
   }
   if (!IsEndLine(lines.back())) {
     error = Where(name_for_errors, lines.size()) +
-            "the last line is not the end line (a line beginning \"QU\", such as QUIT)";
+            "the last line is not the end line (a line beginning \"" + std::string(kEndLineStart) +
+                "\", such as QUIT)";
     image.clear();
     return false;
   }
@@ -193,7 +193,7 @@ bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& nam
   while (line < bytes.size()) {
     const std::size_t nul = bytes.find('\0', line);
     if (nul == std::string_view::npos) break;
-    if (bytes.substr(line, nul - line).starts_with("QU")) {
+    if (IsEndLine(bytes.substr(line, nul - line))) {
       image.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
                    file.begin() + static_cast<std::ptrdiff_t>(nul + 1));
       return true;
@@ -201,24 +201,48 @@ bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& nam
     line = nul + 1;
   }
   error = name_for_errors + ": the script behind the marker \" KoDe:\" at offset " +
-          std::to_string(at) + " has no end line (a NUL-ended line beginning \"QU\")";
+          std::to_string(at) + " has no end line (a NUL-ended line beginning \"" +
+          std::string(kEndLineStart) + "\")";
   return false;
+}
+
+bool HasDosProgramHeader(std::span<const uint8_t> file) {
+  constexpr std::size_t kFixedHeaderBytes = 28;
+  constexpr std::size_t kPageBytes = 512;
+  constexpr std::size_t kParagraphBytes = 16;
+  if (file.size() < kFixedHeaderBytes || file[0] != 'M' || file[1] != 'Z') return false;
+  const auto word = [file](std::size_t at) {
+    return static_cast<std::size_t>(file[at] | file[at + 1] << 8);
+  };
+  const std::size_t last_page = word(2), pages = word(4), header = word(8) * kParagraphBytes;
+  if (last_page >= kPageBytes || pages == 0) return false;
+  const std::size_t program = (pages - 1) * kPageBytes + (last_page == 0 ? kPageBytes : last_page);
+  return header >= kFixedHeaderBytes && header <= file.size() && program >= header;
 }
 
 bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
                     ScriptFileKind* kind) {
   image.clear();
+  if (kind != nullptr) *kind = ScriptFileKind::kSource;
   if (path.empty()) {
     error = "an empty file name names no script";
     return false;
   }
   std::string text;
   if (!ReadSource(path, text, error)) return false;
-  const bool program = text.starts_with(kDosProgramSignature);
-  if (kind != nullptr) *kind = program ? ScriptFileKind::kProgramFile : ScriptFileKind::kSource;
-  if (!program) return BuildScriptImage(text, path, image, error);
-  return ScriptFromProgramFile(
-      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), path, image, error);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const bool header = HasDosProgramHeader(bytes);
+  const std::string_view marker(kScriptMarker, kScriptMarkerSize);
+  if (header && text.find(marker) != std::string::npos) {
+    if (kind != nullptr) *kind = ScriptFileKind::kProgramFile;
+    return ScriptFromProgramFile(bytes, path, image, error);
+  }
+  if (BuildScriptImage(text, path, image, error)) return true;
+  if (!text.starts_with(kDosProgramSignature)) return false;
+  error = path + ": neither a DOS program file with a script (" +
+          (header ? "no marker \" KoDe:\" in it" : "no DOS program header") +
+          ") nor a script source (" + error + ")";
+  return false;
 }
 
 std::string ScriptImageToSource(std::span<const uint8_t> image) {

@@ -1,7 +1,7 @@
 // Script sources: a script written as UTF-8 text, one script line per text line, with the
 // code page 437 characters as they look (┌─┐ █ ═, α ß Γ π ° ■ ≈ ⌠ ⌡ ²), turned into the
 // script image a program runs: the marker " KoDe:", then each line as code page 437 bytes
-// ended by NUL, the last being the end line (a line beginning "QU").
+// ended by NUL, the last being the end line (IsEndLine, script_bytes.h).
 //
 // Lines end at "\n" or "\r\n"; a final line end does not start another line; everything
 // else in a line, trailing blanks included, is part of it. Blank lines (empty, or spaces
@@ -37,22 +37,30 @@ std::vector<uint8_t> ImageOfStoredLines(std::span<const uint8_t> stored_lines);
 // naming the file (and line) when it cannot be read, is too large, or does not build.
 bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std::string& error);
 
-// A DOS program file starts with these two bytes; a script source never does.
+// A DOS program file starts with these two bytes.
 inline constexpr std::string_view kDosProgramSignature = "MZ";
 
+// `file` starts with a DOS program header: the signature, a header of at least two
+// paragraphs that lies inside the file, a last page of less than 512 bytes and a program
+// at least as long as its header. No script source has one: its bytes 2 and 3 would have
+// to count less than 512, which text cannot.
+bool HasDosProgramHeader(std::span<const uint8_t> file);
+
 // The script of a DOS program file assembled with this runtime: the NUL-ended lines behind the
-// first marker " KoDe:", up to and including the first line that begins with "QU" (the
-// start-up code follows it), as an image with the marker in front. False with `error`
-// ("NAME: what") when the file has no marker or no end line behind it.
+// first marker " KoDe:", up to and including the first end line (the start-up code follows
+// it), as an image with the marker in front. False with `error` ("NAME: what") when the
+// file has no marker or no end line behind it.
 bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& name_for_errors,
                            std::vector<uint8_t>& image, std::string& error);
 
 // What a script file held.
 enum class ScriptFileKind { kSource, kProgramFile };
 
-// Reads a script file: a DOS program file when it starts with "MZ", else a script source.
-// False with `error` as LoadScriptSource or ScriptFromProgramFile give it. `kind`, when not
-// null, says which it was.
+// Reads a script file: a DOS program file when it has a DOS program header and the marker
+// " KoDe:", else a script source. False with `error` as ScriptFromProgramFile or
+// LoadScriptSource give it; for a file that starts with "MZ" but is neither,
+// "NAME: neither a DOS program file with a script (why not) nor a script source (error)".
+// `kind`, when not null, says how it was read.
 bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
                     ScriptFileKind* kind = nullptr);
 

@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "pc/text_page.h"
+#include "runtime/core/branch.h"
+#include "runtime/core/core.h"
 #include "runtime/core/text_screen.h"
+#include "runtime/drawing/windows.h"
 
 namespace check {
 namespace {
@@ -19,9 +22,13 @@ constexpr int kUnknownDepth = -1;
 constexpr size_t kMaxWindows = 16;
 
 using pc::kScreenColumns, pc::kScreenRows;
-using rt::kCentred;
+using rt::kCentred, rt::Low;
 
-uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v); }
+// A message the program writes as it ends, without its bell.
+std::string ShownMessage(std::string_view message) {
+  while (!message.empty() && static_cast<uint8_t>(message.back()) < 0x20) message.remove_suffix(1);
+  return std::string(message);
+}
 
 struct Step {
   size_t line;
@@ -107,7 +114,8 @@ class Walker {
     findings_.Error(line, 0,
                     std::string(drop ? "a drop" : "a return") +
                         " with no call pending, reached from the first line: the program ends "
-                        "with \"Hit RETURN or DONTRETURN while not in subroutine\"");
+                        "with \"" +
+                        ShownMessage(rt::kStrayReturnMessage) + "\"");
   }
 
   void FollowBranch(Step s, Text line) {
@@ -119,10 +127,10 @@ class Walker {
         AnyLabel(s.line);
         Go(s.line, {next, s.depth});
         return;
-      case 'A':
+      case rt::kBranchJump:
         if (HasExpansion(name)) return AnyLabel(s.line);
         return ToName(s.line, name, s.depth);
-      case 'B':
+      case rt::kBranchCall:
         if (HasExpansion(name)) {
           AnyLabel(s.line);
         } else {
@@ -130,8 +138,8 @@ class Walker {
         }
         Go(s.line, {next, s.depth}, Edge::kAfterCall);
         return;
-      case 'D': {
-        const bool drop = line.size() >= 3 && line[2] == 'B';
+      case rt::kBranchReturn: {
+        const bool drop = line.size() >= 3 && line[2] == rt::kBranchDrop;
         if (s.depth == 0) return NoCallPending(s.line, drop);
         if (drop) Go(s.line, {next, s.depth == kUnknownDepth ? kUnknownDepth : s.depth - 1});
         return;  // a return goes back behind its call, which that call's flow follows
@@ -179,15 +187,15 @@ WindowState AfterLine(const Script& script, size_t i, const WindowState& before)
   if (HasExpansion(line)) return Unknown();
   LineArguments args(line);
   switch (args.SubLetter()) {
-    case '2':
-    case '3': {
+    case rt::kWindowClose:
+    case rt::kWindowForget: {
       const LineArguments::Value n = args.Next(1, 1, true);
       return n.known ? Closed(before, Low(n.value)) : Unknown();
     }
-    case '6':
+    case rt::kWindowShrink:
       return Closed(before, 1);
-    case '4':
-    case '5':
+    case rt::kWindowNothing:
+    case rt::kWindowMenu:
       return before;
     default: {
       const std::optional<Window> opened = OpenedWindow(line, i, before.Current());

@@ -11,6 +11,7 @@
 #include "runtime/core/cursor_commands.h"
 #include "runtime/core/script_bytes.h"
 #include "runtime/drawing/banner_fonts.h"
+#include "runtime/drawing/frames.h"
 #include "runtime/input/file_viewer.h"
 
 namespace check {
@@ -18,11 +19,14 @@ namespace {
 
 constexpr size_t kMaxExpandedLength = rt::kLineBufferSize - 1;
 using rt::kCodeToken, rt::kValueToken, rt::kVariableToken, rt::kPositionToken, rt::kLengthToken;
+using rt::kUpperToken, rt::kLowerToken, rt::kTrimToken, rt::kSubstringToken;
 constexpr uint8_t kClose = rt::kTokenEnd;
-// The text functions' tokens, as the text-argument reader knows them.
-constexpr uint8_t kUpperToken = 0xF9, kLowerToken = 0xFA, kTrimToken = 0xFB, kSubstringToken = 0xFC;
 
 std::string Quoted(Text bytes) { return "\"" + Shown(bytes) + "\""; }
+
+std::string StandInHint() {
+  return "(write '" + Shown(rt::kPercentStandIn) + "' for a percent sign)";
+}
 
 // --- the command letter and sub-letter ---
 
@@ -82,12 +86,13 @@ void CheckLetter(Text line, size_t i, const CheckSetting& setting, Findings& f) 
 void CheckBranchTarget(const Script& script, Text line, size_t i, Findings& f) {
   if (line.size() < 2 || line[0] != 'B') return;
   const uint8_t sub = line[1];
-  if (sub != 'A' && sub != 'B' && sub != 'C') return;
+  if (sub != rt::kBranchJump && sub != rt::kBranchCall && sub != rt::kBranchDefault) return;
   const Text name = NameAt(line.subspan(2));
   // "BC" takes its name from the stored line, so a '%' in it is part of the name.
-  if (sub != 'C' && HasExpansion(name)) return;
+  if (sub != rt::kBranchDefault && HasExpansion(name)) return;
   if (script.FindLabelLine(name)) return;
-  const char* what = sub == 'A' ? "jump" : sub == 'B' ? "call" : "default label";
+  const char* what =
+      sub == rt::kBranchJump ? "jump" : sub == rt::kBranchCall ? "call" : "default label";
   f.Error(i, 2, "no label " + Quoted(name) + " for this " + what);
 }
 
@@ -129,7 +134,7 @@ Form ReadForm(Text line, size_t at) {
 
 void CheckForms(Text line, size_t i, Findings& f) {
   const bool check_forms =
-      line[0] != '\\' && !(line.size() >= 2 && line[0] == 'B' && line[1] == 'C');
+      line[0] != '\\' && !(line.size() >= 2 && line[0] == 'B' && line[1] == rt::kBranchDefault);
   size_t literal = 0;
   for (size_t pos = 0; pos < line.size();) {
     if (line[pos] != '%') {
@@ -140,21 +145,22 @@ void CheckForms(Text line, size_t i, Findings& f) {
     const Form form = ReadForm(line, pos);
     if (check_forms && form.unclosed) {
       f.Warning(i, pos,
-                "this '%' has no closing '%': it and the rest of the line expand to nothing "
-                "(write '~' for a percent sign)");
+                "this '%' has no closing '%': it and the rest of the line expand to nothing " +
+                    StandInHint());
     } else if (check_forms && form.swallows) {
       f.Warning(i, pos,
                 "this '%' starts the environment name " +
                     Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
-                    ", which holds a blank: the text up to the next '%' expands to its "
-                    "value (write '~' for a percent sign)");
+                    ", which holds a blank: the text up to the next '%' expands to its value " +
+                    StandInHint());
     }
     pos = form.end;
   }
   if (literal > kMaxExpandedLength) {
     f.Warning(i, kMaxExpandedLength,
               "the line expands to at least " + std::to_string(literal) +
-                  " characters: the expanded line holds 255, the rest is dropped");
+                  " characters: the expanded line holds " + std::to_string(kMaxExpandedLength) +
+                  ", the rest is dropped");
   }
 }
 
@@ -251,7 +257,7 @@ void CheckTextCommand(Text line, size_t i, Findings& f) {
 
 void CheckFillQuote(Text line, size_t i, Findings& f) {
   LineArguments args(line);
-  if (args.SubLetter() != 'F') return;
+  if (args.SubLetter() != rt::kFrameFill) return;
   for (int k = 0; k < 4; ++k) args.Next();
   const size_t pos = args.cursor();
   if (pos < line.size() && (line[pos] == '"' || line[pos] == '\'') &&
@@ -305,14 +311,14 @@ void CheckBannerFont(Text line, size_t i, const CheckSetting& setting, Findings&
 // are blanked, as the viewer takes it.
 std::string ViewerName(Text line) {
   LineArguments args(line);
-  if (args.SubLetter() == 'B') {
+  if (args.SubLetter() == rt::kViewerStartAt) {
     args.Next();
     args.Next();
   }
   std::string rest(line.begin() + static_cast<std::ptrdiff_t>(std::min(args.cursor(), line.size())),
                    line.end());
   for (size_t pos = 0; pos < rest.size(); ++pos) {
-    if (rest[pos] != '/') continue;
+    if (rest[pos] != rt::kViewerOptionMark) continue;
     rest[pos] = ' ';
     if (pos + 1 < rest.size()) rest[++pos] = ' ';
   }
@@ -365,8 +371,8 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
   if (bytes->size() > rt::viewer::kMaxFileBytes) {
     f.Warning(i, at,
               "the viewer's file " + Quoted(shown) +
-                  " is longer than the 65535 bytes the viewer reads: "
-                  "the rest is not shown");
+                  " is longer than the " + std::to_string(rt::viewer::kMaxFileBytes) +
+                  " bytes the viewer reads: the rest is not shown");
   }
   if (bytes->find('\r') == std::string::npos && bytes->find('\n') != std::string::npos) {
     f.Warning(i, at,

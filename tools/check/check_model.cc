@@ -21,7 +21,7 @@ Script::Script(Text image) {
     const Text bytes = image.subspan(pos, end - pos);
     if (IsLabelLine(bytes)) {
       std::vector<uint8_t> folded;
-      for (const uint8_t c : LabelName(bytes)) folded.push_back(c & 0xDF);
+      for (const uint8_t c : LabelName(bytes)) folded.push_back(c & rt::kLabelCaseMask);
       first_label_.emplace(std::move(folded), lines_.size());
       labels_.push_back(lines_.size());
     }
@@ -36,7 +36,7 @@ Script::Script(Text image) {
 std::optional<size_t> Script::FindLabelLine(Text name) const {
   if (std::find(name.begin(), name.end(), ' ') == name.end()) {
     std::vector<uint8_t> folded;
-    for (const uint8_t c : name) folded.push_back(c & 0xDF);
+    for (const uint8_t c : name) folded.push_back(c & rt::kLabelCaseMask);
     const auto first = first_label_.find(folded);
     if (first == first_label_.end()) return std::nullopt;
     return first->second;
@@ -57,7 +57,7 @@ std::optional<size_t> Script::FindLabelLine(Text name) const {
 
 size_t Script::FirstLabelLike(size_t index) const {
   std::vector<uint8_t> folded;
-  for (const uint8_t c : LabelName(line(index))) folded.push_back(c & 0xDF);
+  for (const uint8_t c : LabelName(line(index))) folded.push_back(c & rt::kLabelCaseMask);
   const auto first = first_label_.find(folded);
   return first == first_label_.end() ? index : first->second;
 }
@@ -106,7 +106,8 @@ uint8_t LineArguments::SubLetter() { return rt::ReadSubLetter(rt_); }
 
 namespace {
 
-constexpr bool IsVariableOrToken(uint8_t c) { return c >= 0xF4 && c <= 0xFE; }
+// The operand tokens and the bytes between them, from ⌠ to ■: a value they touch is the run's.
+constexpr bool IsVariableOrToken(uint8_t c) { return c >= rt::kCodeToken && c <= rt::kLengthToken; }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/script_bytes.h"
 #include "tools/check/script_check.h"
 
 namespace check {
@@ -71,7 +72,7 @@ Text NameAt(Text text);
 Text LabelName(Text label_line);
 bool HasExpansion(Text bytes);
 constexpr bool IsLabelLine(Text line) { return !line.empty() && line[0] == ':'; }
-constexpr bool IsEndLine(Text line) { return line.size() >= 2 && line[0] == 'Q' && line[1] == 'U'; }
+using rt::IsEndLine;
 
 // The literal arguments of a stored line without '%' forms (so that it is its own expanded
 // line), read with the runtime's own argument reader.
