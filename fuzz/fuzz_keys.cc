@@ -27,6 +27,7 @@
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "pc/cp437.h"
+#include "pc/memory_map.h"
 
 namespace {
 
@@ -257,11 +258,11 @@ void CheckPointer(const Stream& s, const std::deque<InputEvent>& events) {
   std::vector<std::pair<int, int>> seen = {s.cells.front()};
   for (const InputEvent& event : events) {
     if (event.kind != InputEvent::Kind::kMove) continue;
-    if (event.dx % hosts::kMouseUnitsPerCell != 0 || event.dy % hosts::kMouseUnitsPerCell != 0) {
+    if (event.dx % pc::kMouseUnitsPerCell != 0 || event.dy % pc::kMouseUnitsPerCell != 0) {
       fuzz::Fail("a move of part of a cell");
     }
-    seen.emplace_back(seen.back().first + event.dx / hosts::kMouseUnitsPerCell,
-                      seen.back().second + event.dy / hosts::kMouseUnitsPerCell);
+    seen.emplace_back(seen.back().first + event.dx / pc::kMouseUnitsPerCell,
+                      seen.back().second + event.dy / pc::kMouseUnitsPerCell);
   }
   if (seen != expected) fuzz::Fail("the pointer did not go through the reports' cells");
 }
