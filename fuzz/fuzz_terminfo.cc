@@ -8,9 +8,8 @@
 // and the first section holds the parameters; odd: the first section is the format and the
 // second the parameters. Parameters: pairs of 32-bit numbers, least significant byte first;
 // the pairs are asked for twice, the second time in reverse order.
-// Formats libtinfo itself cannot take are left out: string parameters (%s, %l), which the
-// host drops too, and a division or remainder by anything but a positive constant, since
-// libtinfo's int division traps for the least int by -1.
+// Formats the host refuses (hosts::UsableFormat: strings, divisions that may trap) are
+// left out; libtinfo must take every other without a fault.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -90,33 +89,6 @@ void ClearStaticVariables() {
   tiparm(kClear.c_str());
 }
 
-// The constant libtinfo reads from the digits at `at` (C int arithmetic, which wraps).
-int32_t Constant(const std::string& format, size_t at) {
-  uint32_t value = 0;
-  for (; at < format.size() && format[at] >= '0' && format[at] <= '9'; ++at) {
-    value = value * 10 + static_cast<uint32_t>(format[at] - '0');
-  }
-  return static_cast<int32_t>(value);
-}
-
-// False for a format libtinfo cannot take (see the top).
-bool LibtinfoTakes(const std::string& format) {
-  if (format.size() > 512 || format.find('\0') != std::string::npos) return false;
-  for (size_t at = 0; (at = format.find('%', at)) != std::string::npos && at + 1 < format.size();
-       at += 2) {
-    const char op = format[at + 1];
-    if (op == 's' || op == 'l') return false;
-    if (op != '/' && op != 'm') continue;
-    const size_t open = at < 4 ? std::string::npos : format.rfind("%{", at);
-    if (open == std::string::npos || format[at - 1] != '}' ||
-        format.find_first_not_of("0123456789", open + 2) != at - 1 || at - 1 == open + 2 ||
-        Constant(format, open + 2) < 1) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::vector<std::pair<int, int>> Parameters(Bytes b) {
   std::vector<std::pair<int, int>> pairs;
   auto number = [&](size_t at) {
@@ -146,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     format.assign(sections[0].begin(), sections[0].end());
     parameters = sections[1];
   }
-  if (!LibtinfoTakes(format)) return 0;
+  if (format.size() > 512 || !hosts::UsableFormat(format)) return 0;
   std::vector<std::pair<int, int>> calls = Parameters(parameters);
   for (size_t i = calls.size(); i-- > 0;) calls.push_back(calls[i]);
 

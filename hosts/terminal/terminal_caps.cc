@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace hosts {
@@ -29,16 +30,34 @@ std::string WithoutPadding(const char* text) {
   return out;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A flag, a digit of a width or precision, or their point, as printf takes them; ':'
+// tells libtinfo that a '-' after it is a flag, not a subtraction.
+bool IsPrintfFlag(char c) {
+  return IsDigit(c) || c == ':' || c == '-' || c == '+' || c == '#' || c == ' ' || c == '.';
+}
+
+// The position of each operation of `format` after its '%' and any printf flags, width
+// and precision (%:-5.2s), which libtinfo takes in any order before any operation; false
+// from `visit` ends the walk. Every '%' counts, also the second of "%%": a walk that errs
+// on the side of seeing too many operations.
+template <typename Visit>
+bool EveryOperation(std::string_view format, Visit visit) {
+  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at + 1)) {
+    size_t op = at + 1;
+    while (op < format.size() && IsPrintfFlag(format[op])) ++op;
+    if (op < format.size() && !visit(at, op)) return false;
+  }
+  return true;
+}
+
 // True where `format` sets or reads one of terminfo's static variables.
 bool UsesStaticVariables(std::string_view format) {
-  for (size_t at = format.find('%'); at != std::string_view::npos && at + 2 < format.size();
-       at = format.find('%', at + 1)) {
-    if ((format[at + 1] == 'P' || format[at + 1] == 'g') && format[at + 2] >= 'A' &&
-        format[at + 2] <= 'Z') {
-      return true;
-    }
-  }
-  return false;
+  return !EveryOperation(format, [format](size_t, size_t op) {
+    return !((format[op] == 'P' || format[op] == 'g') && op + 1 < format.size() &&
+             format[op + 1] >= 'A' && format[op + 1] <= 'Z');
+  });
 }
 
 std::string String(const char* capname) {
@@ -121,13 +140,28 @@ void ReadStrings(TerminalCaps& caps) {
   for (const Entry& entry : kStrings) caps.*entry.field = String(entry.capname);
 }
 
-void DropStringParameters(TerminalCaps& caps) {
+// The constant pushed right before `at` ("%{n}", read as libtinfo reads it, in a C int
+// that wraps, or "%'c'", a signed char), if that is what comes before it.
+std::optional<int32_t> ConstantBefore(std::string_view format, size_t at) {
+  if (at >= 4 && format[at - 4] == '%' && format[at - 3] == '\'' && format[at - 1] == '\'') {
+    return static_cast<signed char>(format[at - 2]);
+  }
+  if (at < 4 || format[at - 1] != '}') return std::nullopt;
+  const size_t open = format.rfind("%{", at - 1);
+  if (open == std::string_view::npos || open + 2 == at - 1) return std::nullopt;
+  uint32_t value = 0;
+  for (size_t k = open + 2; k < at - 1; ++k) {
+    if (!IsDigit(format[k])) return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(format[k] - '0');
+  }
+  return static_cast<int32_t>(value);
+}
+
+void DropUnusableFormats(TerminalCaps& caps) {
   for (std::string* format : {&caps.cup, &caps.cuf, &caps.cub, &caps.cud, &caps.cuu, &caps.hpa,
                               &caps.vpa, &caps.ech, &caps.csr, &caps.indn, &caps.rin, &caps.il,
                               &caps.dl, &caps.setaf, &caps.setab, &caps.ss, &caps.xm}) {
-    if (format->find("%s") != std::string::npos || format->find("%l") != std::string::npos) {
-      format->clear();
-    }
+    if (!UsableFormat(*format)) format->clear();
   }
 }
 
@@ -146,7 +180,7 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
   }
   TERMINAL* const loaded = cur_term;
   ReadStrings(caps);
-  DropStringParameters(caps);
+  DropUnusableFormats(caps);
   ReadKeys(caps);
   caps.wraps_at_margin = tigetflag("am") > 0;
   caps.defers_wrap = tigetflag("xenl") > 0;
@@ -168,6 +202,15 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
     return false;
   }
   return true;
+}
+
+bool UsableFormat(std::string_view format) {
+  return EveryOperation(format, [format](size_t at, size_t op) {
+    const char c = format[op];
+    if (c == 's' || c == 'l') return false;
+    if (c == '\'' && (op + 1 == format.size() || format[op + 1] == '\0')) return false;
+    return (c != '/' && c != 'm') || ConstantBefore(format, at).value_or(0) >= 1;
+  });
 }
 
 std::string Param(const std::string& capability, long p1, long p2) {

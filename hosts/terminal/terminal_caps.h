@@ -65,10 +65,17 @@ struct TerminalCaps {
 };
 
 // Loads terminfo entry `name` (e.g. "xterm-256color"). False and `error` set when the
-// entry is unknown or cannot place the cursor. A capability with parameters that takes a
-// string (%s, %l) counts as absent: the host has only numbers to give it, which libtinfo
-// would take for a string's address.
+// entry is unknown or cannot place the cursor. A capability with parameters that is not a
+// UsableFormat counts as absent.
 bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error);
+
+// False for a format that libtinfo cannot fill in with numbers alone: one that takes a
+// string (%s, %l, with printf's flags too), whose number libtinfo would take for the
+// string's address; one that divides (%/, %m) by anything but a positive constant, since
+// libtinfo's C int division traps for the least int by -1; one that ends right after the
+// "%'" of a character constant, where libtinfo reads on past its end. No entry of the
+// terminfo database has any of these in the strings the host fills in.
+bool UsableFormat(std::string_view format);
 
 // A capability with its parameters filled in by libtinfo, padding removed ("" when
 // `capability` is empty); parameters 3 to 9 are 0.

@@ -113,13 +113,51 @@ TEST(ParamTest, CraftedFormatsGiveLibtinfosBytes) {
 
 // terminfo's static variables outlive a call: a format that uses them is filled in anew
 // each time, as libtinfo would, never taken from what was kept.
+// (libtinfo takes printf's flags before any operation, these too.)
 TEST(FilledCapabilityTest, StaticVariablesAreFilledInEachTime) {
-  tiparm("%{0}%PA");
-  FilledCapability filled("%gA%d;%p1%PA");
-  EXPECT_EQ(filled(5), "0;");
-  EXPECT_EQ(filled(7), "5;");
-  EXPECT_EQ(filled(5), "7;");
-  EXPECT_EQ(filled(5), "5;");
+  for (const char* format : {"%gA%d;%p1%PA", "%  gA%d;%p1%  PA"}) {
+    SCOPED_TRACE(format);
+    tiparm("%{0}%PA");
+    FilledCapability filled(format);
+    EXPECT_EQ(filled(5), "0;");
+    EXPECT_EQ(filled(7), "5;");
+    EXPECT_EQ(filled(5), "7;");
+    EXPECT_EQ(filled(5), "5;");
+  }
+}
+
+// What libtinfo cannot fill in with numbers alone: strings (with printf's flags too),
+// divisions by anything but a positive constant (the least int by -1 traps), a character
+// constant cut off by the end.
+TEST(UsableFormatTest, RefusesStringsAndDivisionsThatMayTrap) {
+  struct Case {
+    const char* format;
+    bool usable;
+  };
+  const Case kCases[] = {
+      {"\033[%i%p1%d;%p2%dH", true},
+      {"\033[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%dm", true},
+      {"\020%p1%{10}%/%{16}%*%p1%{10}%m%+%c", true},
+      {"%p1%' '%/%p2%'P'%m%d", true},
+      {"%p1%%s%d", false},  // refused all the same: a literal "%s" behind "%%"
+      {"%p1%s", false},
+      {"%p1%5s", false},
+      {"%p1%:-5.2s", false},
+      {"%p1%02l", false},
+      {"%p1%5:21l", false},
+      {"%p1%l%d", false},
+      {"%p1%p2%/%d", false},
+      {"%p1%{0}%m%d", false},
+      {"%p1%{4294967295}%/%d", false},
+      {"%p1%'\xff'%/%d", false},
+      {"%/%d", false},
+      {"%p1%d%'", false},
+      {"%p1%d%5'", false},
+      {"%p1%'a", true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(UsableFormat(c.format), c.usable) << ::testing::PrintToString(std::string(c.format));
+  }
 }
 
 // Crafted entries, compiled by tic into a terminfo folder of the test's own.
@@ -156,11 +194,13 @@ class CraftedEntryTest : public ::testing::Test {
 };
 
 // A capability that takes a string would have libtinfo read the host's number as an
-// address: such a cup is no way to place the cursor, such a setaf no colour.
-TEST_F(CraftedEntryTest, StringParametersCountAsAbsent) {
-  if (!Compile("crafted|a terminal with string parameters,\n"
+// address, one that divides by a parameter trap for some: such a cup is no way to place
+// the cursor, such a setaf no colour.
+TEST_F(CraftedEntryTest, FormatsLibtinfoCannotFillInCountAsAbsent) {
+  if (!Compile("crafted|a terminal with string parameters and divisions,\n"
                "\tcols#80, lines#25, colors#8,\n"
-               "\tcup=\\E[%p1%s;%p2%dH, setaf=\\E[3%p1%lm, setab=\\E[4%p1%dm,\n")) {
+               "\tcup=\\E[%p1%5s;%p2%dH, setaf=\\E[3%p1%lm, setab=\\E[4%p1%dm,\n"
+               "\thpa=\\E[%{0}%{2147483647}%-%{1}%-%p1%/%dG,\n")) {
     GTEST_SKIP() << "tic cannot compile the entry";
   }
   TerminalCaps caps;
@@ -168,6 +208,7 @@ TEST_F(CraftedEntryTest, StringParametersCountAsAbsent) {
   EXPECT_FALSE(LoadTerminalCaps("crafted", caps, error));
   EXPECT_NE(error.find("cannot place the cursor"), std::string::npos) << error;
   EXPECT_EQ(caps.setaf, "");
+  EXPECT_EQ(caps.hpa, "");
   EXPECT_EQ(caps.setab, "\033[4%p1%dm");
 }
 
