@@ -2,10 +2,11 @@
 // for any input in any split into reads, the decoder never crashes, never gives a key that
 // none of the input's forms of that key holds (a key string, a character, Esc), and takes
 // every mouse report whole: no byte of a report becomes a key, and the pointer goes
-// through the cells of the reports, in order.
+// through the cells of the reports, in order (by relative moves, or by places for the
+// user's own pointer).
 //
 // Input: one byte for the terminal (xterm-256color, linux, screen, vt100, or xterm with a
-// single-byte character set), then tokens, each a byte and its operands: raw bytes, a
+// single-byte character set; bit 7: the user's own pointer), then tokens, each a byte and its operands: raw bytes, a
 // string of the key table, a character, an SGR or X10 mouse report, the end of a read, or
 // a pause (the Esc delay passes: the decoder takes what it holds as typed). The keys must
 // come from forms that lie whole between two pauses and outside every report; before a
@@ -192,8 +193,8 @@ Stream MakeStream(Reader& in, const Terminal& t) {
 }
 
 // Feeds the stream read by read, flushing at each pause and at the end.
-std::deque<InputEvent> Decode(const Terminal& t, const Stream& s) {
-  hosts::KeyDecoder decoder(t.caps);
+std::deque<InputEvent> Decode(const Terminal& t, const Stream& s, bool users_pointer) {
+  hosts::KeyDecoder decoder(t.caps, users_pointer);
   std::deque<InputEvent> events;
   std::vector<std::pair<size_t, bool>> cuts;  // position, and whether a pause
   for (size_t at : s.read_ends) cuts.emplace_back(at, false);
@@ -247,22 +248,29 @@ void CheckKeys(const Terminal& t, const Stream& s, const std::deque<InputEvent>&
   }
 }
 
-// The pointer's moves retrace the reports' cells (a report on the cell before it moves
-// nothing); only where raw bytes cannot have made reports of their own.
-void CheckPointer(const Stream& s, const std::deque<InputEvent>& events) {
+// The pointer's moves (or places) retrace the reports' cells (a report on the cell before
+// it moves nothing); only where raw bytes cannot have made reports of their own.
+void CheckPointer(const Stream& s, const std::deque<InputEvent>& events, bool users_pointer) {
   if (s.raw_esc || s.cells.empty()) return;
   std::vector<std::pair<int, int>> expected;
   for (const auto& cell : s.cells) {
     if (expected.empty() || expected.back() != cell) expected.push_back(cell);
   }
-  std::vector<std::pair<int, int>> seen = {s.cells.front()};
+  std::vector<std::pair<int, int>> seen;
+  if (!users_pointer) seen.push_back(s.cells.front());
+  const auto by = users_pointer ? InputEvent::Kind::kPlace : InputEvent::Kind::kMove;
   for (const InputEvent& event : events) {
-    if (event.kind != InputEvent::Kind::kMove) continue;
+    if (event.kind != InputEvent::Kind::kMove && event.kind != InputEvent::Kind::kPlace) continue;
+    if (event.kind != by) fuzz::Fail("a move and a place of the pointer mixed");
     if (event.dx % pc::kMouseUnitsPerCell != 0 || event.dy % pc::kMouseUnitsPerCell != 0) {
       fuzz::Fail("a move of part of a cell");
     }
-    seen.emplace_back(seen.back().first + event.dx / pc::kMouseUnitsPerCell,
-                      seen.back().second + event.dy / pc::kMouseUnitsPerCell);
+    const int dx = event.dx / pc::kMouseUnitsPerCell, dy = event.dy / pc::kMouseUnitsPerCell;
+    if (users_pointer) {
+      seen.emplace_back(dx, dy);
+    } else {
+      seen.emplace_back(seen.back().first + dx, seen.back().second + dy);
+    }
   }
   if (seen != expected) fuzz::Fail("the pointer did not go through the reports' cells");
 }
@@ -271,10 +279,12 @@ void CheckPointer(const Stream& s, const std::deque<InputEvent>& events) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in(Bytes(data, size));
-  const Terminal& t = TheTerminal(in.Byte() % std::size(kEntries));
+  const uint8_t choice = in.Byte();
+  const Terminal& t = TheTerminal(choice % std::size(kEntries));
+  const bool users_pointer = (choice & 0x80) != 0;
   const Stream s = MakeStream(in, t);
-  const std::deque<InputEvent> events = Decode(t, s);
+  const std::deque<InputEvent> events = Decode(t, s, users_pointer);
   CheckKeys(t, s, events);
-  CheckPointer(s, events);
+  CheckPointer(s, events, users_pointer);
   return 0;
 }

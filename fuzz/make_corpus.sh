@@ -97,8 +97,8 @@ done
 
 # Key decoder tokens (fuzz_keys.cc), one seed a terminal: a key string of the table, a
 # read's end, a character, an SGR press and release, an X10 report, a pause, a raw Esc, a
-# pause, raw ESC [ A.
-for terminal in 00 01 02 03 04; do
+# pause, raw ESC [ A; the same with the user's own pointer.
+for terminal in 00 01 02 03 04 80 81 82; do
   "$maker" hex "$corpus/keys" \
     "${terminal}020005""06""03000069""04000028000c""06""04080028000c""05000b0c""07""00001b""07""01021b5b41"
 done
