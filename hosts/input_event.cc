@@ -29,4 +29,34 @@ bool DeliverInput(pc::Machine& m, const InputEvent& event) {
   return false;
 }
 
+void MouseTracker::Report(int column, int row, bool pressed, bool released,
+                          std::deque<InputEvent>& out, int wheel) {
+  if (last_ && (column != last_->first || row != last_->second)) {
+    out.push_back(MoveEvent((column - last_->first) * kMouseUnitsPerCell,
+                            (row - last_->second) * kMouseUnitsPerCell));
+  }
+  last_ = {column, row};
+  if (pressed && !left_down_) {
+    left_down_ = true;
+    out.push_back(ButtonEvent(true));
+  }
+  if (released && left_down_) {
+    left_down_ = false;
+    out.push_back(ButtonEvent(false));
+  }
+  if (wheel != 0) out.push_back(WheelEvent(wheel));
+}
+
+bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given) {
+  bool delivered = false;
+  while (!queue.empty()) {
+    const InputEvent event = queue.front();
+    if (event.kind == InputEvent::Kind::kButton && button_given) break;
+    queue.pop_front();
+    delivered = true;
+    if (DeliverInput(m, event) && event.kind == InputEvent::Kind::kButton) button_given = true;
+  }
+  return delivered;
+}
+
 }  // namespace hosts

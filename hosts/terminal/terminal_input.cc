@@ -89,24 +89,6 @@ bool IsDigits(std::string_view s) {
 
 }  // namespace
 
-void MouseTracker::Report(int column, int row, bool pressed, bool released,
-                          std::deque<InputEvent>& out, int wheel) {
-  if (last_ && (column != last_->first || row != last_->second)) {
-    out.push_back(MoveEvent((column - last_->first) * kMouseUnitsPerCell,
-                            (row - last_->second) * kMouseUnitsPerCell));
-  }
-  last_ = {column, row};
-  if (pressed && !left_down_) {
-    left_down_ = true;
-    out.push_back(ButtonEvent(true));
-  }
-  if (released && left_down_) {
-    left_down_ = false;
-    out.push_back(ButtonEvent(false));
-  }
-  if (wheel != 0) out.push_back(WheelEvent(wheel));
-}
-
 KeyDecoder::KeyDecoder(const TerminalCaps& caps)
     : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()), typed_upper_(caps.typed_upper) {}
 
@@ -265,18 +247,6 @@ KeyDecoder::Step KeyDecoder::DecodeX10Mouse(bool final, std::deque<InputEvent>& 
   const int steps = wheel && (button & 3) < 2 ? ((button & 3) == 0 ? -1 : 1) : 0;
   mouse_.Report(column, row, press, release, out, steps);
   return Step::kDone;
-}
-
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given) {
-  bool delivered = false;
-  while (!queue.empty()) {
-    const InputEvent event = queue.front();
-    if (event.kind == InputEvent::Kind::kButton && button_given) break;
-    queue.pop_front();
-    delivered = true;
-    if (DeliverInput(m, event) && event.kind == InputEvent::Kind::kButton) button_given = true;
-  }
-  return delivered;
 }
 
 TerminalInput::TerminalInput(int fd, const TerminalCaps& caps) : fd_(fd), decoder_(caps) {}

@@ -23,20 +23,6 @@ namespace hosts {
 // How long a lone Esc waits for the rest of a key's sequence.
 inline constexpr int kEscapeDelayMs = 25;
 
-// Turns the terminal's absolute mouse reports into relative movement and changes of the
-// left button. The first report only sets the starting cell.
-class MouseTracker {
- public:
-  // The pointer is at cell (column, row); the left button went down and/or up there;
-  // the wheel turned by `wheel` steps (negative: up).
-  void Report(int column, int row, bool pressed, bool released, std::deque<InputEvent>& out,
-              int wheel = 0);
-
- private:
-  std::optional<std::pair<int, int>> last_;
-  bool left_down_ = false;
-};
-
 class KeyDecoder {
  public:
   explicit KeyDecoder(const TerminalCaps& caps);
@@ -67,13 +53,6 @@ class KeyDecoder {
   std::string held_;
   MouseTracker mouse_;
 };
-
-// Hands queued events to `m` in order: keys into the BIOS buffer (dropped when it is full,
-// as on a PC), movement and the button to the mouse driver. Hands over at most one change
-// of the button while `button_given` is false, and none once it is set (it is set by the
-// change), so that a quick click is seen down by one wait of the program and up by a later
-// one. Returns true when anything was handed over.
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given);
 
 // The terminal's quit character, Ctrl-\: the user's way out of any run. It never reaches
 // the program (in a terminal; a headless run types 2B1Ch as any key).

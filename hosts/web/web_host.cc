@@ -1,0 +1,212 @@
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hosts/terminal/terminal_palette.h"
+#include "hosts/web/browser_keys.h"
+#include "hosts/web/web_imports.h"
+#include "pc/memory_map.h"
+
+namespace hosts {
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60;
+// A wait at least this long is a pause of the program: the screen has settled.
+constexpr int64_t kSettledMicros = 400000;
+constexpr int kStatusRunning = 0, kStatusWaitingForKey = 1;
+// How often a busy program's lines look at the page's clock.
+constexpr uint32_t kLinesPerLook = 32;
+constexpr size_t kMaxQueuedEvents = 256;
+constexpr uint8_t kBlinkBit = 0x80;
+
+void PutPixel(std::vector<uint8_t>& rgba, size_t at, uint32_t rgb) {
+  rgba[at] = static_cast<uint8_t>(rgb >> 16);
+  rgba[at + 1] = static_cast<uint8_t>(rgb >> 8);
+  rgba[at + 2] = static_cast<uint8_t>(rgb);
+  rgba[at + 3] = 0xFF;
+}
+
+bool SameRow(const ScreenDump& a, const ScreenDump& b, int row) {
+  const auto from = a.cells.begin() + row * pc::kRowBytes;
+  return std::equal(from, from + pc::kRowBytes, b.cells.begin() + row * pc::kRowBytes);
+}
+
+// The 25 rows of characters, as a text dump has them.
+std::string ScreenText(const ScreenDump& screen) {
+  const std::string dump = FormatDump(screen);
+  const size_t first = dump.find('\n') + 1;
+  const size_t end = dump.find("\n\n", first);
+  return dump.substr(first, end - first + 1);
+}
+
+}  // namespace
+
+int64_t WebHost::NowMicros() { return static_cast<int64_t>(std::floor(tsw_now() * 1000.0)); }
+
+void WebHost::Attach(pc::Machine& m) {
+  (void)m;
+  last_give_way_ = static_cast<int64_t>(tsw_real_now());
+  SetStatus(kStatusRunning);
+}
+
+void WebHost::Finish(pc::Machine& m) { Present(m, true); }
+
+void WebHost::Beep() { tsw_beep(); }
+
+void WebHost::SetStatus(int status) {
+  if (status == status_) return;
+  status_ = status;
+  tsw_status(status, 0);
+}
+
+void WebHost::StopIfRestartAsked() const {
+  if (tsw_restart_asked() != 0) throw HostStop{kRestartStatus, ""};
+}
+
+void WebHost::Wait(pc::Machine& m, int64_t deadline) {
+  int64_t now = NowMicros();
+  const bool blocking = deadline > now;
+  bool button_given = false;
+  if (!blocking) {
+    // A look at the input: the program polls, which is work; the browser still gets its
+    // frames.
+    if (TakeEvents(m)) DeliverEvents(queue_, m, button_given);
+    if (tsw_real_now() - static_cast<double>(last_give_way_) >= kFrameMs) GiveWay(m);
+    return;
+  }
+  Present(m, deadline == pc::kNoDeadline || deadline - now >= kSettledMicros);
+  SetStatus(deadline == pc::kNoDeadline ? kStatusWaitingForKey : kStatusRunning);
+  for (;;) {
+    TakeEvents(m);
+    if (DeliverEvents(queue_, m, button_given)) break;
+    now = NowMicros();
+    if (now >= deadline) break;
+    tsw_wait(deadline == pc::kNoDeadline ? -1.0 : static_cast<double>(deadline - now) / 1000.0);
+    last_give_way_ = static_cast<int64_t>(tsw_real_now());
+    StopIfRestartAsked();
+  }
+  SetStatus(kStatusRunning);
+}
+
+void WebHost::Busy(pc::Machine& m) {
+  if (++busy_lines_ % kLinesPerLook != 0) return;
+  if (tsw_real_now() - static_cast<double>(last_give_way_) >= kFrameMs) GiveWay(m);
+}
+
+void WebHost::GiveWay(pc::Machine& m) {
+  Present(m, false);
+  tsw_yield();
+  last_give_way_ = static_cast<int64_t>(tsw_real_now());
+  StopIfRestartAsked();
+}
+
+void WebHost::TakeInput(pc::Machine& m) {
+  bool button_given = false;
+  TakeEvents(m);
+  DeliverEvents(queue_, m, button_given);
+}
+
+bool WebHost::TakeEvents(pc::Machine& m) {
+  (void)m;
+  bool any = false;
+  int32_t fields[5] = {};
+  char text[32];
+  for (;;) {
+    const int kind = tsw_next_event(fields, text, sizeof text);
+    if (kind == 0) break;
+    any = true;
+    if (queue_.size() >= kMaxQueuedEvents) continue;
+    if (kind == 1) {
+      const BrowserModifiers modifiers{(fields[0] & 1) != 0, (fields[0] & 2) != 0,
+                                       (fields[0] & 4) != 0, (fields[0] & 8) != 0};
+      if (const std::optional<uint16_t> key = BiosKeyForBrowserKey(text, modifiers)) {
+        queue_.push_back(KeyEvent(*key));
+      }
+    } else if (kind == 2) {
+      mouse_.Report(fields[0], fields[1], fields[2] != 0, fields[3] != 0, queue_, fields[4]);
+    }
+  }
+  return any;
+}
+
+void WebHost::Present(const pc::Machine& m, bool settled) {
+  const ScreenDump screen = CaptureScreen(m);
+  DrawCells(screen);
+  ShowCursor(screen);
+  if (settled) {
+    std::string text = ScreenText(screen);
+    if (text != screen_text_) {
+      screen_text_ = std::move(text);
+      tsw_screen_text(screen_text_.data(), static_cast<int>(screen_text_.size()));
+    }
+  }
+}
+
+void WebHost::DrawCells(const ScreenDump& screen) {
+  const bool all = !presented_ || screen.mode != shown_.mode;
+  int first = pc::kScreenRows, last = -1;
+  for (int row = 0; row < pc::kScreenRows; ++row) {
+    if (all || !SameRow(screen, shown_, row)) {
+      first = std::min(first, row);
+      last = row;
+    }
+  }
+  if (last < 0) return;
+  presented_ = true;
+  ScreenDump cells = screen;
+  cells.cursor_hidden = true;  // the page draws the cursor over the canvas, blinking
+  const ScreenPicture picture = DrawScreen(cells, pictures_);
+  rgba_.resize(picture.pixels.size() * 4);
+  const size_t begin = static_cast<size_t>(first * kGlyphHeight * kPictureWidth);
+  const size_t end = static_cast<size_t>((last + 1) * kGlyphHeight * kPictureWidth);
+  for (size_t i = begin; i < end; ++i) PutPixel(rgba_, i * 4, kVgaColours[picture.pixels[i]]);
+  tsw_draw(rgba_.data(), first * kGlyphHeight, (last - first + 1) * kGlyphHeight);
+  if (pictures_.blink) {
+    // The other phase of a blinking cell shows its background only.
+    blink_rgba_.assign(rgba_.size(), 0);
+    bool any = false;
+    for (int row = 0; row < pc::kScreenRows; ++row) {
+      for (int column = 0; column < pc::kScreenColumns; ++column) {
+        const uint8_t attribute = screen.cells[static_cast<size_t>(row * pc::kRowBytes + column * 2 + 1)];
+        if ((attribute & kBlinkBit) == 0) continue;
+        any = true;
+        const PictureCellLook look = LookOfPictureCell(attribute, screen.mode, pictures_);
+        for (int y = 0; y < kGlyphHeight; ++y) {
+          for (int x = 0; x < kGlyphWidth; ++x) {
+            const size_t at = static_cast<size_t>((row * kGlyphHeight + y) * kPictureWidth +
+                                                  column * kGlyphWidth + x);
+            PutPixel(blink_rgba_, at * 4, kVgaColours[look.background]);
+          }
+        }
+      }
+    }
+    tsw_draw_blink(blink_rgba_.data(), any ? 1 : 0);
+  }
+  shown_ = screen;
+}
+
+void WebHost::ShowCursor(const ScreenDump& screen) {
+  const bool shown = !screen.cursor_hidden && screen.cursor_row >= 0 &&
+                     screen.cursor_row < pc::kScreenRows && screen.cursor_column >= 0 &&
+                     screen.cursor_column < pc::kScreenColumns;
+  std::array<int, 6> cursor{};
+  if (shown) {
+    const uint8_t attribute = screen.cells[static_cast<size_t>(
+        screen.cursor_row * pc::kRowBytes + screen.cursor_column * 2 + 1)];
+    const PictureCellLook look = LookOfPictureCell(attribute, screen.mode, pictures_);
+    cursor = {1,
+              screen.cursor_row,
+              screen.cursor_column,
+              CursorScanLines(screen.shape_start, screen.shape_end, screen.mode),
+              static_cast<int>(kVgaColours[look.foreground]),
+              0};
+  }
+  if (cursor_set_ && cursor == cursor_) return;
+  cursor_set_ = true;
+  cursor_ = cursor;
+  tsw_cursor(cursor[0], cursor[1], cursor[2], cursor[3], cursor[4]);
+}
+
+}  // namespace hosts
