@@ -64,6 +64,17 @@ bool ApplyFrom(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyWeb(HostOptions& o, const std::string& value, std::string& error) {
+  o.web_file = value;
+  return NeedsText(value, error);
+}
+
+// Each --with adds its folder.
+bool ApplyWith(HostOptions& o, const std::string& value, std::string& error) {
+  o.with_folders.push_back(value);
+  return NeedsText(value, error);
+}
+
 bool ApplyRecord(HostOptions& o, const std::string& value, std::string& error) {
   o.record_file = value;
   return NeedsText(value, error);
@@ -187,6 +198,10 @@ constexpr OptionEntry kOptions[] = {
      "                  80 x 25): virtual time headless, real time in a terminal", ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
      ApplyIdleTimeLimit},
+    {"--web", "PAGE.html", "write one page that runs the program in a web browser,\n"
+     "                  with the files of its drive that it opens, instead of running it", ApplyWeb},
+    {"--with", "DIR", "with --web: the page carries every file of DIR too (repeatable)",
+     ApplyWith},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };

@@ -1,0 +1,269 @@
+#include "hosts/web/web_export.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "hosts/machine_setup.h"
+#include "hosts/output_file.h"
+#include "hosts/web/page_data.h"
+#include "hosts/web/web_page_template.h"
+#include "pc/cp437.h"
+#include "pc/dos_names.h"
+
+namespace hosts {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStatusWritten = 0;
+constexpr int kStatusNoPlayer = 1;
+constexpr int kStatusWrongOption = 2;
+// What a page may carry in files: far above any presentation's, far below a browser's limits.
+constexpr uintmax_t kMaxDriveBytes = uintmax_t{32} << 20;
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "%s\n", pc::ShowableText(message).c_str());
+}
+
+// The first option given that a page cannot take, or nothing.
+std::optional<std::string> RefusedOption(const HostOptions& o) {
+  const std::pair<bool, const char*> kRefused[] = {
+      {o.headless, "--headless"},
+      {!o.keys.empty(), "--keys"},
+      {!o.dump_file.empty(), "--dump"},
+      {o.clock.has_value(), "--clock"},
+      {o.max_busy_lines != kDefaultMaxBusyLines, "--max-busy-lines"},
+      {o.trace, "--trace"},
+      {o.warn, "--warn"},
+      {o.check, "--check"},
+      {o.strict, "--strict"},
+      {o.extract, "--extract"},
+      {o.watch, "--watch"},
+      {!o.from.empty(), "--from"},
+      {o.colors != ColourChoice::kAuto, "--colors"},
+      {o.charset != CharsetChoice::kAuto, "--charset"},
+      {!o.record_file.empty(), "--record"},
+      {o.idle_time_limit_us != 0, "--idle-time-limit"},
+  };
+  for (const auto& [given, name] : kRefused) {
+    if (given) return std::string(name);
+  }
+  return std::nullopt;
+}
+
+// The drive's files for the page, by their DOS key (upper-cased path), so that a file
+// named twice goes in once.
+class PageFiles {
+ public:
+  explicit PageFiles(fs::path root) : root_(std::move(root)) {}
+
+  // Every regular file below `folder`, which must lie inside the drive.
+  bool AddFolder(const fs::path& folder, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      error = "--with " + folder.string() + ": not a folder";
+      return false;
+    }
+    const fs::path inside = pc::ResolvedPath(folder).lexically_relative(pc::ResolvedPath(root_));
+    if (inside.empty() || *inside.begin() == "..") {
+      error = "--with " + folder.string() + ": not inside drive C: (" + root_.string() + ")";
+      return false;
+    }
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      const fs::path relative = pc::ResolvedPath(it->path()).lexically_relative(pc::ResolvedPath(root_));
+      if (relative.empty() || *relative.begin() == "..") continue;  // a link out of the drive
+      if (!AddFile(it->path(), relative.generic_string(), error)) return false;
+    }
+    if (ec) {
+      error = "--with " + folder.string() + ": " + ec.message();
+      return false;
+    }
+    return true;
+  }
+
+  // The file the program finds by the DOS name `components`; false when it is not there.
+  bool AddDosFile(const std::vector<std::string>& components, std::string& error) {
+    fs::path host = root_;
+    for (const std::string& c : components) {
+      std::optional<fs::path> found = FindEntry(host, c);
+      if (!found) return false;
+      host = *found;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(host, ec)) return false;
+    std::string path;
+    for (const std::string& c : components) path += (path.empty() ? "" : "/") + c;
+    return AddFile(host, path, error);
+  }
+
+  std::vector<PageFile> Take() {
+    std::vector<PageFile> files;
+    for (auto& [key, file] : files_) files.push_back(std::move(file));
+    return files;
+  }
+
+ private:
+  // The entry of folder `dir` whose name matches `name` without case, as the drive finds it.
+  static std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (pc::UpperDos(it->path().filename().string()) == pc::UpperDos(name)) return it->path();
+    }
+    return std::nullopt;
+  }
+
+  bool AddFile(const fs::path& host, const std::string& path, std::string& error) {
+    const std::string key = pc::UpperDos(path);
+    if (files_.contains(key)) return true;
+    std::ifstream in(host, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      error = "cannot read " + host.string();
+      return false;
+    }
+    total_ += bytes.size();
+    if (total_ > kMaxDriveBytes) {
+      error = "the files for the page come to more than 32 MiB";
+      return false;
+    }
+    files_[key] = PageFile{path, std::move(bytes)};
+    return true;
+  }
+
+  fs::path root_;
+  std::map<std::string, PageFile> files_;
+  uintmax_t total_ = 0;
+};
+
+std::string Cp437Text(const std::string& utf8) { return pc::Utf8ToCp437(utf8); }
+
+// zlib's deflate, which the page inflates with the browser's DecompressionStream.
+std::optional<std::vector<uint8_t>> Deflated(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string FileLabel(const WebExport& what) {
+  return what.program->script_file.empty() ? what.name : what.program->script_file;
+}
+
+}  // namespace
+
+std::vector<std::string> PageEnvironment() {
+  return {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "PROMPT=$P$G"};
+}
+
+int ExportWebPage(const HostOptions& options, const WebExport& what) {
+  const std::string& name = what.name;
+  if (const std::optional<std::string> refused = RefusedOption(options)) {
+    Complain(name + ": --web: " + *refused +
+             " does not apply to a page (it takes --mono, --blink, --memory, --no-mouse, "
+             "--drive, --with and the program's words)");
+    return kStatusWrongOption;
+  }
+  const std::string_view page = what.page_template;
+  const size_t marker = page.find(kPageDataMarker);
+  if (marker == std::string_view::npos) {
+    Complain(name + ": --web: this build carries no web player (it is built with emscripten; "
+             "./dev.sh installs it)");
+    return kStatusNoPlayer;
+  }
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  const fs::path root = what.drive.empty() ? cwd : fs::path(what.drive);
+  if (!fs::is_directory(root, ec)) {
+    Complain(name + ": --drive " + root.string() + ": not a directory");
+    return kStatusWrongOption;
+  }
+  PageFiles files(root);
+  std::string error;
+  std::vector<fs::path> folders(options.with_folders.begin(), options.with_folders.end());
+  if (what.whole_drive) folders.push_back(root);
+  for (const fs::path& folder : folders) {
+    if (!files.AddFolder(folder, error)) {
+      Complain(name + ": " + error);
+      return kStatusWrongOption;
+    }
+  }
+  // The script's own files, found as the run finds them.
+  const std::unique_ptr<pc::Drive> drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
+  const auto warn = [&what](const PageScriptFile& file, const std::string& text) {
+    Complain(FileLabel(what) + ":" + std::to_string(file.line) + ":" +
+             std::to_string(file.column) + ": warning: " + text);
+  };
+  for (const PageScriptFile& file : what.script_files) {
+    if (file.computed) {
+      if (!folders.empty()) continue;
+      warn(file, "the viewer's file is named by an expansion: the page may lack it (give its "
+                 "folder with --with DIR)");
+      continue;
+    }
+    std::vector<std::string> components;
+    const bool found =
+        pc::ResolveDosName(file.name, drive->CurrentDirectory(), components) == pc::DosError::kNone &&
+        files.AddDosFile(components, error);
+    if (!error.empty()) {
+      Complain(name + ": " + error);
+      return kStatusWrongOption;
+    }
+    if (!found) {
+      std::string shown;
+      for (const char c : file.name) pc::AppendUtf8(shown, pc::kCp437ToUnicode[static_cast<uint8_t>(c)]);
+      warn(file, "the viewer's file \"" + shown + "\" is not on the drive: it shows nothing");
+    }
+  }
+  PageData data;
+  data.program = what.program->name;
+  data.title = what.program->script_file.empty()
+                   ? std::string(what.program->name)
+                   : fs::path(what.program->script_file).filename().string() + " - " +
+                         what.program->name;
+  if (data.program == "scriptrt") {
+    data.image.assign(what.program->image.begin(), what.program->image.end());
+  }
+  data.program_path = Cp437Text(DosProgramPath(what.executable, root));
+  for (const std::string& word : options.words) data.words.push_back(Cp437Text(word));
+  data.environment = PageEnvironment();
+  const fs::path inside =
+      pc::ResolvedPath(cwd).lexically_relative(pc::ResolvedPath(root));
+  if (!inside.empty() && *inside.begin() != ".." && inside != ".") {
+    data.current_directory = inside.generic_string();
+  }
+  data.mono = options.mono;
+  data.blink = options.blink;
+  data.memory_kb = options.memory_kb;
+  data.mouse = options.no_mouse ? PageMouse::kOff : PageMouse::kClick;
+  data.files = files.Take();
+  const std::optional<std::vector<uint8_t>> packed = Deflated(WritePageData(data));
+  if (!packed) {
+    Complain(name + ": --web: cannot compress the page's data");
+    return kStatusNoPlayer;
+  }
+  std::string html;
+  html.reserve(page.size() + packed->size() * 4 / 3 + 128);
+  html.append(page.substr(0, marker));
+  html.append("<script type=\"application/octet-stream\" id=\"textstage-data\">");
+  html.append(Base64(*packed));
+  html.append("</script>");
+  html.append(page.substr(marker + kPageDataMarker.size()));
+  if (!WriteOutputFile("page", options.web_file, html, error)) {
+    Complain(name + ": " + error);
+    return kOutputFailedStatus;
+  }
+  return kStatusWritten;
+}
+
+}  // namespace hosts
