@@ -198,8 +198,10 @@ constexpr OptionEntry kOptions[] = {
      "                  80 x 25): virtual time headless, real time in a terminal", ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
      ApplyIdleTimeLimit},
-    {"--web", "PAGE.html", "write one page that runs the program in a web browser,\n"
-     "                  with the files of its drive that it opens, instead of running it", ApplyWeb},
+    {"--web", "PAGE.html",
+     "instead of a run, write PAGE.html: one page that runs the program in a web browser, "
+     "with the files it opens",
+     ApplyWeb},
     {"--with", "DIR", "with --web: the page carries every file of DIR too (repeatable)",
      ApplyWith},
     {"--help", "", "show this text", nullptr, &HostOptions::help},

@@ -26,7 +26,11 @@
   var yielding = null;
   var restartAsked = false;
   var muted = false, audio = null;
-  var test = {waiting: false, draws: 0, status: 'starting', exitStatus: -1, runs: 0};
+  // What tests and benchmarks read: whether the PC waits for a key with no time-out
+  // (waiting), whether its screen has settled since the last input, the canvas's draws,
+  // the runs.
+  var test = {waiting: false, settled: false, draws: 0, status: 'starting', exitStatus: -1,
+              runs: 0};
 
   function wake() {
     if (pending === null || hiddenSince >= 0) return;
@@ -95,6 +99,7 @@
       if (statusLine.textContent !== text) statusLine.textContent = text;
     },
     screenText: function(text) { screenText.textContent = text; },
+    settled: function() { test.settled = true; },
     title: function(text) { if (text !== '') doc.title = text; },
     beep: function() {
       if (muted) return;
@@ -113,6 +118,7 @@
   function queue(e) {
     if (events.length >= 256) return;
     events.push(e);
+    test.settled = false;
     if (pending !== null) wake();
   }
   function modifiers(e) {
@@ -229,10 +235,12 @@
         var data = parts[1];
         return TextstagePlayer({wasmBinary: parts[0], textstageHost: host}).then(function(player) {
           function run() {
+            // Keys typed before the first run are the program's, typed ahead.
+            if (test.runs > 0) events = [];
             restartAsked = false;
-            events = [];
             test.runs++;
-            var at = new Date();
+            // A test may start the PC's clock at a moment of its choosing.
+            var at = window.textstageStart instanceof Date ? window.textstageStart : new Date();
             var ms = ((at.getHours() * 60 + at.getMinutes()) * 60 + at.getSeconds()) * 1000 +
                 at.getMilliseconds();
             var buffer = player._malloc(data.length);

@@ -35,6 +35,7 @@ mergeInto(LibraryManager.library, {
   tsw_screen_text: function(text, size) {
     Module['textstageHost'].screenText(UTF8ToString(text, size));
   },
+  tsw_settled: function() { Module['textstageHost'].settled(); },
   tsw_beep: function() { Module['textstageHost'].beep(); },
   tsw_title: function(text, size) { Module['textstageHost'].title(UTF8ToString(text, size)); },
 });

@@ -13,8 +13,10 @@ namespace hosts {
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 60;
-// A wait at least this long is a pause of the program: the screen has settled.
+// The screen has settled when the program waits for a key, pauses this long, or its cells
+// have stood this long.
 constexpr int64_t kSettledMicros = 400000;
+constexpr double kSettledMs = 300;
 constexpr int kStatusRunning = 0, kStatusWaitingForKey = 1;
 // How often a busy program's lines look at the page's clock.
 constexpr uint32_t kLinesPerLook = 32;
@@ -51,7 +53,7 @@ void WebHost::Attach(pc::Machine& m) {
   SetStatus(kStatusRunning);
 }
 
-void WebHost::Finish(pc::Machine& m) { Present(m, true); }
+void WebHost::Finish(pc::Machine& m) { Present(m, pc::kNoDeadline); }
 
 void WebHost::Beep() { tsw_beep(); }
 
@@ -76,7 +78,7 @@ void WebHost::Wait(pc::Machine& m, int64_t deadline) {
     if (tsw_real_now() - static_cast<double>(last_give_way_) >= kFrameMs) GiveWay(m);
     return;
   }
-  Present(m, deadline == pc::kNoDeadline || deadline - now >= kSettledMicros);
+  Present(m, deadline);
   SetStatus(deadline == pc::kNoDeadline ? kStatusWaitingForKey : kStatusRunning);
   for (;;) {
     TakeEvents(m);
@@ -96,7 +98,7 @@ void WebHost::Busy(pc::Machine& m) {
 }
 
 void WebHost::GiveWay(pc::Machine& m) {
-  Present(m, false);
+  Present(m, 0);
   tsw_yield();
   last_give_way_ = static_cast<int64_t>(tsw_real_now());
   StopIfRestartAsked();
@@ -131,11 +133,15 @@ bool WebHost::TakeEvents(pc::Machine& m) {
   return any;
 }
 
-void WebHost::Present(const pc::Machine& m, bool settled) {
+void WebHost::Present(const pc::Machine& m, int64_t deadline) {
   const ScreenDump screen = CaptureScreen(m);
-  DrawCells(screen);
+  const double now = tsw_real_now();
+  if (DrawCells(screen)) last_change_ = now;
   ShowCursor(screen);
+  const bool settled = deadline == pc::kNoDeadline || deadline - NowMicros() >= kSettledMicros ||
+                       (deadline > 0 && now - last_change_ >= kSettledMs);
   if (settled) {
+    tsw_settled();
     std::string text = ScreenText(screen);
     if (text != screen_text_) {
       screen_text_ = std::move(text);
@@ -144,7 +150,7 @@ void WebHost::Present(const pc::Machine& m, bool settled) {
   }
 }
 
-void WebHost::DrawCells(const ScreenDump& screen) {
+bool WebHost::DrawCells(const ScreenDump& screen) {
   const bool all = !presented_ || screen.mode != shown_.mode;
   int first = pc::kScreenRows, last = -1;
   for (int row = 0; row < pc::kScreenRows; ++row) {
@@ -153,7 +159,7 @@ void WebHost::DrawCells(const ScreenDump& screen) {
       last = row;
     }
   }
-  if (last < 0) return;
+  if (last < 0) return false;
   presented_ = true;
   ScreenDump cells = screen;
   cells.cursor_hidden = true;  // the page draws the cursor over the canvas, blinking
@@ -185,6 +191,7 @@ void WebHost::DrawCells(const ScreenDump& screen) {
     tsw_draw_blink(blink_rgba_.data(), any ? 1 : 0);
   }
   shown_ = screen;
+  return true;
 }
 
 void WebHost::ShowCursor(const ScreenDump& screen) {

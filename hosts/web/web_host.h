@@ -37,9 +37,10 @@ class WebHost final : public ScreenHost {
   void Finish(pc::Machine& m) override;
 
  private:
-  // Shows what changed; with `settled`, the text version of the screen follows too.
-  void Present(const pc::Machine& m, bool settled);
-  void DrawCells(const ScreenDump& screen);
+  // Shows what changed; once the screen has settled, its text version follows.
+  void Present(const pc::Machine& m, int64_t deadline);
+  // False when no cell changed.
+  bool DrawCells(const ScreenDump& screen);
   void ShowCursor(const ScreenDump& screen);
   bool TakeEvents(pc::Machine& m);
   void GiveWay(pc::Machine& m);
@@ -58,6 +59,7 @@ class WebHost final : public ScreenHost {
   MouseTracker mouse_;
   int status_ = -1;
   int64_t last_give_way_ = 0;  // the page's own clock (ms) when the browser last ran
+  double last_change_ = 0;     // the page's own clock (ms) when a cell last changed
   uint32_t busy_lines_ = 0;
 };
 

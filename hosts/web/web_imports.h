@@ -29,6 +29,9 @@ void tsw_cursor(int shown, int row, int column, int lines, int rgb);
 // What the run is doing: 0 running, 1 waiting for a key, 2 ended (`value` its status),
 // 3 the page holds no program it can run.
 void tsw_status(int status, int value);
+// The screen has settled (it has not changed for a while, or the program waits for a key);
+// called at every wait while it stays so.
+void tsw_settled();
 // The screen as text, 25 lines of 80 characters (UTF-8).
 void tsw_screen_text(const char* text, int size);
 void tsw_beep();
