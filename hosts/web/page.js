@@ -40,14 +40,28 @@
     test.waiting = false;
     p.wakeUp();
   }
+  // The browser's timers count whole milliseconds and slow chained timeouts of a few
+  // milliseconds down to 4: the timer is set for the whole milliseconds left (so that it
+  // does not come early), and the last fraction of one goes by a message.
   function armTimer() {
     if (pending === null || pending.timeout < 0 || hiddenSince >= 0) return;
     var left = pending.until - now();
-    pending.timer = setTimeout(function() { pending.timer = null; wake(); }, Math.max(0, left));
+    if (left < 1) {
+      pending.timer = null;
+      waking = true;
+      channel.port2.postMessage(0);
+      return;
+    }
+    pending.timer = setTimeout(function() { pending.timer = null; wake(); }, Math.ceil(left));
   }
   // One message through a channel: a yield that the browser's timer clamping does not slow.
   var channel = new MessageChannel();
+  var waking = false;
   channel.port1.onmessage = function() {
+    if (waking) {
+      waking = false;
+      wake();
+    }
     if (yielding === null || hiddenSince >= 0) return;
     var y = yielding;
     yielding = null;

@@ -104,8 +104,11 @@ void WebHost::GiveWay(pc::Machine& m) {
   StopIfRestartAsked();
 }
 
+// A look at the keyboard takes the keys that have come; a change of the button waits for
+// the program's next wait, so that a press and its release never reach it between two of
+// its looks at the mouse.
 void WebHost::TakeInput(pc::Machine& m) {
-  bool button_given = false;
+  bool button_given = true;
   TakeEvents(m);
   DeliverEvents(queue_, m, button_given);
 }
