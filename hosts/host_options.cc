@@ -153,7 +153,7 @@ constexpr OptionEntry kOptions[] = {
      &HostOptions::headless},
     {"--keys", "SCRIPT", "the input of a headless run (tokens below)", ApplyKeys},
     {"--dump", "FILE", "at the end, write the screen to FILE: a picture for .png,\n"
-     "                  a web page for .html, else the text dump", ApplyDump},
+     "                  a web page for .html, else the text dump; - is stdout", ApplyDump},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "when the clock starts (default: the local time)",
      ApplyClock},
     {"--mono", "", "a monochrome adapter: video mode 7, segment B000h", nullptr,
@@ -195,7 +195,8 @@ constexpr OptionEntry kOptions[] = {
     {"--charset", "utf8|ascii|auto", "terminal: how glyphs are sent (default: auto)",
      ApplyCharset},
     {"--record", "FILE.cast", "record the run as an asciicast v2 file (xterm-256color,\n"
-     "                  80 x 25): virtual time headless, real time in a terminal", ApplyRecord},
+     "                  80 x 25): virtual time headless, real time in a terminal;\n"
+     "                  - is stdout", ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
      ApplyIdleTimeLimit},
     {"--web", "PAGE.html",
@@ -316,9 +317,13 @@ constexpr std::string_view kKeysHelp =
     "stands still: its clock resumes where it stood, and keys typed while the\n"
     "notice shows are dropped.\n"
     "\n"
+    "A dump or recording replaces its file only once it is complete. One that\n"
+    "names the script, the program file, a file of drive C: (other than an earlier\n"
+    "dump, picture, page or recording) or the file of another option is refused.\n"
+    "\n"
     "Exit status: the program's result code; 125 when a headless run stops or a\n"
-    "dump cannot be written; 2 for a wrong host option; 1 without a terminal and\n"
-    "--headless.\n";
+    "dump cannot be written; 2 for a wrong host option or such a refused file; 1\n"
+    "without a terminal and --headless.\n";
 
 // "  --memory KB     conventional memory ..."; an option too long for the column has its
 // text on the next line, and a long text without line breaks of its own goes on over

@@ -16,6 +16,7 @@
 #include "hosts/pictures/cast_recorder.h"
 #include "hosts/pictures/screen_files.h"
 #include "hosts/output_file.h"
+#include "hosts/output_targets.h"
 #include "hosts/screen_dump.h"
 #include "hosts/screen_host.h"
 #include "hosts/standard_descriptors.h"
@@ -56,8 +57,9 @@ std::filesystem::path Executable(const char* argv0) {
 }
 
 void PrintHelp(const std::string& name, const ProgramUsage& usage) {
-  std::fputs(HostOptionsHelp(name, std::string(usage.synopsis), std::string(usage.summary),
-                             std::string(usage.words_help), usage.script_runner)
+  std::fputs(HostOptionsHelp(pc::ShowableText(name), std::string(usage.synopsis),
+                             std::string(usage.summary), std::string(usage.words_help),
+                             usage.script_runner)
                  .c_str(),
              stdout);
 }
@@ -174,7 +176,9 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
     return kExitWrongOption;
   }
   if (options.help) PrintHelp(name, usage);
-  if (options.version && !options.help) std::printf("%s %s\n", name.c_str(), TEXTSTAGE_VERSION);
+  if (options.version && !options.help) {
+    std::printf("%s %s\n", pc::ShowableText(name).c_str(), TEXTSTAGE_VERSION);
+  }
   if (options.help || options.version) return 0;
   if (const std::optional<std::string> runner_option = ScriptRunnerOption(options);
       runner_option && !usage.script_runner) {
@@ -215,7 +219,9 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
   const std::filesystem::path executable = program.program_file.empty()
                                                ? Executable(argv[0])
                                                : std::filesystem::path(program.program_file);
-  if (!MakeMachineConfig(options, options.words, executable, config, error)) {
+  if (!MakeMachineConfig(options, options.words, executable, config, error) ||
+      !CheckOutputTargets(options, {program.script_file, executable.string(), options.drive},
+                          error)) {
     Complain(name + ": " + error);
     return kExitWrongOption;
   }

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "pc/cp437.h"
+
 namespace hosts {
 
 void ScreenHost::MemoryFault(pc::Machine& m, const char* what, uint32_t address) {
   Finish(m);
-  std::fprintf(stderr, "%s: memory fault: %s at %05Xh\n", program_name_.c_str(), what,
-               static_cast<unsigned>(address));
+  std::fprintf(stderr, "%s: memory fault: %s at %05Xh\n", pc::ShowableText(program_name_).c_str(),
+               what, static_cast<unsigned>(address));
 }
 
 }  // namespace hosts

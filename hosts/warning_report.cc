@@ -38,9 +38,10 @@ void WarningReport::Flush() {
 void WarningReport::Report(void* context, const rt::RuntimeState& rt, uint32_t column,
                            const std::string& what) {
   WarningReport& self = *static_cast<WarningReport*>(context);
-  const std::string text = pc::ShowableText(self.file_) + ":" +
-                           std::to_string(rt::LineNumberAt(rt, Running(rt))) + ":" +
-                           std::to_string(column) + ": warning: " + what + "\n";
+  const std::string text =
+      pc::ShowableText(self.file_ + ":" + std::to_string(rt::LineNumberAt(rt, Running(rt))) + ":" +
+                       std::to_string(column) + ": warning: " + what) +
+      "\n";
   if (text == self.last_) return;
   self.last_ = text;
   if (self.hold_) {

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   Font font;
   std::string error;
   if (!font.Open(font_path, error)) {
-    std::cerr << font_path << ": " << error << '\n';
+    std::cerr << pc::ShowableText(font_path + ": " + error) << '\n';
     return 1;
   }
   const int ascent = static_cast<int>(font.face()->size->metrics.ascender >> 6);
@@ -151,13 +151,13 @@ int main(int argc, char** argv) {
   for (int b = 0; b < 256; ++b) {
     if (!RenderGlyph(font, static_cast<uint8_t>(b), ascent, glyphs[static_cast<size_t>(b)],
                      error)) {
-      std::cerr << font_path << ": " << error << '\n';
+      std::cerr << pc::ShowableText(font_path + ": " + error) << '\n';
       return 1;
     }
   }
   const std::string name = std::filesystem::path(font_path).filename().string();
   if (!WriteAtomically(argv[2], TableSource(glyphs, name))) {
-    std::cerr << argv[2] << ": cannot write\n";
+    std::cerr << pc::ShowableText(argv[2]) << ": cannot write\n";
     return 1;
   }
   return 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pc/cp437.h"
+
 namespace hosts {
 
 namespace {
@@ -154,7 +156,7 @@ void RecordingHost::Finish(pc::Machine& m) {
   }
   recording_ = false;
   if (!error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), error.c_str());
+    std::fprintf(stderr, "%s\n", pc::ShowableText(program_name_ + ": " + error).c_str());
     failed_ = true;
   }
 }

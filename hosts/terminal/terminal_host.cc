@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 
+#include "hosts/output_targets.h"
 #include "hosts/screen_host.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_screen.h"
@@ -121,10 +122,11 @@ std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config, std
 bool IsControllingTerminal(int fd) { return isatty(fd) != 0 && tcgetsid(fd) == getsid(0); }
 
 // The screen is the controlling terminal, /dev/tty, whatever standard output is: a
-// redirected standard output then receives DOS's, as on DOS. Started in the background,
-// the program waits to be in the foreground before it touches the terminal.
+// redirected standard output then receives DOS's, as on DOS, unless it takes a dump or
+// recording of the run. Started in the background, the program waits to be in the
+// foreground before it touches the terminal.
 bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
-  stdout_redirected_ = isatty(STDOUT_FILENO) == 0;
+  stdout_redirected_ = isatty(STDOUT_FILENO) == 0 && !config.stdout_taken;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || (tty_ = fdopen(fd, "r+")) == nullptr) {
     *error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
@@ -405,6 +407,7 @@ std::unique_ptr<ScreenHost> MakeTerminalHost(const HostOptions& options, std::st
   config.render.blink = options.blink;
   config.mouse = !options.no_mouse;
   config.charset = options.charset;
+  config.stdout_taken = TakesStandardOutput(options);
   switch (options.colors) {
     case ColourChoice::kAuto: break;
     case ColourChoice::kEight: config.depth = ColourDepth::kEight; break;

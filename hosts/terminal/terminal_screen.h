@@ -26,6 +26,9 @@ struct TerminalConfig {
   // kAuto: UTF-8 where the locale's character set is, or where the terminal answers as a
   // UTF-8 one; else the locale's set with the terminal's line-drawing set.
   CharsetChoice charset = CharsetChoice::kUtf8;
+  // Standard output takes a dump or recording of the run ("-"): DOS's standard output then
+  // stays on the screen even where standard output is redirected.
+  bool stdout_taken = false;
 };
 
 // The terminal's raw mode, entered by the constructor and left by the destructor (or by

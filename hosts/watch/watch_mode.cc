@@ -153,7 +153,7 @@ class WatchRun {
       return Stopped(m, stop, status);
     } catch (const std::exception& e) {
       host_.Finish(m);
-      std::cerr << "scriptrt: internal error: " << e.what() << '\n';
+      std::cerr << pc::ShowableText(std::string("scriptrt: internal error: ") + e.what()) << '\n';
       status = 1;
       return false;
     }
@@ -191,7 +191,7 @@ class WatchRun {
       return true;
     }
     host_.Finish(m);
-    if (!stop.message.empty()) std::cerr << stop.message << '\n';
+    if (!stop.message.empty()) std::cerr << pc::ShowableText(stop.message) << '\n';
     status = stop.status == kQuitStatus ? 0 : stop.status;
     return false;
   }
@@ -207,17 +207,17 @@ int RunWatch(const WatchSetup& setup) {
   std::string error;
   FileWatch watch(setup.file, error);
   if (!watch.ok()) {
-    std::cerr << "scriptrt: " << error << '\n';
+    std::cerr << "scriptrt: " << pc::ShowableText(error) << '\n';
     return kExitNotWatched;
   }
   pc::MachineConfig config;
   if (!MakeMachineConfig(setup.options, setup.words, setup.executable, config, error)) {
-    std::cerr << "scriptrt: " << error << '\n';
+    std::cerr << "scriptrt: " << pc::ShowableText(error) << '\n';
     return kExitNotWatched;
   }
   std::unique_ptr<ScreenHost> host = MakeTerminalHost(setup.options, &error);
   if (host == nullptr) {
-    if (!error.empty()) std::cerr << "scriptrt: " << error << '\n';
+    if (!error.empty()) std::cerr << "scriptrt: " << pc::ShowableText(error) << '\n';
     std::cerr << "scriptrt: --watch needs a terminal\n";
     return kExitNoTerminal;
   }

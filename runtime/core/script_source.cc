@@ -205,20 +205,43 @@ bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& nam
   return false;
 }
 
+bool HasDosProgramHeader(std::span<const uint8_t> file) {
+  constexpr std::size_t kFixedHeaderBytes = 28;
+  constexpr std::size_t kPageBytes = 512;
+  constexpr std::size_t kParagraphBytes = 16;
+  if (file.size() < kFixedHeaderBytes || file[0] != 'M' || file[1] != 'Z') return false;
+  const auto word = [file](std::size_t at) {
+    return static_cast<std::size_t>(file[at] | file[at + 1] << 8);
+  };
+  const std::size_t last_page = word(2), pages = word(4), header = word(8) * kParagraphBytes;
+  if (last_page >= kPageBytes || pages == 0) return false;
+  const std::size_t program = (pages - 1) * kPageBytes + (last_page == 0 ? kPageBytes : last_page);
+  return header >= kFixedHeaderBytes && header <= file.size() && program >= header;
+}
+
 bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
                     ScriptFileKind* kind) {
   image.clear();
+  if (kind != nullptr) *kind = ScriptFileKind::kSource;
   if (path.empty()) {
     error = "an empty file name names no script";
     return false;
   }
   std::string text;
   if (!ReadSource(path, text, error)) return false;
-  const bool program = text.starts_with(kDosProgramSignature);
-  if (kind != nullptr) *kind = program ? ScriptFileKind::kProgramFile : ScriptFileKind::kSource;
-  if (!program) return BuildScriptImage(text, path, image, error);
-  return ScriptFromProgramFile(
-      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), path, image, error);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const bool header = HasDosProgramHeader(bytes);
+  const std::string_view marker(kScriptMarker, kScriptMarkerSize);
+  if (header && text.find(marker) != std::string::npos) {
+    if (kind != nullptr) *kind = ScriptFileKind::kProgramFile;
+    return ScriptFromProgramFile(bytes, path, image, error);
+  }
+  if (BuildScriptImage(text, path, image, error)) return true;
+  if (!text.starts_with(kDosProgramSignature)) return false;
+  error = path + ": neither a DOS program file with a script (" +
+          (header ? "no marker \" KoDe:\" in it" : "no DOS program header") +
+          ") nor a script source (" + error + ")";
+  return false;
 }
 
 std::string ScriptImageToSource(std::span<const uint8_t> image) {

@@ -37,8 +37,14 @@ std::vector<uint8_t> ImageOfStoredLines(std::span<const uint8_t> stored_lines);
 // naming the file (and line) when it cannot be read, is too large, or does not build.
 bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std::string& error);
 
-// A DOS program file starts with these two bytes; a script source never does.
+// A DOS program file starts with these two bytes.
 inline constexpr std::string_view kDosProgramSignature = "MZ";
+
+// `file` starts with a DOS program header: the signature, a header of at least two
+// paragraphs that lies inside the file, a last page of less than 512 bytes and a program
+// at least as long as its header. No script source has one: its bytes 2 and 3 would have
+// to count less than 512, which text cannot.
+bool HasDosProgramHeader(std::span<const uint8_t> file);
 
 // The script of a DOS program file assembled with this runtime: the NUL-ended lines behind the
 // first marker " KoDe:", up to and including the first line that begins with "QU" (the
@@ -50,9 +56,11 @@ bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& nam
 // What a script file held.
 enum class ScriptFileKind { kSource, kProgramFile };
 
-// Reads a script file: a DOS program file when it starts with "MZ", else a script source.
-// False with `error` as LoadScriptSource or ScriptFromProgramFile give it. `kind`, when not
-// null, says which it was.
+// Reads a script file: a DOS program file when it has a DOS program header and the marker
+// " KoDe:", else a script source. False with `error` as ScriptFromProgramFile or
+// LoadScriptSource give it; for a file that starts with "MZ" but is neither,
+// "NAME: neither a DOS program file with a script (why not) nor a script source (error)".
+// `kind`, when not null, says how it was read.
 bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
                     ScriptFileKind* kind = nullptr);
 

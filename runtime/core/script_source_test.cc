@@ -37,14 +37,22 @@ std::string BuildError(std::string_view text) {
   return error;
 }
 
-// A DOS program file made for the test: the "MZ" header and some code, the image, then
+// The 32 bytes of a DOS program header (two paragraphs; 1168 bytes in three pages),
+// then some code.
+constexpr std::string_view kDosHeader = std::string_view(
+    "MZ\x90\x00\x03\x00\x00\x00\x02\x00\x00\x00\xFF\xFF\x00\x00"
+    "\xB8\x00\x00\x00\x00\x00\x00\x00\x1C\x00\x00\x00\x00\x00\x00\x00"
+    "\xB8\x00\x4C\xCD\x21",
+    37);
+
+// A DOS program file made for the test: the header and some code, the image, then
 // start-up code that holds NULs and a second end line of its own.
 Bytes ProgramFile(const Bytes& image) {
   using namespace std::string_view_literals;
-  const std::string_view head = "MZ\x90\x00\x03\x00\x00\x00\x04\x00\xB8\x00\x4C\xCD\x21"sv;
+  const std::string_view head = kDosHeader;
   const std::string_view tail = "\xFA\x00QUIT\x00\x8C\xC8\x00"sv;
-  const std::string file = std::string(head) + std::string(image.begin(), image.end()) +
-                           std::string(tail);
+  const std::string file =
+      std::string(head) + std::string(image.begin(), image.end()) + std::string(tail);
   return Bytes(file.begin(), file.end());
 }
 
@@ -164,9 +172,63 @@ TEST_F(ScriptFile, AProgramFileIsReadForItsScript) {
   EXPECT_EQ(kind, ScriptFileKind::kProgramFile);
   ASSERT_TRUE(LoadScriptFile(Write("a.script", "QUIT\n"), out, error, &kind)) << error;
   EXPECT_EQ(kind, ScriptFileKind::kSource);
-  const std::string bare = Write("BARE.EXE", "MZ\x01\x02");
+  const std::string bare = Write("BARE.EXE", std::string(kDosHeader) + "\x00\x01 KoDe=B\x00QUIT");
   EXPECT_FALSE(LoadScriptFile(bare, out, error));
-  EXPECT_EQ(error, bare + ": a DOS program file without a script: no marker \" KoDe:\" in it");
+  EXPECT_EQ(error, bare +
+                       ": neither a DOS program file with a script (no marker \" KoDe:\" in it) "
+                       "nor a script source (" +
+                       bare + ":1:3: malformed UTF-8)");
+}
+
+// A file is a DOS program file only with both a DOS program header and the marker; any
+// other file that starts with "MZ" is read as a source, and when that fails too, the
+// message says what each reading found.
+TEST_F(ScriptFile, AProgramFileNeedsTheHeaderAndTheMarker) {
+  using namespace std::string_literals;
+  const std::string marker_and_end = " KoDe:=B\0QUIT\0"s;
+  const std::string header(kDosHeader);
+  std::string long_header = header;  // declares 4 paragraphs of header in a shorter file
+  long_header[8] = '\x04';
+  std::string last_page = header;  // 600 bytes in the last page of 512
+  last_page[2] = '\x58';
+  last_page[3] = '\x02';
+  const struct {
+    std::string name, contents;
+    ScriptFileKind kind;
+    std::string error;  // after "NAME: "; empty: it loads
+  } cases[] = {
+      {"program.exe", header + marker_and_end, ScriptFileKind::kProgramFile, ""},
+      {"source.scr", "MZ is no command: this line does nothing\nNA1,1,x\nQUIT\n",
+       ScriptFileKind::kSource, ""},
+      {"mz.scr", "MZ\nQUIT\n", ScriptFileKind::kSource, ""},
+      {"short.exe", "MZ" + marker_and_end, ScriptFileKind::kSource,
+       "neither a DOS program file with a script (no DOS program header) nor a script source "
+       "(%:1:11: a NUL character (U+0000): a script line cannot hold one)"},
+      {"long.exe", long_header + marker_and_end, ScriptFileKind::kSource,
+       "neither a DOS program file with a script (no DOS program header) nor a script source "
+       "(%:1:3: malformed UTF-8)"},
+      {"page.exe", last_page + marker_and_end, ScriptFileKind::kSource,
+       "neither a DOS program file with a script (no DOS program header) nor a script source "
+       "(%:1:6: a NUL character (U+0000): a script line cannot hold one)"},
+      {"cut.exe", header + " KoDe:=B\0NA1,1,x\0", ScriptFileKind::kProgramFile,
+       "the script behind the marker \" KoDe:\" at offset 37 has no end line (a NUL-ended "
+       "line beginning \"QU\")"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write(c.name, c.contents);
+    Bytes out;
+    std::string error;
+    ScriptFileKind kind = ScriptFileKind::kSource;
+    EXPECT_EQ(LoadScriptFile(path, out, error, &kind), c.error.empty()) << c.name << ": " << error;
+    std::string expected = path + ": " + c.error;  // "%" stands for the path
+    for (size_t at = 0; (at = expected.find('%', at)) != std::string::npos; at += path.size()) {
+      expected.replace(at, 1, path);
+    }
+    if (!c.error.empty()) {
+      EXPECT_EQ(error, expected) << c.name;
+    }
+    EXPECT_EQ(kind, c.kind) << c.name;
+  }
 }
 
 TEST_F(ScriptFile, RefusesASourceLargerThanThePc) {
