@@ -208,6 +208,12 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
                                                    : std::filesystem::path(program.program_file);
     if (usage.web_page != nullptr) page.page_template = usage.web_page();
     if (usage.script_files != nullptr) page.script_files = usage.script_files(program.image);
+    std::string error;
+    if (!CheckOutputTargets(options, {program.script_file, page.executable.string(), options.drive},
+                            error)) {
+      Complain(name + ": " + error);
+      return kExitWrongOption;
+    }
     return ExportWebPage(options, page);
   }
   if (!options.with_folders.empty()) {
