@@ -8,15 +8,15 @@
 #                            run every test in both, check the module sets of the release
 #                            build (build-release/), then run each fuzz target for 20 s
 #                            (build-fuzz/, clang; skipped without libFuzzer)
+# Every build tree embeds the web player, which the first of them builds in build-web/
+# (emscripten) for all; the browser tests drive Debian's chromium with playwright-core
+# (tests/web, installed from its lock file).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux
-  fonts-pc libfreetype-dev libpng-dev mandoc)
-# Only for the test that renders HTML dumps in a browser; the test says so and is skipped
-# where it cannot be installed.
-readonly test_packages=(chromium)
+  fonts-pc libfreetype-dev libpng-dev mandoc emscripten chromium)
 
 # install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
 # that are not installed yet; quick when all are there.
@@ -57,6 +57,22 @@ build() {
   fi
 }
 
+# Node.js and npm for emscripten's tools and the browser tests: Debian's, unless the machine
+# has its own.
+install_node() {
+  command -v node >/dev/null && command -v npm >/dev/null && return 0
+  install_missing nodejs npm
+}
+
+# The browser tests' driver, from tests/web's lock file; again only when the lock changed.
+install_web_test_driver() {
+  local dir=tests/web
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 readonly delivered=(diskintro studymenu scriptrt)
 
 build_release() {
@@ -65,6 +81,7 @@ build_release() {
 
 run_studymenu() {
   install_missing
+  install_node
   build_release
   cd programs/studymenu/studies
   exec ../../../build-release/programs/studymenu/studymenu "$@"
@@ -87,8 +104,8 @@ test_in() {
 
 run_tests() {
   install_missing
-  (install_missing "${test_packages[@]}") ||
-    echo "dev.sh: ${test_packages[*]} not installed; the browser check of HTML dumps is skipped" >&2
+  install_node
+  install_web_test_driver
   # A sanitizer finding ends the program with its report, so the test fails visibly.
   export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
