@@ -72,8 +72,10 @@ std::optional<uint16_t> FunctionKey(std::string_view key, BrowserModifiers modif
     n = n * 10 + (c - '0');
   }
   if (n < 1 || n > 12) return std::nullopt;
-  if (modifiers.ctrl) n += 24;
-  else if (modifiers.shift) n += 12;
+  if (modifiers.ctrl)
+    n += 24;
+  else if (modifiers.shift)
+    n += 12;
   return BiosKeyForTerminalKey(hosts::FunctionKey(n));
 }
 

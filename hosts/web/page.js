@@ -30,7 +30,7 @@
   // (waiting), whether its screen has settled since the last input, the canvas's draws,
   // the runs.
   var test = {waiting: false, settled: false, draws: 0, status: 'starting', exitStatus: -1,
-              runs: 0};
+              runs: 0, firstDrawAt: -1, firstFrameAt: -1, keyAt: -1, drawAt: -1};
 
   function wake() {
     if (pending === null || hiddenSince >= 0) return;
@@ -86,6 +86,11 @@
       picture.data.set(heap.subarray(at, at + 720 * 400 * 4));
       context.putImageData(picture, 0, 0, 0, y, 720, height);
       test.draws++;
+      test.drawAt = performance.now();
+      if (test.firstDrawAt < 0) {
+        test.firstDrawAt = test.drawAt;
+        requestAnimationFrame(function() { test.firstFrameAt = performance.now(); });
+      }
     },
     drawBlink: function(heap, at, any) {
       blinkLayer.classList.toggle('on', any !== 0);
@@ -150,6 +155,7 @@
     if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
     if (e.isComposing) return;
     if (!browsers(e)) e.preventDefault();
+    test.keyAt = performance.now();
     queue({kind: 1, fields: [modifiers(e), 0, 0, 0, 0], text: e.key});
   });
 
@@ -228,7 +234,9 @@
   fit();
 
   function bytesOf(text) {
-    var raw = atob(text.replace(/\s+/g, ''));
+    text = text.replace(/\s+/g, '');
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    var raw = atob(text);
     var bytes = new Uint8Array(raw.length);
     for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
     return bytes;

@@ -2,8 +2,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -26,6 +27,19 @@ constexpr int kStatusNoPlayer = 1;
 constexpr int kStatusWrongOption = 2;
 // What a page may carry in files: far above any presentation's, far below a browser's limits.
 constexpr uintmax_t kMaxDriveBytes = uintmax_t{32} << 20;
+
+// The whole file, through stdio (iostreams would set themselves up in every program).
+bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  uint8_t buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  const bool ok = std::ferror(in) == 0;
+  std::fclose(in);
+  return ok;
+}
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "%s\n", pc::ShowableText(message).c_str());
@@ -77,7 +91,8 @@ class PageFiles {
     }
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       if (!it->is_regular_file(ec)) continue;
-      const fs::path relative = pc::ResolvedPath(it->path()).lexically_relative(pc::ResolvedPath(root_));
+      const fs::path relative =
+          pc::ResolvedPath(it->path()).lexically_relative(pc::ResolvedPath(root_));
       if (relative.empty() || *relative.begin() == "..") continue;  // a link out of the drive
       if (!AddFile(it->path(), relative.generic_string(), error)) return false;
     }
@@ -122,10 +137,9 @@ class PageFiles {
   bool AddFile(const fs::path& host, const std::string& path, std::string& error) {
     const std::string key = pc::UpperDos(path);
     if (files_.contains(key)) return true;
-    std::ifstream in(host, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-      error = "cannot read " + host.string();
+    std::vector<uint8_t> bytes;
+    if (!ReadWhole(host, bytes)) {
+      error = "cannot read " + host.string() + ": " + std::strerror(errno);
       return false;
     }
     total_ += bytes.size();
@@ -177,7 +191,8 @@ int ExportWebPage(const HostOptions& options, const WebExport& what) {
   const std::string_view page = what.page_template;
   const size_t marker = page.find(kPageDataMarker);
   if (marker == std::string_view::npos) {
-    Complain(name + ": --web: this build carries no web player (it is built with emscripten; "
+    Complain(name +
+             ": --web: this build carries no web player (it is built with emscripten; "
              "./dev.sh installs it)");
     return kStatusNoPlayer;
   }
@@ -201,44 +216,45 @@ int ExportWebPage(const HostOptions& options, const WebExport& what) {
   // The script's own files, found as the run finds them.
   const std::unique_ptr<pc::Drive> drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
   const auto warn = [&what](const PageScriptFile& file, const std::string& text) {
-    Complain(FileLabel(what) + ":" + std::to_string(file.line) + ":" +
-             std::to_string(file.column) + ": warning: " + text);
+    Complain(FileLabel(what) + ":" + std::to_string(file.line) + ":" + std::to_string(file.column) +
+             ": warning: " + text);
   };
   for (const PageScriptFile& file : what.script_files) {
     if (file.computed) {
       if (!folders.empty()) continue;
-      warn(file, "the viewer's file is named by an expansion: the page may lack it (give its "
-                 "folder with --with DIR)");
+      warn(file,
+           "the viewer's file is named by an expansion: the page may lack it (give its "
+           "folder with --with DIR)");
       continue;
     }
     std::vector<std::string> components;
-    const bool found =
-        pc::ResolveDosName(file.name, drive->CurrentDirectory(), components) == pc::DosError::kNone &&
-        files.AddDosFile(components, error);
+    const bool found = pc::ResolveDosName(file.name, drive->CurrentDirectory(), components) ==
+                           pc::DosError::kNone &&
+                       files.AddDosFile(components, error);
     if (!error.empty()) {
       Complain(name + ": " + error);
       return kStatusWrongOption;
     }
     if (!found) {
       std::string shown;
-      for (const char c : file.name) pc::AppendUtf8(shown, pc::kCp437ToUnicode[static_cast<uint8_t>(c)]);
+      for (const char c : file.name)
+        pc::AppendUtf8(shown, pc::kCp437ToUnicode[static_cast<uint8_t>(c)]);
       warn(file, "the viewer's file \"" + shown + "\" is not on the drive: it shows nothing");
     }
   }
   PageData data;
   data.program = what.program->name;
-  data.title = what.program->script_file.empty()
-                   ? std::string(what.program->name)
-                   : fs::path(what.program->script_file).filename().string() + " - " +
-                         what.program->name;
+  data.title =
+      what.program->script_file.empty()
+          ? std::string(what.program->name)
+          : fs::path(what.program->script_file).filename().string() + " - " + what.program->name;
   if (data.program == "scriptrt") {
     data.image.assign(what.program->image.begin(), what.program->image.end());
   }
   data.program_path = Cp437Text(DosProgramPath(what.executable, root));
   for (const std::string& word : options.words) data.words.push_back(Cp437Text(word));
   data.environment = PageEnvironment();
-  const fs::path inside =
-      pc::ResolvedPath(cwd).lexically_relative(pc::ResolvedPath(root));
+  const fs::path inside = pc::ResolvedPath(cwd).lexically_relative(pc::ResolvedPath(root));
   if (!inside.empty() && *inside.begin() != ".." && inside != ".") {
     data.current_directory = inside.generic_string();
   }

@@ -23,12 +23,17 @@ constexpr uint32_t kLinesPerLook = 32;
 constexpr size_t kMaxQueuedEvents = 256;
 constexpr uint8_t kBlinkBit = 0x80;
 
-void PutPixel(std::vector<uint8_t>& rgba, size_t at, uint32_t rgb) {
-  rgba[at] = static_cast<uint8_t>(rgb >> 16);
-  rgba[at + 1] = static_cast<uint8_t>(rgb >> 8);
-  rgba[at + 2] = static_cast<uint8_t>(rgb);
-  rgba[at + 3] = 0xFF;
+// The 16 colours as the canvas's pixels take them: R, G, B and an opaque A in memory order
+// (WebAssembly is little-endian).
+constexpr std::array<uint32_t, 16> CanvasColours() {
+  std::array<uint32_t, 16> colours{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t rgb = kVgaColours[i];
+    colours[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
+  }
+  return colours;
 }
+constexpr std::array<uint32_t, 16> kCanvasColours = CanvasColours();
 
 bool SameRow(const ScreenDump& a, const ScreenDump& b, int row) {
   const auto from = a.cells.begin() + row * pc::kRowBytes;
@@ -167,18 +172,22 @@ bool WebHost::DrawCells(const ScreenDump& screen) {
   ScreenDump cells = screen;
   cells.cursor_hidden = true;  // the page draws the cursor over the canvas, blinking
   const ScreenPicture picture = DrawScreen(cells, pictures_);
-  rgba_.resize(picture.pixels.size() * 4);
+  rgba_.resize(picture.pixels.size());
   const size_t begin = static_cast<size_t>(first * kGlyphHeight * kPictureWidth);
   const size_t end = static_cast<size_t>((last + 1) * kGlyphHeight * kPictureWidth);
-  for (size_t i = begin; i < end; ++i) PutPixel(rgba_, i * 4, kVgaColours[picture.pixels[i]]);
-  tsw_draw(rgba_.data(), first * kGlyphHeight, (last - first + 1) * kGlyphHeight);
+  const uint8_t* from = picture.pixels.data();
+  uint32_t* to = rgba_.data();
+  for (size_t i = begin; i < end; ++i) to[i] = kCanvasColours[from[i] & 0x0F];
+  tsw_draw(reinterpret_cast<const uint8_t*>(rgba_.data()), first * kGlyphHeight,
+           (last - first + 1) * kGlyphHeight);
   if (pictures_.blink) {
     // The other phase of a blinking cell shows its background only.
-    blink_rgba_.assign(rgba_.size(), 0);
+    blink_rgba_.assign(rgba_.size(), 0);  // transparent
     bool any = false;
     for (int row = 0; row < pc::kScreenRows; ++row) {
       for (int column = 0; column < pc::kScreenColumns; ++column) {
-        const uint8_t attribute = screen.cells[static_cast<size_t>(row * pc::kRowBytes + column * 2 + 1)];
+        const uint8_t attribute =
+            screen.cells[static_cast<size_t>(row * pc::kRowBytes + column * 2 + 1)];
         if ((attribute & kBlinkBit) == 0) continue;
         any = true;
         const PictureCellLook look = LookOfPictureCell(attribute, screen.mode, pictures_);
@@ -186,12 +195,12 @@ bool WebHost::DrawCells(const ScreenDump& screen) {
           for (int x = 0; x < kGlyphWidth; ++x) {
             const size_t at = static_cast<size_t>((row * kGlyphHeight + y) * kPictureWidth +
                                                   column * kGlyphWidth + x);
-            PutPixel(blink_rgba_, at * 4, kVgaColours[look.background]);
+            blink_rgba_[at] = kCanvasColours[look.background & 0x0F];
           }
         }
       }
     }
-    tsw_draw_blink(blink_rgba_.data(), any ? 1 : 0);
+    tsw_draw_blink(reinterpret_cast<const uint8_t*>(blink_rgba_.data()), any ? 1 : 0);
   }
   shown_ = screen;
   return true;
@@ -203,8 +212,8 @@ void WebHost::ShowCursor(const ScreenDump& screen) {
                      screen.cursor_column < pc::kScreenColumns;
   std::array<int, 6> cursor{};
   if (shown) {
-    const uint8_t attribute = screen.cells[static_cast<size_t>(
-        screen.cursor_row * pc::kRowBytes + screen.cursor_column * 2 + 1)];
+    const uint8_t attribute = screen.cells[static_cast<size_t>(screen.cursor_row * pc::kRowBytes +
+                                                               screen.cursor_column * 2 + 1)];
     const PictureCellLook look = LookOfPictureCell(attribute, screen.mode, pictures_);
     cursor = {1,
               screen.cursor_row,

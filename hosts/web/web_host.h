@@ -50,8 +50,8 @@ class WebHost final : public ScreenHost {
   PictureOptions pictures_;
   bool presented_ = false;
   ScreenDump shown_;                 // what the canvas shows
-  std::vector<uint8_t> rgba_;        // the canvas's pixels, 4 bytes each
-  std::vector<uint8_t> blink_rgba_;  // the blinking cells' other phase (--blink)
+  std::vector<uint32_t> rgba_;        // the canvas's pixels (R, G, B, A bytes)
+  std::vector<uint32_t> blink_rgba_;  // the blinking cells' other phase (--blink)
   std::string screen_text_;          // the text version last given to the page
   std::array<int, 6> cursor_{};      // what the cursor overlay shows
   bool cursor_set_ = false;
