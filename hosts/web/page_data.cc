@@ -94,7 +94,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 }  // namespace
 
-std::vector<uint8_t> WritePageData(const PageData& data) {
+[[gnu::section(".pictures.text.web")]] std::vector<uint8_t> WritePageData(const PageData& data) {
   std::vector<uint8_t> out(kMarker.begin(), kMarker.end());
   Writer fields;
   fields.Text(data.program);
@@ -148,7 +148,7 @@ std::optional<PageData> ReadPageData(std::span<const uint8_t> bytes) {
   return data;
 }
 
-std::string Base64(std::span<const uint8_t> bytes) {
+[[gnu::section(".pictures.text.web")]] std::string Base64(std::span<const uint8_t> bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;

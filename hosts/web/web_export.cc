@@ -1,5 +1,7 @@
 #include "hosts/web/web_export.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -22,6 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The functions here go in a section of their own, which the linker places after all the
+// code of a run (with the pictures' libraries): a program that writes no page never
+// touches their pages.
+
 constexpr int kStatusWritten = 0;
 constexpr int kStatusNoPlayer = 1;
 constexpr int kStatusWrongOption = 2;
@@ -29,7 +35,8 @@ constexpr int kStatusWrongOption = 2;
 constexpr uintmax_t kMaxDriveBytes = uintmax_t{32} << 20;
 
 // The whole file, through stdio (iostreams would set themselves up in every program).
-bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
+[[gnu::section(".pictures.text.web")]] bool ReadWhole(const fs::path& path,
+                                                      std::vector<uint8_t>& bytes) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return false;
   uint8_t buffer[65536];
@@ -41,12 +48,13 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
   return ok;
 }
 
-void Complain(const std::string& message) {
+[[gnu::section(".pictures.text.web")]] void Complain(const std::string& message) {
   std::fprintf(stderr, "%s\n", pc::ShowableText(message).c_str());
 }
 
 // The first option given that a page cannot take, or nothing.
-std::optional<std::string> RefusedOption(const HostOptions& o) {
+[[gnu::section(".pictures.text.web")]] std::optional<std::string> RefusedOption(
+    const HostOptions& o) {
   const std::pair<bool, const char*> kRefused[] = {
       {o.headless, "--headless"},
       {!o.keys.empty(), "--keys"},
@@ -75,10 +83,12 @@ std::optional<std::string> RefusedOption(const HostOptions& o) {
 // named twice goes in once.
 class PageFiles {
  public:
-  explicit PageFiles(fs::path root) : root_(std::move(root)) {}
+  [[gnu::section(".pictures.text.web")]] explicit PageFiles(fs::path root)
+      : root_(std::move(root)) {}
 
   // Every regular file below `folder`, which must lie inside the drive.
-  bool AddFolder(const fs::path& folder, std::string& error) {
+  [[gnu::section(".pictures.text.web")]] bool AddFolder(const fs::path& folder,
+                                                        std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
       error = "--with " + folder.string() + ": not a folder";
@@ -89,22 +99,12 @@ class PageFiles {
       error = "--with " + folder.string() + ": not inside drive C: (" + root_.string() + ")";
       return false;
     }
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      const fs::path relative =
-          pc::ResolvedPath(it->path()).lexically_relative(pc::ResolvedPath(root_));
-      if (relative.empty() || *relative.begin() == "..") continue;  // a link out of the drive
-      if (!AddFile(it->path(), relative.generic_string(), error)) return false;
-    }
-    if (ec) {
-      error = "--with " + folder.string() + ": " + ec.message();
-      return false;
-    }
-    return true;
+    return AddBelow(folder, 0, error);
   }
 
   // The file the program finds by the DOS name `components`; false when it is not there.
-  bool AddDosFile(const std::vector<std::string>& components, std::string& error) {
+  [[gnu::section(".pictures.text.web")]] bool AddDosFile(const std::vector<std::string>& components,
+                                                         std::string& error) {
     fs::path host = root_;
     for (const std::string& c : components) {
       std::optional<fs::path> found = FindEntry(host, c);
@@ -118,23 +118,64 @@ class PageFiles {
     return AddFile(host, path, error);
   }
 
-  std::vector<PageFile> Take() {
+  [[gnu::section(".pictures.text.web")]] std::vector<PageFile> Take() {
     std::vector<PageFile> files;
     for (auto& [key, file] : files_) files.push_back(std::move(file));
     return files;
   }
 
  private:
+  // The names in folder `dir` (through the C library: the programs need no more of
+  // std::filesystem than this).
+  [[gnu::section(".pictures.text.web")]] static std::optional<std::vector<std::string>> Entries(
+      const fs::path& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    return names;
+  }
+
+  // Every regular file below `folder`, folders `depth` deep at most (links that loop end).
+  [[gnu::section(".pictures.text.web")]] bool AddBelow(const fs::path& folder, int depth,
+                                                       std::string& error) {
+    constexpr int kMaxDepth = 16;
+    const std::optional<std::vector<std::string>> names = Entries(folder);
+    if (!names) {
+      error = "--with " + folder.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    for (const std::string& name : *names) {
+      const fs::path entry = folder / name;
+      struct stat status {};
+      if (stat(entry.c_str(), &status) != 0) continue;
+      if (S_ISDIR(status.st_mode)) {
+        if (depth < kMaxDepth && !AddBelow(entry, depth + 1, error)) return false;
+        continue;
+      }
+      if (!S_ISREG(status.st_mode)) continue;
+      const fs::path relative = pc::ResolvedPath(entry).lexically_relative(pc::ResolvedPath(root_));
+      if (relative.empty() || *relative.begin() == "..") continue;  // a link out of the drive
+      if (!AddFile(entry, relative.generic_string(), error)) return false;
+    }
+    return true;
+  }
+
   // The entry of folder `dir` whose name matches `name` without case, as the drive finds it.
-  static std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (pc::UpperDos(it->path().filename().string()) == pc::UpperDos(name)) return it->path();
+  [[gnu::section(".pictures.text.web")]] static std::optional<fs::path> FindEntry(
+      const fs::path& dir, const std::string& name) {
+    for (const std::string& entry : Entries(dir).value_or(std::vector<std::string>{})) {
+      if (pc::UpperDos(entry) == pc::UpperDos(name)) return dir / entry;
     }
     return std::nullopt;
   }
 
-  bool AddFile(const fs::path& host, const std::string& path, std::string& error) {
+  [[gnu::section(".pictures.text.web")]] bool AddFile(const fs::path& host, const std::string& path,
+                                                      std::string& error) {
     const std::string key = pc::UpperDos(path);
     if (files_.contains(key)) return true;
     std::vector<uint8_t> bytes;
@@ -159,7 +200,8 @@ class PageFiles {
 std::string Cp437Text(const std::string& utf8) { return pc::Utf8ToCp437(utf8); }
 
 // zlib's deflate, which the page inflates with the browser's DecompressionStream.
-std::optional<std::vector<uint8_t>> Deflated(const std::vector<uint8_t>& bytes) {
+[[gnu::section(".pictures.text.web")]] std::optional<std::vector<uint8_t>> Deflated(
+    const std::vector<uint8_t>& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
   std::vector<uint8_t> out(size);
   if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()),
@@ -170,17 +212,25 @@ std::optional<std::vector<uint8_t>> Deflated(const std::vector<uint8_t>& bytes) 
   return out;
 }
 
-std::string FileLabel(const WebExport& what) {
+[[gnu::section(".pictures.text.web")]] std::string FileLabel(const WebExport& what) {
   return what.program->script_file.empty() ? what.name : what.program->script_file;
+}
+
+// "FILE:LINE:COL: warning: TEXT", as --check reports.
+[[gnu::section(".pictures.text.web")]] void Warn(const WebExport& what, const PageScriptFile& file,
+                                                 const std::string& text) {
+  Complain(FileLabel(what) + ":" + std::to_string(file.line) + ":" + std::to_string(file.column) +
+           ": warning: " + text);
 }
 
 }  // namespace
 
-std::vector<std::string> PageEnvironment() {
+[[gnu::section(".pictures.text.web")]] std::vector<std::string> PageEnvironment() {
   return {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "PROMPT=$P$G"};
 }
 
-int ExportWebPage(const HostOptions& options, const WebExport& what) {
+[[gnu::section(".pictures.text.web")]] int ExportWebPage(const HostOptions& options,
+                                                         const WebExport& what) {
   const std::string& name = what.name;
   if (const std::optional<std::string> refused = RefusedOption(options)) {
     Complain(name + ": --web: " + *refused +
@@ -216,8 +266,7 @@ int ExportWebPage(const HostOptions& options, const WebExport& what) {
   // The script's own files, found as the run finds them.
   const std::unique_ptr<pc::Drive> drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
   const auto warn = [&what](const PageScriptFile& file, const std::string& text) {
-    Complain(FileLabel(what) + ":" + std::to_string(file.line) + ":" + std::to_string(file.column) +
-             ": warning: " + text);
+    Warn(what, file, text);
   };
   for (const PageScriptFile& file : what.script_files) {
     if (file.computed) {
