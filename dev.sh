@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The project's one entry script.
+#   ./dev.sh deps            install what is missing (the packages below), and nothing else
 #   ./dev.sh run [words...]  install what is missing, build the delivered programs as
 #                            users get them (build-release/: Release, static, LTO), run
 #                            studymenu in the terminal from the folder of its study files
@@ -10,7 +11,9 @@
 #                            (build-fuzz/, clang; skipped without libFuzzer)
 # Every build tree embeds the web player, which the first of them builds in build-web/
 # (emscripten) for all; the browser tests drive Debian's chromium with playwright-core
-# (tests/web, installed from its lock file).
+# (tests/web, installed from its lock file with npm ci).
+# With TEXTSTAGE_NO_INSTALL=1 nothing is installed: what is missing is named instead, and
+# a missing package that the build needs ends dev.sh with status 1.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -19,7 +22,8 @@ readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-
   fonts-pc libfreetype-dev libpng-dev mandoc emscripten chromium)
 
 # install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
-# that are not installed yet; quick when all are there.
+# that are not installed yet; quick when all are there. Under TEXTSTAGE_NO_INSTALL=1 it
+# names them and fails instead.
 install_missing() {
   [ $# -gt 0 ] || set -- "${packages[@]}"
   local wanted=("$@") installed missing=() p
@@ -28,6 +32,10 @@ install_missing() {
     grep -qxF "$p install ok installed" <<<"$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "${TEXTSTAGE_NO_INSTALL:-}" = 1 ]; then
+    echo "dev.sh: missing ${missing[*]}; not installed, as TEXTSTAGE_NO_INSTALL=1 asks" >&2
+    exit 1
+  fi
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || {
@@ -57,8 +65,14 @@ build() {
   fi
 }
 
-# Node.js and npm for emscripten's tools and the browser tests: Debian's, unless the machine
-# has its own.
+readonly delivered=(diskintro studymenu scriptrt)
+
+build_release() {
+  build build-release Release -- "${delivered[@]}"
+}
+
+# Node.js and npm, for emscripten's tools and the browser tests: Debian's, unless the
+# machine has its own.
 install_node() {
   command -v node >/dev/null && command -v npm >/dev/null && return 0
   install_missing nodejs npm
@@ -69,14 +83,19 @@ install_web_test_driver() {
   local dir=tests/web
   if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
      [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    if [ "${TEXTSTAGE_NO_INSTALL:-}" = 1 ]; then
+      echo "dev.sh: missing $dir/node_modules (npm ci); not installed, as TEXTSTAGE_NO_INSTALL=1 asks" >&2
+      exit 1
+    fi
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 }
 
-readonly delivered=(diskintro studymenu scriptrt)
-
-build_release() {
-  build build-release Release -- "${delivered[@]}"
+# The packages of every build and of the tests, and the browser tests' driver.
+install_all() {
+  install_missing
+  install_node
+  install_web_test_driver
 }
 
 run_studymenu() {
@@ -103,9 +122,7 @@ test_in() {
 }
 
 run_tests() {
-  install_missing
-  install_node
-  install_web_test_driver
+  install_all
   # A sanitizer finding ends the program with its report, so the test fails visibly.
   export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
@@ -123,10 +140,11 @@ run_tests() {
 }
 
 case "${1:-}" in
+  deps) install_all ;;
   run) shift; run_studymenu "$@" ;;
   test) shift; run_tests ;;
   *)
-    echo "usage: ./dev.sh run [words...] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh deps | ./dev.sh run [words...] | ./dev.sh test" >&2
     exit 2
     ;;
 esac
