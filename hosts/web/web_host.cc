@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hosts/terminal/terminal_palette.h"
 #include "hosts/web/browser_keys.h"
 #include "hosts/web/web_imports.h"
+#include "pc/display_adapter.h"
 #include "pc/memory_map.h"
 
 namespace hosts {
@@ -21,27 +21,26 @@ constexpr int kStatusRunning = 0, kStatusWaitingForKey = 1;
 // How often a busy program's lines look at the page's clock.
 constexpr uint32_t kLinesPerLook = 32;
 constexpr size_t kMaxQueuedEvents = 256;
-constexpr uint8_t kBlinkBit = 0x80;
 
 // The 16 colours as the canvas's pixels take them: R, G, B and an opaque A in memory order
 // (WebAssembly is little-endian).
 constexpr std::array<uint32_t, 16> CanvasColours() {
   std::array<uint32_t, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
-    const uint32_t rgb = kVgaColours[i];
+    const uint32_t rgb = pc::kVgaColours[i];
     colours[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
   }
   return colours;
 }
 constexpr std::array<uint32_t, 16> kCanvasColours = CanvasColours();
 
-bool SameRow(const ScreenDump& a, const ScreenDump& b, int row) {
+bool SameRow(const ScreenSnapshot& a, const ScreenSnapshot& b, int row) {
   const auto from = a.cells.begin() + row * pc::kRowBytes;
   return std::equal(from, from + pc::kRowBytes, b.cells.begin() + row * pc::kRowBytes);
 }
 
 // The 25 rows of characters, as a text dump has them.
-std::string ScreenText(const ScreenDump& screen) {
+std::string ScreenText(const ScreenSnapshot& screen) {
   const std::string dump = FormatDump(screen);
   const size_t first = dump.find('\n') + 1;
   const size_t end = dump.find("\n\n", first);
@@ -142,7 +141,7 @@ bool WebHost::TakeEvents(pc::Machine& m) {
 }
 
 void WebHost::Present(const pc::Machine& m, int64_t deadline) {
-  const ScreenDump screen = CaptureScreen(m);
+  const ScreenSnapshot screen = TakeSnapshot(m);
   const double now = tsw_real_now();
   if (DrawCells(screen)) last_change_ = now;
   ShowCursor(screen);
@@ -158,7 +157,7 @@ void WebHost::Present(const pc::Machine& m, int64_t deadline) {
   }
 }
 
-bool WebHost::DrawCells(const ScreenDump& screen) {
+bool WebHost::DrawCells(const ScreenSnapshot& screen) {
   const bool all = !presented_ || screen.mode != shown_.mode;
   int first = pc::kScreenRows, last = -1;
   for (int row = 0; row < pc::kScreenRows; ++row) {
@@ -169,32 +168,31 @@ bool WebHost::DrawCells(const ScreenDump& screen) {
   }
   if (last < 0) return false;
   presented_ = true;
-  ScreenDump cells = screen;
-  cells.cursor_hidden = true;  // the page draws the cursor over the canvas, blinking
+  ScreenSnapshot cells = screen;
+  cells.cursor.hidden = true;  // the page draws the cursor over the canvas, blinking
   const ScreenPicture picture = DrawScreen(cells, pictures_);
   rgba_.resize(picture.pixels.size());
-  const size_t begin = static_cast<size_t>(first * kGlyphHeight * kPictureWidth);
-  const size_t end = static_cast<size_t>((last + 1) * kGlyphHeight * kPictureWidth);
+  const size_t begin = static_cast<size_t>(first * pc::kCellHeight * kPictureWidth);
+  const size_t end = static_cast<size_t>((last + 1) * pc::kCellHeight * kPictureWidth);
   const uint8_t* from = picture.pixels.data();
   uint32_t* to = rgba_.data();
   for (size_t i = begin; i < end; ++i) to[i] = kCanvasColours[from[i] & 0x0F];
-  tsw_draw(reinterpret_cast<const uint8_t*>(rgba_.data()), first * kGlyphHeight,
-           (last - first + 1) * kGlyphHeight);
+  tsw_draw(reinterpret_cast<const uint8_t*>(rgba_.data()), first * pc::kCellHeight,
+           (last - first + 1) * pc::kCellHeight);
   if (pictures_.blink) {
     // The other phase of a blinking cell shows its background only.
     blink_rgba_.assign(rgba_.size(), 0);  // transparent
     bool any = false;
     for (int row = 0; row < pc::kScreenRows; ++row) {
       for (int column = 0; column < pc::kScreenColumns; ++column) {
-        const uint8_t attribute =
-            screen.cells[static_cast<size_t>(row * pc::kRowBytes + column * 2 + 1)];
-        if ((attribute & kBlinkBit) == 0) continue;
+        const pc::AttributeLook look =
+            pc::LookOfAttribute(screen.attribute(row, column), screen.mode, true);
+        if (!look.blink) continue;
         any = true;
-        const PictureCellLook look = LookOfPictureCell(attribute, screen.mode, pictures_);
-        for (int y = 0; y < kGlyphHeight; ++y) {
-          for (int x = 0; x < kGlyphWidth; ++x) {
-            const size_t at = static_cast<size_t>((row * kGlyphHeight + y) * kPictureWidth +
-                                                  column * kGlyphWidth + x);
+        for (int y = 0; y < pc::kCellHeight; ++y) {
+          for (int x = 0; x < pc::kCellWidth; ++x) {
+            const size_t at = static_cast<size_t>((row * pc::kCellHeight + y) * kPictureWidth +
+                                                  column * pc::kCellWidth + x);
             blink_rgba_[at] = kCanvasColours[look.background & 0x0F];
           }
         }
@@ -206,20 +204,16 @@ bool WebHost::DrawCells(const ScreenDump& screen) {
   return true;
 }
 
-void WebHost::ShowCursor(const ScreenDump& screen) {
-  const bool shown = !screen.cursor_hidden && screen.cursor_row >= 0 &&
-                     screen.cursor_row < pc::kScreenRows && screen.cursor_column >= 0 &&
-                     screen.cursor_column < pc::kScreenColumns;
+void WebHost::ShowCursor(const ScreenSnapshot& screen) {
   std::array<int, 6> cursor{};
-  if (shown) {
-    const uint8_t attribute = screen.cells[static_cast<size_t>(screen.cursor_row * pc::kRowBytes +
-                                                               screen.cursor_column * 2 + 1)];
-    const PictureCellLook look = LookOfPictureCell(attribute, screen.mode, pictures_);
+  if (screen.cursor.shown()) {
+    const pc::AttributeLook look = pc::LookOfAttribute(
+        screen.attribute(screen.cursor.row, screen.cursor.column), screen.mode, pictures_.blink);
     cursor = {1,
-              screen.cursor_row,
-              screen.cursor_column,
-              CursorScanLines(screen.shape_start, screen.shape_end, screen.mode),
-              static_cast<int>(kVgaColours[look.foreground]),
+              screen.cursor.row,
+              screen.cursor.column,
+              ShownCursorLines(screen),
+              static_cast<int>(pc::kVgaColours[look.foreground & 0x0F]),
               0};
   }
   if (cursor_set_ && cursor == cursor_) return;

@@ -14,6 +14,7 @@
 #include "hosts/input_event.h"
 #include "hosts/pictures/screen_picture.h"
 #include "hosts/screen_dump.h"
+#include "hosts/screen_snapshot.h"
 #include "hosts/screen_host.h"
 
 namespace hosts {
@@ -40,8 +41,8 @@ class WebHost final : public ScreenHost {
   // Shows what changed; once the screen has settled, its text version follows.
   void Present(const pc::Machine& m, int64_t deadline);
   // False when no cell changed.
-  bool DrawCells(const ScreenDump& screen);
-  void ShowCursor(const ScreenDump& screen);
+  bool DrawCells(const ScreenSnapshot& screen);
+  void ShowCursor(const ScreenSnapshot& screen);
   bool TakeEvents(pc::Machine& m);
   void GiveWay(pc::Machine& m);
   void StopIfRestartAsked() const;
@@ -49,7 +50,7 @@ class WebHost final : public ScreenHost {
 
   PictureOptions pictures_;
   bool presented_ = false;
-  ScreenDump shown_;                 // what the canvas shows
+  ScreenSnapshot shown_;                 // what the canvas shows
   std::vector<uint32_t> rgba_;        // the canvas's pixels (R, G, B, A bytes)
   std::vector<uint32_t> blink_rgba_;  // the blinking cells' other phase (--blink)
   std::string screen_text_;          // the text version last given to the page
