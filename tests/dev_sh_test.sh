@@ -83,6 +83,13 @@ check "no install, only the browser missing: status 1" test "$status" -eq 1
 check "no install, only the browser missing: nothing installed" test -z "$log"
 check "no install: the browser is named" has "$errors" "missing chromium"
 
+deps "nano lintian" 0 TEXTSTAGE_NO_INSTALL=1
+check "no install, editor and lint tools missing: status 0" test "$status" -eq 0
+check "no install: each test tool says what goes without it" \
+  has "$errors" "lintian not installed; the package test does not lint the package"
+check "no install: nano too" has "$errors" "nano not installed; the test of its syntax file is skipped"
+check "no install: only what is missing" lacks "$errors" "vim not installed"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
   exit 1
