@@ -212,8 +212,8 @@ constexpr OptionEntry kOptions[] = {
      "                  - is stdout", ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
      ApplyIdleTimeLimit},
-    {"--web", "PAGE.html",
-     "instead of a run, write PAGE.html: one page that runs the program in a web browser, "
+    {"--web", "FILE.html",
+     "instead of a run, write FILE.html: one page that runs the program in a web browser, "
      "with the files it opens",
      ApplyWeb},
     {"--with", "DIR", "with --web: the page carries every file of DIR too (repeatable)",
@@ -346,8 +346,9 @@ std::string OptionLine(const OptionEntry& entry) {
   constexpr size_t kWidth = 80;
   std::string head = "  " + std::string(entry.name);
   if (!entry.value_name.empty()) head += " " + std::string(entry.value_name);
-  head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
-                                    : "\n" + std::string(kHelpColumn, ' ');
+  // At least two blanks before the help, else it starts on a line of its own.
+  head += head.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
+                                         : "\n" + std::string(kHelpColumn, ' ');
   std::string_view help = entry.help;
   // A text with line breaks of its own is laid out already.
   while (help.find('\n') == std::string_view::npos && help.size() > kWidth - 1 - kHelpColumn) {

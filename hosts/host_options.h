@@ -58,7 +58,7 @@ struct HostOptions {
   CharsetChoice charset = CharsetChoice::kAuto;  // --charset utf8|ascii|auto
   std::string record_file;       // --record FILE.cast
   int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
-  std::string web_file;                   // --web PAGE.html: export a page instead of a run
+  std::string web_file;                   // --web FILE.html: export a page instead of a run
   std::vector<std::string> with_folders;  // --with DIR, each one given
   bool help = false;
   bool version = false;

@@ -1,4 +1,4 @@
-// --web PAGE.html: instead of a run, one self-contained page that runs the program in a
+// --web FILE.html: instead of a run, one self-contained page that runs the program in a
 // web browser. The page holds the player (built to WebAssembly at build time and embedded
 // in the program, web_page_template.h), the script and the files of drive C: that the
 // script opens by name, and of every folder given with --with.
