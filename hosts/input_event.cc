@@ -8,6 +8,7 @@ InputEvent ButtonEvent(bool left_down) {
   return {InputEvent::Kind::kButton, 0, 0, 0, left_down, 0};
 }
 InputEvent WheelEvent(int steps) { return {InputEvent::Kind::kWheel, 0, 0, 0, false, steps}; }
+InputEvent PlaceEvent(int x, int y) { return {InputEvent::Kind::kPlace, 0, x, y, false, 0}; }
 
 bool DeliverInput(pc::Machine& m, const InputEvent& event) {
   switch (event.kind) {
@@ -25,13 +26,19 @@ bool DeliverInput(pc::Machine& m, const InputEvent& event) {
       if (!m.mouse_present()) return false;
       m.MouseWheel(event.wheel);
       return true;
+    case InputEvent::Kind::kPlace:
+      if (!m.mouse_present()) return false;
+      m.MousePlace(event.dx, event.dy);
+      return true;
   }
   return false;
 }
 
 void MouseTracker::Report(int column, int row, bool pressed, bool released,
                           std::deque<InputEvent>& out, int wheel) {
-  if (last_ && (column != last_->first || row != last_->second)) {
+  if (users_pointer_ && (!last_ || column != last_->first || row != last_->second)) {
+    out.push_back(PlaceEvent(column * pc::kMouseUnitsPerCell, row * pc::kMouseUnitsPerCell));
+  } else if (last_ && (column != last_->first || row != last_->second)) {
     out.push_back(MoveEvent((column - last_->first) * pc::kMouseUnitsPerCell,
                             (row - last_->second) * pc::kMouseUnitsPerCell));
   }
@@ -47,15 +54,10 @@ void MouseTracker::Report(int column, int row, bool pressed, bool released,
   if (wheel != 0) out.push_back(WheelEvent(wheel));
 }
 
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given) {
-  bool delivered = false;
-  while (!queue.empty()) {
-    const InputEvent event = queue.front();
-    if (event.kind == InputEvent::Kind::kButton && button_given) break;
-    queue.pop_front();
-    delivered = true;
-    if (DeliverInput(m, event) && event.kind == InputEvent::Kind::kButton) button_given = true;
-  }
+bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m) {
+  const bool delivered = !queue.empty();
+  for (const InputEvent& event : queue) DeliverInput(m, event);
+  queue.clear();
   return delivered;
 }
 

@@ -89,8 +89,11 @@ bool IsDigits(std::string_view s) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const TerminalCaps& caps)
-    : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()), typed_upper_(caps.typed_upper) {}
+KeyDecoder::KeyDecoder(const TerminalCaps& caps, bool users_pointer)
+    : keys_(caps.keys),
+      x10_mouse_(!caps.mouse_on.empty()),
+      typed_upper_(caps.typed_upper),
+      mouse_(users_pointer) {}
 
 // The table is made when the first sequence comes or the host first waits for a key (after
 // the first frame has gone out), not at start: the first screen does not wait for it.
@@ -249,7 +252,20 @@ KeyDecoder::Step KeyDecoder::DecodeX10Mouse(bool final, std::deque<InputEvent>& 
   return Step::kDone;
 }
 
-TerminalInput::TerminalInput(int fd, const TerminalCaps& caps) : fd_(fd), decoder_(caps) {}
+TerminalInput::TerminalInput(int fd, const TerminalCaps& caps, bool users_pointer,
+                             std::optional<char> suspend)
+    : fd_(fd), decoder_(caps, users_pointer), suspend_(suspend) {}
+
+// The suspend character never reaches the decoder: it is noted, and the host acts on it.
+void TerminalInput::Feed(std::string_view bytes, std::deque<InputEvent>& events) {
+  if (!suspend_ || bytes.find(*suspend_) == std::string_view::npos) {
+    return decoder_.Feed(bytes, events);
+  }
+  std::string kept(bytes);
+  std::erase(kept, *suspend_);
+  suspend_seen_ = true;
+  decoder_.Feed(kept, events);
+}
 
 void TerminalInput::ReadAvailable() {
   std::deque<InputEvent> events;
@@ -262,7 +278,7 @@ void TerminalInput::ReadAvailable() {
       // No key string, mouse report or UTF-8 character holds the byte: it is the key.
       const std::string_view bytes(buffer, static_cast<size_t>(n));
       const size_t quit = bytes.find(kQuitCharacter);
-      decoder_.Feed(bytes.substr(0, quit), events);
+      Feed(bytes.substr(0, quit), events);
       more_expected = false;
       if (quit != std::string_view::npos) {
         quit_ = true;
@@ -284,7 +300,7 @@ void TerminalInput::ReadAvailable() {
 void TerminalInput::Take(std::string_view bytes) {
   std::deque<InputEvent> events;
   const size_t quit = bytes.find(kQuitCharacter);
-  decoder_.Feed(bytes.substr(0, quit), events);
+  Feed(bytes.substr(0, quit), events);
   if (quit != std::string_view::npos) quit_ = true;
   Push(events);
 }

@@ -2,7 +2,8 @@
 // bytes the terminal sends and finds in them, by longest match, the key strings of the
 // terminal's terminfo entry and the usual xterm forms, mouse reports (SGR 1006 and X10)
 // and UTF-8 characters; a lone Esc waits the customary delay for the rest of a sequence.
-// Mouse reports become relative movement (8 units a cell), the left button and the wheel.
+// Mouse reports become relative movement (8 units a cell) or, for the user's own pointer,
+// its place; the left button and the wheel.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ inline constexpr int kEscapeDelayMs = 25;
 
 class KeyDecoder {
  public:
-  explicit KeyDecoder(const TerminalCaps& caps);
+  explicit KeyDecoder(const TerminalCaps& caps, bool users_pointer = false);
 
   // Decodes `bytes` after what was held back; complete keys and reports go to `out`.
   void Feed(std::string_view bytes, std::deque<InputEvent>& out);
@@ -59,9 +60,11 @@ class KeyDecoder {
 inline constexpr char kQuitCharacter = '\x1C';
 
 // Input from terminal `fd` (in the raw mode the screen set, so that reads do not block).
+// `suspend` is the shell's suspend character: it is taken out of the input, and noted.
 class TerminalInput {
  public:
-  TerminalInput(int fd, const TerminalCaps& caps);
+  TerminalInput(int fd, const TerminalCaps& caps, bool users_pointer = false,
+                std::optional<char> suspend = std::nullopt);
 
   // Reads all the terminal has sent so far; waits only the Esc delay after a lone Esc.
   // Reading stops at the quit character.
@@ -71,16 +74,21 @@ class TerminalInput {
   std::deque<InputEvent>& queue() { return queue_; }
   // The quit character came (what was typed before it is queued).
   bool quit() const { return quit_; }
+  // The suspend character came since the last call.
+  bool TakeSuspend() { return std::exchange(suspend_seen_, false); }
   // Before the first wait for a key: the key table is made (KeyDecoder::MakeTable).
   void PrepareForKeys() { decoder_.MakeTable(); }
 
  private:
   void Push(std::deque<InputEvent>& events);
+  void Feed(std::string_view bytes, std::deque<InputEvent>& events);
 
   int fd_;
   KeyDecoder decoder_;
+  std::optional<char> suspend_;
   std::deque<InputEvent> queue_;
   bool quit_ = false;
+  bool suspend_seen_ = false;
 };
 
 }  // namespace hosts

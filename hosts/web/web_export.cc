@@ -234,7 +234,7 @@ std::string Cp437Text(const std::string& utf8) { return pc::Utf8ToCp437(utf8); }
   const std::string& name = what.name;
   if (const std::optional<std::string> refused = RefusedOption(options)) {
     Complain(name + ": --web: " + *refused +
-             " does not apply to a page (it takes --mono, --blink, --memory, --no-mouse, "
+             " does not apply to a page (it takes --mono, --blink, --memory, --mouse, --no-mouse, "
              "--drive, --with and the program's words)");
     return kStatusWrongOption;
   }
@@ -310,7 +310,17 @@ std::string Cp437Text(const std::string& utf8) { return pc::Utf8ToCp437(utf8); }
   data.mono = options.mono;
   data.blink = options.blink;
   data.memory_kb = options.memory_kb;
-  data.mouse = options.no_mouse ? PageMouse::kOff : PageMouse::kClick;
+  switch (MouseModeOf(options)) {
+    case MouseMode::kClick:
+      data.mouse = PageMouse::kClick;
+      break;
+    case MouseMode::kMotion:
+      data.mouse = PageMouse::kMotion;
+      break;
+    case MouseMode::kOff:
+      data.mouse = PageMouse::kOff;
+      break;
+  }
   data.files = files.Take();
   const std::optional<std::vector<uint8_t>> packed = Deflated(WritePageData(data));
   if (!packed) {

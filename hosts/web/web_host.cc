@@ -52,7 +52,8 @@ std::string ScreenText(const ScreenSnapshot& screen) {
 int64_t WebHost::NowMicros() { return static_cast<int64_t>(std::floor(tsw_now() * 1000.0)); }
 
 void WebHost::Attach(pc::Machine& m) {
-  (void)m;
+  // With --mouse click the page's pointer is the driver's, as a terminal's is.
+  mouse_ = MouseTracker(m.users_pointer());
   last_give_way_ = static_cast<int64_t>(tsw_real_now());
   SetStatus(kStatusRunning);
 }
@@ -74,11 +75,10 @@ void WebHost::StopIfRestartAsked() const {
 void WebHost::Wait(pc::Machine& m, int64_t deadline) {
   int64_t now = NowMicros();
   const bool blocking = deadline > now;
-  bool button_given = false;
   if (!blocking) {
     // A look at the input: the program polls, which is work; the browser still gets its
     // frames.
-    if (TakeEvents(m)) DeliverEvents(queue_, m, button_given);
+    if (TakeEvents(m)) DeliverEvents(queue_, m);
     if (tsw_real_now() - static_cast<double>(last_give_way_) >= kFrameMs) GiveWay(m);
     return;
   }
@@ -86,7 +86,7 @@ void WebHost::Wait(pc::Machine& m, int64_t deadline) {
   SetStatus(deadline == pc::kNoDeadline ? kStatusWaitingForKey : kStatusRunning);
   for (;;) {
     TakeEvents(m);
-    if (DeliverEvents(queue_, m, button_given)) break;
+    if (DeliverEvents(queue_, m)) break;
     now = NowMicros();
     if (now >= deadline) break;
     tsw_wait(deadline == pc::kNoDeadline ? -1.0 : static_cast<double>(deadline - now) / 1000.0);
@@ -108,13 +108,11 @@ void WebHost::GiveWay(pc::Machine& m) {
   StopIfRestartAsked();
 }
 
-// A look at the keyboard takes the keys that have come; a change of the button waits for
-// the program's next wait, so that a press and its release never reach it between two of
-// its looks at the mouse.
+// A look at the keyboard takes what has come (the mouse driver shows each change of the
+// button to the program in turn).
 void WebHost::TakeInput(pc::Machine& m) {
-  bool button_given = true;
   TakeEvents(m);
-  DeliverEvents(queue_, m, button_given);
+  DeliverEvents(queue_, m);
 }
 
 bool WebHost::TakeEvents(pc::Machine& m) {

@@ -46,6 +46,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tsw_run(const uint8_t* bytes, int size, int 
   pc::MachineConfig config;
   config.mono = data->mono;
   config.mouse = data->mouse != hosts::PageMouse::kOff;
+  config.pointer =
+      data->mouse == hosts::PageMouse::kClick ? pc::PointerKind::kUsers : pc::PointerKind::kPushed;
   config.memory_kb = data->memory_kb;
   config.start_date = {year, month, day};
   config.start_time_us = static_cast<int64_t>(ms_of_day * 1000.0);

@@ -45,20 +45,18 @@ async function expectScreen(page, picture, what) {
 }
 
 test('the mouse and the wheel in the study menu and the viewer, as in a terminal', async () => {
-  // The terminal's reports: the first sets where the pointer is (the driver's centre,
-  // cell 40,12, after its reset), the next ones move it by cells; then the left button,
-  // half a second later (the headless run's timeline has them apart as well).
+  // The page's pointer is the user's own, as a terminal's is with --mouse click: a click
+  // on a menu item chooses it; the wheel scrolls the viewer.
   const clicked = join(temp.dir, 'clicked.png'), wheeled = join(temp.dir, 'wheeled.png');
-  headless('studymenu', ['--keys', 'wait:10s mouse:-240,48 wait:500ms press wait:100ms release wait:2s', '--dump', clicked, 'M'],
-           studies);
-  headless('studymenu', ['--keys', 'wait:10s c wait:2s wheel:down wheel:down wheel:down wait:1s',
+  headless('studymenu', ['--mouse', 'click', '--keys', 'wait:10s click:18,10 wait:2s',
+                         '--dump', clicked, 'M'], studies);
+  headless('studymenu', ['--mouse', 'click', '--keys',
+                         'wait:10s c wait:2s wheel:down wheel:down wheel:down wait:1s',
                          '--dump', wheeled, 'M'], studies);
   const file = exportPage('studymenu', 'studymenu.html', ['M'], studies);
   for (const [what, picture, act] of [
     ['a click on the third item', clicked, async (p) => {
-      await p.mouse.move(...await cellPoint(p, 40, 12));
       await p.mouse.move(...await cellPoint(p, 10, 18));
-      await p.waitForTimeout(500);
       await p.mouse.down();
       await p.waitForTimeout(100);
       await p.mouse.up();

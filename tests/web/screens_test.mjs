@@ -66,7 +66,9 @@ for (const c of cases) {
         if (g.keys.length > 0) keys += ' ' + g.keys.join(' ');
       });
       const final = join(temp.dir, 'final.png');
-      const r = headless(c.program, ['--keys', keys.trim(), '--dump', final, ...c.words], c.cwd);
+      // The page's mouse is the user's pointer (--mouse click), as in a terminal.
+      const r = headless(c.program, ['--mouse', 'click', '--keys', keys.trim(), '--dump', final,
+                                     ...c.words], c.cwd);
       assert.ok(existsSync(final), `the headless run wrote no picture: ${r.stderr}`);
 
       const page = join(temp.dir, 'page.html');
