@@ -61,6 +61,17 @@ bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyWeb(HostOptions& o, const std::string& value, std::string& error) {
+  o.web_file = value;
+  return NeedsText(value, error);
+}
+
+// Each --with adds its folder.
+bool ApplyWith(HostOptions& o, const std::string& value, std::string& error) {
+  o.with_folders.push_back(value);
+  return NeedsText(value, error);
+}
+
 bool ApplyRecord(HostOptions& o, const std::string& value, std::string& error) {
   o.record_file = value;
   return NeedsText(value, error);
@@ -190,6 +201,12 @@ constexpr OptionEntry kOptions[] = {
      "                  - is stdout", ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
      ApplyIdleTimeLimit},
+    {"--web", "FILE.html",
+     "instead of a run, write FILE.html: one page that runs the program in a web browser, "
+     "with the files it opens",
+     ApplyWeb},
+    {"--with", "DIR", "with --web: the page carries every file of DIR too (repeatable)",
+     ApplyWith},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
@@ -249,6 +266,7 @@ bool ApplyOption(int argc, char** argv, int& i, HostOptions& options, const Prog
   bool applied = true;
   if (found->own != nullptr) {
     applied = found->own->apply(value, error);
+    options.own_given.emplace_back(found->own->name);
   } else {
     if (found->host->flag != nullptr) options.*found->host->flag = true;
     if (found->host->apply != nullptr) applied = found->host->apply(options, value, error);
@@ -342,8 +360,9 @@ std::string OptionLine(std::string_view name, std::string_view value_name, std::
   constexpr size_t kWidth = 80;
   std::string head = "  " + std::string(name);
   if (!value_name.empty()) head += " " + std::string(value_name);
-  head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
-                                    : "\n" + std::string(kHelpColumn, ' ');
+  // At least two blanks before the help, else it starts on a line of its own.
+  head += head.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
+                                         : "\n" + std::string(kHelpColumn, ' ');
   // A text with line breaks of its own is laid out already.
   while (help.find('\n') == std::string_view::npos && help.size() > kWidth - 1 - kHelpColumn) {
     size_t cut = help.rfind(' ', kWidth - 1 - kHelpColumn);

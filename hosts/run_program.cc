@@ -54,11 +54,28 @@ std::unique_ptr<ScreenHost> ChooseHost(const HostOptions& options, const std::st
   return host;
 }
 
+// --web: the page instead of a run.
+// `options` are the command line's with the words that the loader left.
+int ExportPage(const HostOptions& options, const ProgramUsage& usage, const std::string& name,
+               const rt::ProgramAssembly& program, const std::filesystem::path& executable,
+               const std::string& drive) {
+  WebExport page{name, &program, executable, drive, usage.web_whole_drive, {}, {}};
+  if (usage.web_page != nullptr) page.page_template = usage.web_page();
+  if (usage.script_files != nullptr) page.script_files = usage.script_files(program.image);
+  std::string error;
+  if (!CheckOutputTargets(options, {program.script_file, executable.string(), drive}, error)) {
+    Complain(name + ": " + error);
+    return kExitWrongOption;
+  }
+  return ExportWebPage(options, page);
+}
+
 }  // namespace
 
 std::optional<int> ReadCommandLine(int argc, char** argv, const ProgramUsage& usage,
                                    CommandLine& line) {
   OpenClosedStandardDescriptors();
+  line.usage = &usage;
   line.argv0 = argc > 0 ? argv[0] : nullptr;
   if (line.name.empty()) line.name = BaseName(line.argv0);
   std::string error;
@@ -88,6 +105,13 @@ int RunProgram(const CommandLine& line, const ProgramLoader& loader,
   if (program.name != nullptr && *program.name != '\0') name = program.name;
   const std::string folder = default_drive ? default_drive() : "";
   const std::filesystem::path executable = ExecutableOf(program, line.argv0);
+  if (!options.web_file.empty()) {
+    return ExportPage(options, *line.usage, name, program, executable, DriveOf(options, folder));
+  }
+  if (!options.with_folders.empty()) {
+    Complain(name + ": --with goes with --web");
+    return kExitWrongOption;
+  }
   pc::MachineConfig config;
   if (!MakeMachineConfig(options, options.words, executable, config, error, folder) ||
       !CheckOutputTargets(

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hosts/host_options.h"
+#include "hosts/web/web_export.h"
 #include "runtime/core/runtime_state.h"
 
 namespace hosts {
@@ -26,6 +28,11 @@ struct ProgramUsage {
   std::string_view synopsis = "[WORDS...]";  // its own command line in short
   std::string_view words_help = "The WORDS are the program's command line.";
   const ProgramOptions* own = nullptr;  // its own options beside the host options
+  // --web: the page template the program carries (nothing: it carries no player), whether
+  // its page takes the whole drive, and the files a script opens by name.
+  std::string_view (*web_page)() = nullptr;
+  bool web_whole_drive = false;
+  std::vector<PageScriptFile> (*script_files)(std::span<const uint8_t> image) = nullptr;
 };
 
 // The host folder that is drive C: when --drive names none, asked once the program is
@@ -34,6 +41,7 @@ using DefaultDrive = std::function<std::string()>;
 
 // The command line, read.
 struct CommandLine {
+  const ProgramUsage* usage = nullptr;  // what ReadCommandLine was given
   std::string name;  // the program's name in messages: argv[0]'s file name
   const char* argv0 = nullptr;
   HostOptions options;  // with the program's words

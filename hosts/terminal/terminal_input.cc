@@ -114,26 +114,6 @@ bool IsDigits(std::string_view s) {
 
 }  // namespace
 
-void MouseTracker::Report(int column, int row, bool pressed, bool released,
-                          std::deque<InputEvent>& out, int wheel) {
-  if (users_pointer_ && (!last_ || column != last_->first || row != last_->second)) {
-    out.push_back(PlaceEvent(column * pc::kMouseUnitsPerCell, row * pc::kMouseUnitsPerCell));
-  } else if (last_ && (column != last_->first || row != last_->second)) {
-    out.push_back(MoveEvent((column - last_->first) * pc::kMouseUnitsPerCell,
-                            (row - last_->second) * pc::kMouseUnitsPerCell));
-  }
-  last_ = {column, row};
-  if (pressed && !left_down_) {
-    left_down_ = true;
-    out.push_back(ButtonEvent(true));
-  }
-  if (released && left_down_) {
-    left_down_ = false;
-    out.push_back(ButtonEvent(false));
-  }
-  if (wheel != 0) out.push_back(WheelEvent(wheel));
-}
-
 KeyDecoder::KeyDecoder(const TerminalCaps& caps, bool users_pointer)
     : keys_(caps.keys),
       x10_mouse_(!caps.mouse_on.empty()),
@@ -316,13 +296,6 @@ KeyDecoder::Step KeyDecoder::DecodeX10Mouse(bool final, std::deque<InputEvent>& 
   const int steps = wheel && (button & 3) < 2 ? ((button & 3) == 0 ? -1 : 1) : 0;
   mouse_.Report(column, row, press, release, out, steps);
   return Step::kDone;
-}
-
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m) {
-  const bool delivered = !queue.empty();
-  for (const InputEvent& event : queue) DeliverInput(m, event);
-  queue.clear();
-  return delivered;
 }
 
 TerminalInput::TerminalInput(int fd, const TerminalCaps& caps, bool users_pointer,
