@@ -16,7 +16,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux
-  fonts-pc libfreetype-dev libpng-dev mandoc)
+  fonts-pc libfreetype-dev libpng-dev libgif-dev poppler-utils mandoc)
 # Only for the test that renders HTML dumps in a browser; the test says so and is skipped
 # where it cannot be installed.
 readonly test_packages=(chromium)

@@ -85,13 +85,21 @@ uint16_t CursorScanLines(int start, int end, int mode) {
 ScreenPicture DrawScreen(const ScreenDump& screen, const PictureOptions& options) {
   ScreenPicture picture;
   picture.pixels.resize(static_cast<size_t>(kPictureWidth * kPictureHeight));
+  DrawScreenCells(screen, options, kWholeScreen, picture);
+  return picture;
+}
+
+void DrawScreenCells(const ScreenDump& screen, const PictureOptions& options, const CellRect& rect,
+                     ScreenPicture& picture) {
   const bool cursor_shown = !screen.cursor_hidden && screen.cursor_row >= 0 &&
                             screen.cursor_row < pc::kScreenRows && screen.cursor_column >= 0 &&
                             screen.cursor_column < pc::kScreenColumns;
   const uint16_t cursor_lines =
       cursor_shown ? CursorScanLines(screen.shape_start, screen.shape_end, screen.mode) : 0;
-  for (int row = 0; row < pc::kScreenRows; ++row) {
-    for (int column = 0; column < pc::kScreenColumns; ++column) {
+  const int bottom = std::min(rect.top + rect.rows, pc::kScreenRows);
+  const int right = std::min(rect.left + rect.columns, pc::kScreenColumns);
+  for (int row = std::max(rect.top, 0); row < bottom; ++row) {
+    for (int column = std::max(rect.left, 0); column < right; ++column) {
       const size_t at = static_cast<size_t>(row * pc::kRowBytes + column * 2);
       const uint8_t attribute = screen.cells[at + 1];
       const Look look = LookOfPictureCell(attribute, screen.mode, options);
@@ -99,7 +107,6 @@ ScreenPicture DrawScreen(const ScreenDump& screen, const PictureOptions& options
       DrawCell(picture, row, column, screen.cells[at], look, cursor_here ? cursor_lines : 0);
     }
   }
-  return picture;
 }
 
 }  // namespace hosts

@@ -42,6 +42,21 @@ PictureCellLook LookOfPictureCell(uint8_t attribute, int mode, const PictureOpti
 // The picture of `screen`.
 ScreenPicture DrawScreen(const ScreenDump& screen, const PictureOptions& options);
 
+// A block of cells: rows `top` to `top + rows - 1`, columns `left` to `left + columns - 1`.
+struct CellRect {
+  int top = 0, left = 0, rows = 0, columns = 0;
+  bool empty() const { return rows <= 0 || columns <= 0; }
+  bool operator==(const CellRect&) const = default;
+};
+
+inline constexpr CellRect kWholeScreen{0, 0, pc::kScreenRows, pc::kScreenColumns};
+
+// Draws the cells of `rect` of `screen` into `picture` (kPictureWidth x kPictureHeight),
+// leaving its other pixels as they are: a picture kept up to date by drawing only what
+// changed is the picture DrawScreen gives.
+void DrawScreenCells(const ScreenDump& screen, const PictureOptions& options, const CellRect& rect,
+                     ScreenPicture& picture);
+
 // The scan lines (bit n for line n of 16) that the cursor of shape `start`-`end` covers
 // in video mode `mode`: the BIOS counts lines of an 8-line cell in colour modes and of a
 // 14-line cell in mode 7; each of them covers its share of the VGA's 16. A start below
