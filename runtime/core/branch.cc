@@ -16,18 +16,6 @@ Text NameAt(Text text) {
   return text.first(static_cast<size_t>(end - text.begin()));
 }
 
-// `label` is the label line behind its ':', up to (not including) its NUL. Once the label
-// line has ended, no argument byte can match, not even a space: with bit 5 cleared a space
-// would equal the NUL, and the comparison would run on into the next line.
-bool LabelMatches(Text label, Text name) {
-  for (size_t i = 0;; ++i) {
-    const uint8_t label_byte = i < label.size() ? label[i] : 0;
-    if (i == name.size()) return label_byte <= 0x20;
-    if (i == label.size()) return false;
-    if ((label_byte & kLabelCaseMask) != (name[i] & kLabelCaseMask)) return false;
-  }
-}
-
 Text DefaultLabelName(const RuntimeState& rt) {
   if (rt.default_label >= rt.image.size()) return {};
   return NameAt(rt.image.subspan(rt.default_label));
@@ -78,6 +66,17 @@ void Return(RuntimeState& rt, uint8_t after_d) {
 }
 
 }  // namespace
+
+// Once the label line has ended, no argument byte can match, not even a space: with bit 5
+// cleared a space would equal the NUL, and the comparison would run on into the next line.
+bool LabelMatches(Text label, Text name) {
+  for (size_t i = 0;; ++i) {
+    const uint8_t label_byte = i < label.size() ? label[i] : 0;
+    if (i == name.size()) return label_byte <= 0x20;
+    if (i == label.size()) return false;
+    if ((label_byte & kLabelCaseMask) != (name[i] & kLabelCaseMask)) return false;
+  }
+}
 
 std::optional<uint32_t> FindLabel(const RuntimeState& rt, Text name) {
   const size_t end = std::min<size_t>(rt.services.script_end, rt.image.size());

@@ -35,5 +35,8 @@ inline constexpr uint8_t kLabelCaseMask = 0xDF;
 // first label line whose name matches `name` (bit 5 ignored; the label's name must end, at a
 // space or its NUL, where `name` ends), or nothing. Never reads past the label line.
 std::optional<uint32_t> FindLabel(const RuntimeState& rt, std::span<const uint8_t> name);
+// Whether a branch to `name` finds the label line whose text behind the ':' (up to its NUL)
+// is `label`: FindLabel's test of one line.
+bool LabelMatches(std::span<const uint8_t> label, std::span<const uint8_t> name);
 
 }  // namespace rt

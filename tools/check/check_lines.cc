@@ -58,14 +58,13 @@ void CheckSubLetter(Text line, size_t i, Findings& f) {
   for (const FixedForms& forms : kFixedForms) {
     if (line[0] != forms.letter) continue;
     if (line.size() < 2) {
-      f.Error(
-          i, 0,
-          std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
+      f.Add(i, 0, 1, Kind::kSubLetter,
+            std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
     } else if (line[1] != '%' &&
                forms.subs.find(static_cast<char>(line[1])) == std::string_view::npos) {
-      f.Error(i, 1,
-              "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) +
-                  " (" + Forms(forms.letter, forms.subs) + ")");
+      f.Add(i, 1, 2, Kind::kSubLetter,
+            "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) + " (" +
+                Forms(forms.letter, forms.subs) + ")");
     }
   }
 }
@@ -74,8 +73,8 @@ void CheckLetter(Text line, size_t i, const CheckSetting& setting, Findings& f) 
   const uint8_t letter = line[0];
   if (letter == '%' || letter == '\\') return;
   if (!Handled(setting, letter)) {
-    f.Error(i, 0,
-            "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
+    f.Add(i, 0, line.size(), Kind::kUnknownLetter,
+          "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
     return;
   }
   CheckSubLetter(line, i, f);
@@ -91,19 +90,21 @@ void CheckBranchTarget(const Script& script, Text line, size_t i, Findings& f) {
   // "BC" takes its name from the stored line, so a '%' in it is part of the name.
   if (sub != rt::kBranchDefault && HasExpansion(name)) return;
   if (script.FindLabelLine(name)) return;
-  const char* what =
-      sub == rt::kBranchJump ? "jump" : sub == rt::kBranchCall ? "call" : "default label";
-  f.Error(i, 2, "no label " + Quoted(name) + " for this " + what);
+  const char* what = sub == rt::kBranchJump   ? "jump"
+                     : sub == rt::kBranchCall ? "call"
+                                              : "default label";
+  f.Add(i, 2, 2 + name.size(), Kind::kMissingLabel,
+        "no label " + Quoted(name) + " for this " + what);
 }
 
 void CheckLabelTwice(const Script& script, Text line, size_t i, Findings& f) {
   if (!IsLabelLine(line)) return;
   const size_t first = script.FirstLabelLike(i);
   if (first != i) {
-    f.Warning(i, 1,
-              "the label " + Quoted(LabelName(line)) +
-                  " is defined twice: branches find the first one, at line " +
-                  std::to_string(first + 1));
+    f.Add(i, 1, 1 + LabelName(line).size(), Kind::kTwiceDefined,
+          "the label " + Quoted(LabelName(line)) +
+              " is defined twice: branches find the first one, at line " +
+              std::to_string(first + 1));
   }
 }
 
@@ -144,23 +145,23 @@ void CheckForms(Text line, size_t i, Findings& f) {
     }
     const Form form = ReadForm(line, pos);
     if (check_forms && form.unclosed) {
-      f.Warning(i, pos,
-                "this '%' has no closing '%': it and the rest of the line expand to nothing " +
-                    StandInHint());
+      f.Add(i, pos, line.size(), Kind::kLonePercent,
+            "this '%' has no closing '%': it and the rest of the line expand to nothing " +
+                StandInHint());
     } else if (check_forms && form.swallows) {
-      f.Warning(i, pos,
-                "this '%' starts the environment name " +
-                    Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
-                    ", which holds a blank: the text up to the next '%' expands to its value " +
-                    StandInHint());
+      f.Add(i, pos, form.end, Kind::kBlankInName,
+            "this '%' starts the environment name " +
+                Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
+                ", which holds a blank: the text up to the next '%' expands to its value " +
+                StandInHint());
     }
     pos = form.end;
   }
   if (literal > kMaxExpandedLength) {
-    f.Warning(i, kMaxExpandedLength,
-              "the line expands to at least " + std::to_string(literal) +
-                  " characters: the expanded line holds " + std::to_string(kMaxExpandedLength) +
-                  ", the rest is dropped");
+    f.Add(i, kMaxExpandedLength, line.size(), Kind::kLongLine,
+          "the line expands to at least " + std::to_string(literal) +
+              " characters: the expanded line holds " + std::to_string(kMaxExpandedLength) +
+              ", the rest is dropped");
   }
 }
 
@@ -185,9 +186,9 @@ void CheckNumericTokens(Text line, size_t i, Findings& f) {
       const auto closes =
           std::count(line.begin() + static_cast<std::ptrdiff_t>(pos), line.end(), kClose);
       if (closes < t.closes) {
-        f.Warning(i, pos,
-                  std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
-                      Shown(kClose) + "': it reads to the end of the line");
+        f.Add(i, pos, line.size(), Kind::kUnclosedToken,
+              std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
+                  Shown(kClose) + "': it reads to the end of the line");
       }
     }
   }
@@ -219,7 +220,8 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
       const auto close =
           std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), c);
       if (close == line.end()) {
-        f.Warning(i, pos, "this quote is never closed: the text runs to the end of the line");
+        f.Add(i, pos, line.size(), Kind::kUnclosedQuote,
+              "this quote is never closed: the text runs to the end of the line");
         return;
       }
       pos = static_cast<size_t>(close - line.begin()) + 1;
@@ -228,18 +230,17 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
     const char* token = TextTokenName(c);
     if (token == nullptr) return;
     if (pos + 1 >= line.size()) {
-      f.Warning(
-          i, pos,
-          std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
+      f.Add(i, pos, line.size(), Kind::kUnclosedToken,
+            std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
       return;
     }
     const uint8_t delimiter = line[pos + 1];
     const auto close =
         std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 2, line.end(), delimiter);
     if (close == line.end()) {
-      f.Warning(i, pos,
-                std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
-                    Shown(delimiter) + "': its text runs to the end of the line");
+      f.Add(i, pos, line.size(), Kind::kUnclosedToken,
+            std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
+                Shown(delimiter) + "': its text runs to the end of the line");
       return;
     }
     if (c == kSubstringToken) return;  // its start and length follow; the rest is not read here
@@ -263,7 +264,8 @@ void CheckFillQuote(Text line, size_t i, Findings& f) {
   if (pos < line.size() && (line[pos] == '"' || line[pos] == '\'') &&
       std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), line[pos]) ==
           line.end()) {
-    f.Warning(i, pos, "this quote is never closed: the fill text runs to the end of the line");
+    f.Add(i, pos, line.size(), Kind::kUnclosedQuote,
+          "this quote is never closed: the fill text runs to the end of the line");
   }
 }
 
@@ -286,10 +288,10 @@ void CheckFont(const LineArguments::Value& font, size_t i, const CheckSetting& s
   const uint8_t base = rt::StyleOfFontNumber(*number).base_font;
   const uint8_t mask = setting.program->options.font_mask;
   if ((mask & (1u << (base - 1))) != 0) return;
-  f.Warning(i, font.byte,
-            "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
-                ", which this program lacks (its base fonts: " + FontList(mask) +
-                "): the banner draws nothing");
+  f.Add(i, font.byte, font.end, Kind::kMissingFont,
+        "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
+            ", which this program lacks (its base fonts: " + FontList(mask) +
+            "): the banner draws nothing");
 }
 
 void CheckBannerFont(Text line, size_t i, const CheckSetting& setting, Findings& f) {
@@ -356,7 +358,7 @@ std::optional<std::string> ReadDriveFile(const CheckSetting& setting, const std:
 void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings& f) {
   const std::string name = ViewerName(line);
   if (name.empty()) {
-    f.Warning(i, 0, "the viewer line names no file: it shows nothing");
+    f.Add(i, 0, line.size(), Kind::kMissingFile, "the viewer line names no file: it shows nothing");
     return;
   }
   const Text shown(reinterpret_cast<const uint8_t*>(name.data()), name.size());
@@ -364,21 +366,21 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
   const size_t at = static_cast<size_t>(
       std::search(line.begin(), line.end(), shown.begin(), shown.end()) - line.begin());
   if (!bytes) {
-    f.Warning(i, at,
-              "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
+    f.Add(i, at, at + name.size(), Kind::kMissingFile,
+          "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
     return;
   }
   if (bytes->size() > rt::viewer::kMaxFileBytes) {
-    f.Warning(i, at,
-              "the viewer's file " + Quoted(shown) +
-                  " is longer than the " + std::to_string(rt::viewer::kMaxFileBytes) +
-                  " bytes the viewer reads: the rest is not shown");
+    f.Add(i, at, at + name.size(), Kind::kLongFile,
+          "the viewer's file " + Quoted(shown) + " is longer than the " +
+              std::to_string(rt::viewer::kMaxFileBytes) +
+              " bytes the viewer reads: the rest is not shown");
   }
   if (bytes->find('\r') == std::string::npos && bytes->find('\n') != std::string::npos) {
-    f.Warning(i, at,
-              "the lines of the viewer's file " + Quoted(shown) +
-                  " end in line feeds only: the viewer counts carriage returns, so it is one "
-                  "long line");
+    f.Add(i, at, at + name.size(), Kind::kLineFeeds,
+          "the lines of the viewer's file " + Quoted(shown) +
+              " end in line feeds only: the viewer counts carriage returns, so it is one "
+              "long line");
   }
 }
 
@@ -387,7 +389,7 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
 void CheckLine(const Script& script, size_t i, const CheckSetting& setting, Findings& f) {
   const Text line = script.line(i);
   if (line.empty()) {
-    f.Warning(i, 0, "an empty line does nothing");
+    f.Add(i, 0, 0, Kind::kEmptyLine, "an empty line does nothing");
     return;
   }
   if (IsEndLine(line)) return;

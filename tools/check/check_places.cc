@@ -47,15 +47,16 @@ using Value = LineArguments::Value;
 bool RowBelow(const Value& row, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> r = row.Literal();
   if (!r || Low(*r) < a.window.height) return false;
-  f.Warning(i, row.byte, "row " + Number(Low(*r)) + " is below " + a.name + ": " + draws);
+  f.Add(i, row.byte, row.end, Kind::kOutsideWindow,
+        "row " + Number(Low(*r)) + " is below " + a.name + ": " + draws);
   return true;
 }
 
 bool ColumnPast(const Value& column, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> c = column.Literal();
   if (!c || Low(*c) == kCentred || Low(*c) < a.window.width) return false;
-  f.Warning(i, column.byte,
-            "column " + Number(Low(*c)) + " is past the right edge of " + a.name + ": " + draws);
+  f.Add(i, column.byte, column.end, Kind::kOutsideWindow,
+        "column " + Number(Low(*c)) + " is past the right edge of " + a.name + ": " + draws);
   return true;
 }
 
@@ -83,10 +84,9 @@ void CheckText(Text line, size_t i, const Area& a, const CheckSetting& setting, 
   const int length = static_cast<int>(PreparedLength(args, setting));
   const int room = start == kCentred ? a.window.width : a.window.width - start;
   if (length > room) {
-    f.Warning(i, text_at,
-              "the text runs past the right edge of " + a.name + ": " +
-                  Count(length - room, "character") + (length - room == 1 ? " is" : " are") +
-                  " cut");
+    f.Add(i, text_at, line.size(), Kind::kCutText,
+          "the text runs past the right edge of " + a.name + ": " +
+              Count(length - room, "character") + (length - room == 1 ? " is" : " are") + " cut");
   }
 }
 
@@ -102,16 +102,16 @@ void CheckFrame(Text line, size_t i, const Area& a, Findings& f) {
   const int grow = sub == rt::kFrameLarger ? 2 : 0;
   const auto r = row.Literal(), h = height.Literal(), c = column.Literal(), w = width.Literal();
   if (r && h && *h > 0 && Low(*r) + *h + grow > a.window.height) {
-    f.Warning(i, height.byte,
-              "the frame's bottom row " + std::to_string(Low(*r) + *h + grow - 1) +
-                  " is below " + a.name + ": its lower rows are cut");
+    f.Add(i, height.byte, height.end, Kind::kOutsideWindow,
+          "the frame's bottom row " + std::to_string(Low(*r) + *h + grow - 1) + " is below " +
+              a.name + ": its lower rows are cut");
   }
   if (c && w && Low(*w) > 0) {
     const int start = Low(*c) == kCentred ? 0 : Low(*c);
     const int right = start + Low(*w) + grow;
     if (right > a.window.width) {
-      f.Warning(i, width.byte,
-                "the frame reaches past the right edge of " + a.name + ": it is cut");
+      f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
+            "the frame reaches past the right edge of " + a.name + ": it is cut");
     }
   }
 }
@@ -132,9 +132,9 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
   if (r && n) {
     const int items = std::max<int>(1, *n);
     if (Low(*r) + items > a.window.height) {
-      f.Warning(i, rows.byte,
-                "the menu's " + std::to_string(items) + " rows from row " + Number(Low(*r)) +
-                    " reach below " + a.name);
+      f.Add(i, rows.byte, rows.end, Kind::kOutsideWindow,
+            "the menu's " + std::to_string(items) + " rows from row " + Number(Low(*r)) +
+                " reach below " + a.name);
     }
   }
   // The bar covers the first W - trim cells of an item; the rest of the item is only read.
@@ -143,10 +143,10 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
     const int bar = item - std::min<int>(Low(*t), item - 1);
     const int start = Low(*c) == kCentred ? 0 : Low(*c);
     if (start + (Low(*k) - 1) * item + bar > a.window.width) {
-      f.Warning(i, width.byte,
-                "the menu's bar in its last column ends at column " +
-                    std::to_string(start + (Low(*k) - 1) * item + bar - 1) +
-                    ", past the right edge of " + a.name);
+      f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
+            "the menu's bar in its last column ends at column " +
+                std::to_string(start + (Low(*k) - 1) * item + bar - 1) +
+                ", past the right edge of " + a.name);
     }
   }
 }
@@ -163,30 +163,28 @@ void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f)
   const Value width = args.Next();
   const Value height = args.Next();
   if (const auto t = top.Literal(); t && Low(*t) >= kPageRows) {
-    f.Warning(
-        i, top.byte,
-        "top row " + Number(Low(*t)) + " is below " + ThePage() + ": the window opens at row " +
-            std::to_string(kPageRows - 1));
+    f.Add(i, top.byte, top.end, Kind::kOutsidePage,
+          "top row " + Number(Low(*t)) + " is below " + ThePage() + ": the window opens at row " +
+              std::to_string(kPageRows - 1));
   }
   if (const auto l = left.Literal(); l && Low(*l) != kCentred && Low(*l) >= kPageColumns) {
-    f.Warning(i, left.byte,
-              "left column " + Number(Low(*l)) +
-                  " is past " + ThePage() + ": the window opens at column " +
-                  std::to_string(kPageColumns - 1));
+    f.Add(i, left.byte, left.end, Kind::kOutsidePage,
+          "left column " + Number(Low(*l)) + " is past " + ThePage() +
+              ": the window opens at column " + std::to_string(kPageColumns - 1));
   }
   if (!state.known) return;
   const std::optional<Window> opened = OpenedWindow(line, i, state.Current());
   if (!opened) return;
   if (const auto w = width.Literal();
       w && Low(*w) > opened->width && opened->width < kPageColumns) {
-    f.Warning(i, width.byte,
-              "the window reaches past the right edge of " + ThePage() + ": it is cut to " +
-                  Count(opened->width, "column"));
+    f.Add(i, width.byte, width.end, Kind::kOutsidePage,
+          "the window reaches past the right edge of " + ThePage() + ": it is cut to " +
+              Count(opened->width, "column"));
   }
   if (const auto h = height.Literal();
       h && Low(*h) > opened->height && opened->height < kPageRows) {
-    f.Warning(
-        i, height.byte,
+    f.Add(
+        i, height.byte, height.end, Kind::kOutsidePage,
         "the window reaches below " + ThePage() + ": it is cut to " + Count(opened->height, "row"));
   }
 }
@@ -211,9 +209,9 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
   if (r && n) {
     const int height = rt::MetricsOf(rt::StyleOfFontNumber(*n).base_font).height;
     if (Low(*r) + height > a.window.height) {
-      f.Warning(i, row.byte,
-                "the marquee's " + std::to_string(height) + " rows from row " + Number(Low(*r)) +
-                    " reach below " + a.name);
+      f.Add(i, row.byte, row.end, Kind::kOutsideWindow,
+            "the marquee's " + std::to_string(height) + " rows from row " + Number(Low(*r)) +
+                " reach below " + a.name);
     }
   }
   const std::optional<uint16_t> w =
@@ -222,13 +220,12 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
   const std::optional<uint16_t> c = column.Literal();
   if (!w || !(c || !column.given)) return;
   const int band = Low(*w);
-  const int start = (!column.given || Low(*c) == kCentred)
-                        ? std::max(0, (a.window.width - band) / 2)
-                        : Low(*c);
+  const int start =
+      (!column.given || Low(*c) == kCentred) ? std::max(0, (a.window.width - band) / 2) : Low(*c);
   if (start + band >= a.window.width) {
-    f.Warning(i, width.byte,
-              "the marquee's band, columns " + std::to_string(start) + " to " +
-                  std::to_string(start + band) + ", reaches past the right edge of " + a.name);
+    f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
+          "the marquee's band, columns " + std::to_string(start) + " to " +
+              std::to_string(start + band) + ", reaches past the right edge of " + a.name);
   }
 }
 
@@ -238,12 +235,12 @@ void CheckCursor(Text line, size_t i, Findings& f) {
   const Value row = args.Next();
   const Value column = args.Next();
   if (const auto r = row.Literal(); r && Low(*r) >= kPageRows) {
-    f.Warning(i, row.byte,
-              "row " + Number(Low(*r)) + " is below " + ThePage() + ": the cursor leaves it");
+    f.Add(i, row.byte, row.end, Kind::kOutsidePage,
+          "row " + Number(Low(*r)) + " is below " + ThePage() + ": the cursor leaves it");
   }
   if (const auto c = column.Literal(); c && Low(*c) >= kPageColumns) {
-    f.Warning(i, column.byte,
-              "column " + Number(Low(*c)) + " is past " + ThePage() + ": the cursor leaves it");
+    f.Add(i, column.byte, column.end, Kind::kOutsidePage,
+          "column " + Number(Low(*c)) + " is past " + ThePage() + ": the cursor leaves it");
   }
 }
 
