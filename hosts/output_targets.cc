@@ -161,6 +161,23 @@ bool CheckOutputTargets(const HostOptions& options, const RunInputs& inputs, std
   return true;
 }
 
+bool CheckOutputTarget(const std::string& label, const std::string& path, const RunInputs& inputs,
+                       std::string& error) {
+  std::error_code ec;
+  const fs::path drive = inputs.drive.empty() ? fs::path() : fs::canonical(inputs.drive, ec);
+  HostOptions none;
+  none.headless = true;
+  const Target target{label, path, Source::kDump, IdentityOf(path)};
+  const std::string problem = Problem(target, none, inputs, ec ? fs::path() : drive);
+  if (!problem.empty()) error = label + ": " + problem;
+  return problem.empty();
+}
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  const Identity ia = IdentityOf(a);
+  return ia.exists && IsFile(ia, b);
+}
+
 bool TakesStandardOutput(const HostOptions& options) {
   return IsStandardOutput(options.dump_file) || IsStandardOutput(options.record_file);
 }

@@ -26,6 +26,14 @@ struct RunInputs {
 //  - is "-" for --record in a terminal run whose standard output is the terminal drawn on.
 bool CheckOutputTargets(const HostOptions& options, const RunInputs& inputs, std::string& error);
 
+// The same checks for one file that a command writes rather than a run (the program of
+// `scriptrt --program`): false and `error` ("LABEL: why") when it is one of `inputs`.
+bool CheckOutputTarget(const std::string& label, const std::string& path, const RunInputs& inputs,
+                       std::string& error);
+
+// True when `a` and `b` name one existing file (by device and inode).
+bool SameExistingFile(const std::string& a, const std::string& b);
+
 // True when a target of `options` is standard output: the PC's own standard output then
 // stays on the screen rather than mixing with the file.
 bool TakesStandardOutput(const HostOptions& options);

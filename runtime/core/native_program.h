@@ -20,13 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "pc/files_drive.h"
+
 namespace rt {
 
 // A file of a carried drive: its path from the drive's root, '/' between components.
-struct CarriedFile {
-  std::string path;
-  std::vector<uint8_t> bytes;
-};
+using CarriedFile = pc::DriveFile;
 
 // What a made program carries.
 struct NativeProgram {
