@@ -5,8 +5,10 @@
 // real in a terminal), counted on the whole run so that their rounding never adds up: the
 // delays of a recording sum to its length, rounded once. Idle stretches are capped as the
 // asciicast recordings cap them. A screen that would show for less than kMinGifDelay is
-// not given a frame of its own: the next frame shows what it changed too, since viewers
-// stretch shorter delays to a tenth of a second.
+// not given a frame of its own: the next frame shows what it changed too. That keeps a
+// recording to about 16 frames a second where the screen changes faster (a marquee that
+// steps at every retrace redraws most of its band in each frame, and GIF has no cheaper
+// way to say it), and no delay below the two hundredths that viewers stretch to ten.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,7 @@
 namespace hosts {
 
 // The shortest delay a frame gets, in hundredths of a second.
-inline constexpr int kMinGifDelay = 2;
+inline constexpr int kMinGifDelay = 6;
 
 struct GifSettings {
   int64_t idle_limit_us = 0;  // 0: idle stretches keep their length
