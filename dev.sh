@@ -85,11 +85,12 @@ run_studymenu() {
   exec ../../../build-release/programs/studymenu/studymenu "$@"
 }
 
-# After link-time optimisation each program still holds exactly its modules.
+# After link-time optimisation each program still holds exactly its modules, and none
+# sets up iostream.
 check_release() {
   echo "=== build-release"
   build_release || return 1
-  (cd build-release && ctest --output-on-failure -R '^programs/module_sets$')
+  (cd build-release && ctest --output-on-failure -R '^programs/(module_sets|no_iostream)$')
 }
 
 # test_in DIR TYPE [cmake options...]: builds DIR and runs its tests; false on a failure.
