@@ -35,8 +35,8 @@ class OutputTargetsTest : public ::testing::Test {
                     const std::vector<std::string>& token_files = {}) const {
     HostOptions options;
     options.headless = true;
-    options.dump_file = dump;
-    options.record_file = record;
+    if (!dump.empty()) options.dump_files = {dump};
+    if (!record.empty()) options.record_files = {record};
     for (const std::string& file : token_files) {
       TimelineEvent event;
       event.action = TimelineAction::kDump;

@@ -269,7 +269,8 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDum
          host.Finish(m);
          final_screen = CaptureScreen(m);
          return run.end;
-       }});
+       },
+       {}});
   EXPECT_FALSE(outcome.end.host_stop) << "the tour stopped: " << outcome.end.message;
   EXPECT_FALSE(outcome.output_failed) << errors;
   return host.NowMicros();

@@ -235,4 +235,20 @@ bool GifRecorder::Finish(const ScreenDump& screen, int64_t micros, std::string& 
   return false;
 }
 
+bool GifSink::Start(int64_t micros) {
+  origin_ = micros;
+  recording_ = recorder_.Start(error_);
+  return recording_;
+}
+
+void GifSink::Frame(const pc::Machine& m, int64_t micros) {
+  if (recording_) recorder_.Frame(CaptureScreen(m), micros - origin_);
+}
+
+void GifSink::Last(const pc::Machine& m, int64_t micros) {
+  if (!recording_) return;
+  recording_ = false;
+  recorder_.Finish(CaptureScreen(m), micros - origin_, error_);
+}
+
 }  // namespace hosts

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "hosts/output_file.h"
+#include "hosts/pictures/recordings.h"
 #include "hosts/pictures/screen_picture.h"
 #include "hosts/screen_dump.h"
 
@@ -69,6 +70,24 @@ class GifRecorder {
   int64_t last_run_us_ = 0;   // the run's time of the last screen seen
   int64_t recorded_us_ = 0;   // that time in the recording (idle stretches capped)
   ScreenPicture canvas_;      // the picture the frames written so far compose
+};
+
+// The GIF recording of a run as one of its recordings (recordings.h): the frames its host
+// presents, times counted from Start.
+class GifSink : public Recording {
+ public:
+  GifSink(std::string path, GifSettings settings) : recorder_(std::move(path), settings) {}
+
+  bool Start(int64_t micros) override;
+  void Frame(const pc::Machine& m, int64_t micros) override;
+  void Last(const pc::Machine& m, int64_t micros) override;
+  const std::string& error() const override { return error_; }
+
+ private:
+  GifRecorder recorder_;
+  int64_t origin_ = 0;
+  bool recording_ = false;
+  std::string error_;
 };
 
 // The block of cells in which `a` and `b` look different (the cursor's cells where it

@@ -167,8 +167,8 @@ std::optional<ScreensTarget> ParseScreensTarget(const std::string& text, std::st
   return target;
 }
 
-ScreensWriter::ScreensWriter(ScreensTarget target, PictureOptions options)
-    : target_(std::move(target)), options_(options) {}
+ScreensWriter::ScreensWriter(ScreensTarget target, PictureOptions options, RunInputs inputs)
+    : target_(std::move(target)), options_(options), inputs_(std::move(inputs)) {}
 
 bool ScreensWriter::Start(std::string& error) {
   if (target_.form == ScreensTarget::Form::kPdf || target_.folder.empty()) return true;
@@ -193,7 +193,9 @@ void ScreensWriter::Screen(const ScreenDump& screen, int64_t micros) {
   }
   std::string bytes, error;
   const std::string path = target_.Path(count());
-  if (!FormatScreenFile(screen, target_.format, options_, bytes, error)) {
+  if (!CheckOutputTarget("--screens " + path, path, inputs_, error)) {
+    error = "not written: " + error;
+  } else if (!FormatScreenFile(screen, target_.format, options_, bytes, error)) {
     error = "cannot write screen " + path + ": " + error;
   } else {
     WriteOutputFile("screen", path, bytes, error);

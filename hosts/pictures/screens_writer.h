@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/output_targets.h"
 #include "hosts/pictures/pdf_file.h"
 #include "hosts/pictures/screen_files.h"
 #include "hosts/pictures/screen_picture.h"
@@ -40,7 +41,8 @@ std::optional<ScreensTarget> ParseScreensTarget(const std::string& text, std::st
 
 class ScreensWriter {
  public:
-  ScreensWriter(ScreensTarget target, PictureOptions options);
+  // `inputs`: what the run reads, which no screen's file may replace (output_targets.h).
+  ScreensWriter(ScreensTarget target, PictureOptions options, RunInputs inputs = {});
 
   // Makes the folder when it is missing. False and `error` ("cannot write screens TARGET:
   // reason") when it cannot be made or is no folder.
@@ -57,6 +59,7 @@ class ScreensWriter {
  private:
   ScreensTarget target_;
   PictureOptions options_;
+  RunInputs inputs_;
   std::vector<int64_t> times_;  // of each screen
   PdfPages pdf_;
   std::string error_;

@@ -20,6 +20,8 @@ struct AuthorOptions {
   bool extract = false;  // --extract
   bool watch = false;    // --watch
   std::string from;      // --from LABEL: runs start behind the label
+  std::string program;   // --program OUT: FILE made into a program of its own
+  std::string with;      // --with DIR: with --program, the folder it carries as drive C:
 };
 
 // The table of the options, each setting its field of `options`, which must outlive it.

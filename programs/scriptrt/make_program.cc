@@ -16,7 +16,7 @@
 #include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/native_program.h"
 #include "runtime/core/script_source.h"
-#include "tools/check/script_check.h"
+#include "programs/scriptrt/script_tools.h"
 
 namespace scriptrt {
 
@@ -81,21 +81,6 @@ bool CollectDrive(const fs::path& folder, std::vector<pc::DriveFile>& files, std
   return true;
 }
 
-// The checker's errors in the script, said as --check says them; false when there is one.
-bool FreeOfErrors(const std::string& file, const std::vector<uint8_t>& image,
-                  const fs::path& drive) {
-  rt::ProgramAssembly program = AssembleScriptrt();
-  std::error_code ec;
-  const check::CheckSetting setting{&program, drive, fs::current_path(ec)};
-  bool clean = true;
-  for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    if (finding.severity() != check::Severity::kError) continue;
-    Say(check::FormatFinding(file, finding));
-    clean = false;
-  }
-  return clean;
-}
-
 // The running executable's own part (without what a made program carries behind it).
 bool CopyExecutable(const std::string& executable, hosts::OutputFile& out, std::string& error) {
   const uint64_t size = rt::ElfImageSizeOfFile(executable);
@@ -132,20 +117,20 @@ int MakeProgramCommand(const ProgramRequest& request) {
     return kNotWritten;
   }
   const std::string& file = request.words.front();
-  rt::NativeProgram program;
+  const fs::path drive = !request.with.empty() ? fs::path(request.with) : fs::path(FolderOf(file));
+  LoadedScript loaded;
   std::string error;
-  if (!rt::LoadScriptFile(file, program.image, error)) {
+  if (!LoadScriptProgram(file, "", &drive, loaded, error)) {
+    // The checker's findings end in a line end each; a load error does not.
+    if (!error.empty() && error.back() == '\n') error.pop_back();
     Say(error);
-    return kNotWritten;
-  }
-  program.words.assign(request.words.begin() + 1, request.words.end());
-  const fs::path folder = fs::path(file).parent_path();
-  const fs::path drive = !request.with.empty() ? fs::path(request.with)
-                                               : (folder.empty() ? fs::path(".") : folder);
-  if (!FreeOfErrors(file, program.image, drive)) {
+    if (loaded.image.empty()) return kNotWritten;
     Say("scriptrt: --program " + request.out + ": not written, as the script has errors");
     return kNotWritten;
   }
+  rt::NativeProgram program;
+  program.image = loaded.image;
+  program.words.assign(request.words.begin() + 1, request.words.end());
   if (!request.with.empty()) {
     program.carries_drive = true;
     if (!CollectDrive(request.with, program.files, error)) {
