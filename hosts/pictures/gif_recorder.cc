@@ -80,6 +80,7 @@ struct GifRecorder::Encoder {
   GifFileType* gif = nullptr;
   std::string bytes;
   ColorMapObject* colours = nullptr;
+  std::vector<uint8_t> before;  // the pixels of a frame's block before it
 
   static int Output(GifFileType* gif, const GifByteType* data, int length) {
     static_cast<Encoder*>(gif->UserData)->bytes.append(reinterpret_cast<const char*>(data),
@@ -182,14 +183,24 @@ void GifRecorder::Frame(const ScreenDump& screen, int64_t micros) {
 // the field holds goes on in frames of one unchanged pixel.
 void GifRecorder::Emit(int delay) {
   GifFileType* gif = encoder_->gif;
-  CellRect cells = shown_any_ ? ChangedCells(shown_, pending_) : kWholeScreen;
+  const bool whole = !shown_any_;
+  const CellRect cells = whole ? kWholeScreen : ChangedCells(shown_, pending_);
+  int x = cells.left * kGlyphWidth, y = cells.top * kGlyphHeight;
+  int width = cells.columns * kGlyphWidth, height = cells.rows * kGlyphHeight;
+  // The block's pixels before, to trim the frame to the pixels that change.
+  std::vector<uint8_t>& before = encoder_->before;
+  before.resize(static_cast<size_t>(std::max(width * height, 0)));
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(&before[static_cast<size_t>(row * width)],
+                &canvas_.pixels[static_cast<size_t>((y + row) * kPictureWidth + x)],
+                static_cast<size_t>(width));
+  }
   DrawScreenCells(pending_, settings_.picture, cells, canvas_);
   shown_ = pending_;
   shown_any_ = true;
-  int x = cells.left * kGlyphWidth, y = cells.top * kGlyphHeight;
-  int width = cells.columns * kGlyphWidth, height = cells.rows * kGlyphHeight;
+  if (!whole) TrimToChanges(before, x, y, width, height);
   for (bool first = true; first || delay > 0; first = false) {
-    if (!first || cells.empty()) x = 0, y = 0, width = 1, height = 1;
+    if (!first || width == 0) x = 0, y = 0, width = 1, height = 1;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
@@ -209,6 +220,40 @@ void GifRecorder::Emit(int delay) {
     }
   }
   if (encoder_->bytes.size() >= kFlushBytes) Flush();
+}
+
+// Narrows the block at `x`, `y` (`before` its pixels as they were) to the pixels that
+// differ from those now on the canvas; a width of 0 when none does.
+void GifRecorder::TrimToChanges(const std::vector<uint8_t>& before, int& x, int& y, int& width,
+                                int& height) const {
+  const auto now = [&](int row) {
+    return &canvas_.pixels[static_cast<size_t>((y + row) * kPictureWidth + x)];
+  };
+  const auto was = [&](int row) { return &before[static_cast<size_t>(row * width)]; };
+  int top = 0, bottom = height;
+  while (top < bottom && std::memcmp(now(top), was(top), static_cast<size_t>(width)) == 0) ++top;
+  while (bottom > top &&
+         std::memcmp(now(bottom - 1), was(bottom - 1), static_cast<size_t>(width)) == 0) {
+    --bottom;
+  }
+  if (top == bottom) {
+    width = 0;
+    return;
+  }
+  int left = width, right = 0;
+  for (int row = top; row < bottom; ++row) {
+    const uint8_t* a = now(row);
+    const uint8_t* b = was(row);
+    int l = 0, r = width;
+    while (l < left && a[l] == b[l]) ++l;
+    while (r > std::max(right, l) && a[r - 1] == b[r - 1]) --r;
+    left = std::min(left, l);
+    right = std::max(right, r);
+  }
+  x += left;
+  y += top;
+  width = right - left;
+  height = bottom - top;
 }
 
 // After a failure the rest is dropped: the first error is the one reported.

@@ -1,6 +1,6 @@
 // Recordings of a run as animated GIF files (giflib): the screen drawn as the PNG pictures
 // draw it (screen_picture.h: the VGA font, the 16 colours, the cursor), one frame for each
-// change of the screen, each frame only the block of cells that changed since the frame
+// change of the screen, each frame only the block of pixels that changed since the frame
 // before it. Frame delays are the run's clock in hundredths of a second (virtual headless,
 // real in a terminal), counted on the whole run so that their rounding never adds up: the
 // delays of a recording sum to its length, rounded once. Idle stretches are capped as the
@@ -55,6 +55,8 @@ class GifRecorder {
 
   int64_t Recorded(int64_t micros);
   void Emit(int delay);
+  void TrimToChanges(const std::vector<uint8_t>& before, int& x, int& y, int& width,
+                     int& height) const;
   void Flush();
 
   std::string path_;

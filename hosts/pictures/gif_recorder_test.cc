@@ -1,4 +1,4 @@
-// GIF recordings read back with giflib's reader: each frame draws only the cells that
+// GIF recordings read back with giflib's reader: each frame draws only the pixels that
 // changed, the composed frames are the screens' pictures, and the delays follow the run's
 // clock without drift.
 #include "hosts/pictures/gif_recorder.h"
@@ -82,7 +82,8 @@ TEST_F(GifRecording, FramesDrawWhatChangedAndComposeTheScreens) {
   } parts[] = {
       {0, 0, kPictureWidth, kPictureHeight},
       {30 * kGlyphWidth, 10 * kGlyphHeight, 5 * kGlyphWidth, kGlyphHeight},
-      {0, 3 * kGlyphHeight, 71 * kGlyphWidth, 22 * kGlyphHeight},  // old and new cursor cells
+      // The old and the new cursor's scan lines (12 to 15 of their cells).
+      {0, 3 * kGlyphHeight + 12, 71 * kGlyphWidth, 21 * kGlyphHeight + 4},
   };
   const ScreenDump* screens[] = {&a, &b, &c};
   for (size_t i = 0; i < 3; ++i) {
