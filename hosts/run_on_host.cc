@@ -104,7 +104,7 @@ rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, Recordings* recordin
       screens->started = screens->writer.Start(screens->start_error);
       if (screens->started) {
         run.state().key_wait = [&host, &run, screens](const rt::RuntimeState&) {
-          screens->writer.Screen(CaptureScreen(run.machine()), host.NowMicros() - screens->origin);
+          screens->writer.Screen(TakeSnapshot(run.machine()), host.NowMicros() - screens->origin);
         };
       }
     }

@@ -13,10 +13,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_signals.h"
 #include "pc/cp437.h"
-
-#ifndef TEXTSTAGE_VERSION
-#define TEXTSTAGE_VERSION "0.0.0"
-#endif
+#include "textstage_version.h"
 
 namespace hosts {
 
@@ -72,7 +69,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const ProgramUsage& us
   const HostOptions& options = line.options;
   if (options.help) PrintHelp(line.name, usage);
   if (options.version && !options.help) {
-    std::printf("%s %s\n", pc::ShowableText(line.name).c_str(), TEXTSTAGE_VERSION);
+    std::printf("%s %s\n", pc::ShowableText(line.name).c_str(), textstage::kVersion);
   }
   if (options.help || options.version) return 0;
   return std::nullopt;

@@ -249,8 +249,8 @@ std::string StudiesDirectory() {
 
 // studymenu run in-process on the headless host, recorded, as
 // `studymenu --headless --record FILE --keys KEYS` runs it; the virtual time at the end.
-int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDump& final_screen,
-                        const std::vector<std::string>& more = {}) {
+int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
+                        ScreenSnapshot& final_screen, const std::vector<std::string>& more = {}) {
   const std::string studies = StudiesDirectory();
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", "1994-03-05T10:00:00",
                                     "--drive",   studies,      "--keys",  keys,
@@ -272,7 +272,7 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDum
       host, AssembleStudymenu(), std::move(config),
       {&options, "studymenu", &err, [&](pc::Machine& m, RunOutcome& run) {
          host.Finish(m);
-         final_screen = CaptureScreen(m);
+         final_screen = TakeSnapshot(m);
          return run.end;
        },
        {}});
@@ -287,7 +287,7 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
   const std::string keys =
       "wait:20s Down Down Enter wait:1s PgDn wait:1s End wait:1s Esc wait:5s a wait:2s Esc "
       "wait:5s Esc";
-  ScreenDump dump;
+  ScreenSnapshot dump;
   // The same run as a GIF too: both show the run's last screen, as its PNG does.
   const fs::path gif = fs::path(::testing::TempDir()) / "recorded_tour.gif";
   const int64_t run_micros = RecordStudymenu(keys, cast, dump, {"--record", gif.string()});
@@ -333,8 +333,8 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
     }
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(terminal.cursor_row(), dump.cursor_row);
-  EXPECT_EQ(terminal.cursor_column(), dump.cursor_column);
+  EXPECT_EQ(terminal.cursor_row(), dump.cursor.row);
+  EXPECT_EQ(terminal.cursor_column(), dump.cursor.column);
 }
 
 // The frame a GIF shows at `micros`: the last one that starts by then.
@@ -349,7 +349,7 @@ const DecodedGif::Frame& FrameAt(const DecodedGif& gif, int64_t micros) {
 }
 
 // Screens at chosen moments of the tour (the title banner as it stops, the menu, the bar
-// moved, a study, its next page, the closing screen) are the frames the GIF shows at those moments.
+// moved, a study, its next page, the closing screen) are the frames the GIF shows then.
 TEST(RecordedTour, AsAGifShowsAtEachMomentTheScreenItsDumpShows) {
   const fs::path dir = fs::path(::testing::TempDir()) / "gif_moments";
   fs::create_directories(dir);
@@ -360,7 +360,7 @@ TEST(RecordedTour, AsAGifShowsAtEachMomentTheScreenItsDumpShows) {
                            (dir / "3.png").string() + " wait:0.2s PgDn wait:0.9s dump:" +
                            (dir / "4.png").string() + " wait:0.1s Esc wait:2s Esc wait:8s dump:" +
                            (dir / "5.png").string() + " wait:1s Esc";
-  ScreenDump last;
+  ScreenSnapshot last;
   const int64_t run_micros = RecordStudymenu(keys, dir / "t.cast", last,
                                              {"--record", (dir / "t.gif").string()});
   DecodedGif gif;
@@ -377,7 +377,8 @@ TEST(RecordedTour, AsAGifShowsAtEachMomentTheScreenItsDumpShows) {
     int wrong = 0;
     for (int y = 0; y < kPictureHeight; ++y) {
       for (int x = 0; x < kPictureWidth; ++x) {
-        wrong += rgb.At(x, y) != gif.colours[frame.screen[static_cast<size_t>(y * kPictureWidth + x)]];
+        const uint8_t colour = frame.screen[static_cast<size_t>(y * kPictureWidth + x)];
+        wrong += rgb.At(x, y) != gif.colours[colour];
       }
     }
     EXPECT_EQ(wrong, 0) << "the GIF at " << moments[i] << " us is not dump " << i;

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "hosts/terminal/terminal_palette.h"
+#include "pc/display_adapter.h"
 
 namespace hosts {
 
@@ -24,15 +24,14 @@ struct DrawnCursor {
   bool operator==(const DrawnCursor&) const = default;
 };
 
-DrawnCursor CursorOf(const ScreenDump& d) {
+DrawnCursor CursorOf(const ScreenSnapshot& d) {
   DrawnCursor c;
-  c.shown = !d.cursor_hidden && d.cursor_row >= 0 && d.cursor_row < pc::kScreenRows &&
-            d.cursor_column >= 0 && d.cursor_column < pc::kScreenColumns;
+  c.shown = d.cursor.shown();
   if (!c.shown) return c;
-  c.row = d.cursor_row;
-  c.column = d.cursor_column;
-  c.start = d.shape_start;
-  c.end = d.shape_end;
+  c.row = d.cursor.row;
+  c.column = d.cursor.column;
+  c.start = d.cursor.start_line;
+  c.end = d.cursor.end_line;
   return c;
 }
 
@@ -52,7 +51,7 @@ void Include(CellRect& rect, int row, int column) {
 
 }  // namespace
 
-CellRect ChangedCells(const ScreenDump& a, const ScreenDump& b) {
+CellRect ChangedCells(const ScreenSnapshot& a, const ScreenSnapshot& b) {
   if (a.mode != b.mode) return kWholeScreen;
   CellRect rect;
   if (a.cells != b.cells) {
@@ -111,9 +110,9 @@ std::string GifError(int code) {
 ColorMapObject* VgaColourMap() {
   std::array<GifColorType, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i].Red = static_cast<GifByteType>(kVgaColours[i] >> 16);
-    colours[i].Green = static_cast<GifByteType>(kVgaColours[i] >> 8);
-    colours[i].Blue = static_cast<GifByteType>(kVgaColours[i]);
+    colours[i].Red = static_cast<GifByteType>(pc::kVgaColours[i] >> 16);
+    colours[i].Green = static_cast<GifByteType>(pc::kVgaColours[i] >> 8);
+    colours[i].Blue = static_cast<GifByteType>(pc::kVgaColours[i]);
   }
   return GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
 }
@@ -161,7 +160,7 @@ int64_t GifRecorder::Recorded(int64_t micros) {
   return recorded_us_;
 }
 
-void GifRecorder::Frame(const ScreenDump& screen, int64_t micros) {
+void GifRecorder::Frame(const ScreenSnapshot& screen, int64_t micros) {
   if (encoder_ == nullptr) return;
   if (!started_) {
     started_ = true;
@@ -185,8 +184,8 @@ void GifRecorder::Emit(int delay) {
   GifFileType* gif = encoder_->gif;
   const bool whole = !shown_any_;
   const CellRect cells = whole ? kWholeScreen : ChangedCells(shown_, pending_);
-  int x = cells.left * kGlyphWidth, y = cells.top * kGlyphHeight;
-  int width = cells.columns * kGlyphWidth, height = cells.rows * kGlyphHeight;
+  int x = cells.left * pc::kCellWidth, y = cells.top * pc::kCellHeight;
+  int width = cells.columns * pc::kCellWidth, height = cells.rows * pc::kCellHeight;
   // The block's pixels before, to trim the frame to the pixels that change.
   std::vector<uint8_t>& before = encoder_->before;
   before.resize(static_cast<size_t>(std::max(width * height, 0)));
@@ -262,7 +261,7 @@ void GifRecorder::Flush() {
   encoder_->bytes.clear();
 }
 
-bool GifRecorder::Finish(const ScreenDump& screen, int64_t micros, std::string& error) {
+bool GifRecorder::Finish(const ScreenSnapshot& screen, int64_t micros, std::string& error) {
   if (encoder_ == nullptr) return true;
   Frame(screen, micros);
   const int64_t end_cs = (Recorded(micros) + kMicrosPerHundredth / 2) / kMicrosPerHundredth;
@@ -287,13 +286,13 @@ bool GifSink::Start(int64_t micros) {
 }
 
 void GifSink::Frame(const pc::Machine& m, int64_t micros) {
-  if (recording_) recorder_.Frame(CaptureScreen(m), micros - origin_);
+  if (recording_) recorder_.Frame(TakeSnapshot(m), micros - origin_);
 }
 
 void GifSink::Last(const pc::Machine& m, int64_t micros) {
   if (!recording_) return;
   recording_ = false;
-  recorder_.Finish(CaptureScreen(m), micros - origin_, error_);
+  recorder_.Finish(TakeSnapshot(m), micros - origin_, error_);
 }
 
 }  // namespace hosts

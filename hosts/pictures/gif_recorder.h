@@ -18,7 +18,7 @@
 #include "hosts/output_file.h"
 #include "hosts/pictures/recordings.h"
 #include "hosts/pictures/screen_picture.h"
-#include "hosts/screen_dump.h"
+#include "hosts/screen_snapshot.h"
 
 namespace hosts {
 
@@ -43,10 +43,10 @@ class GifRecorder {
   bool Start(std::string& error);
   // The screen is `screen` at `micros` on the run's clock (from the start of the run). The
   // first screen starts the animation, whenever it comes.
-  void Frame(const ScreenDump& screen, int64_t micros);
+  void Frame(const ScreenSnapshot& screen, int64_t micros);
   // The run ends at `micros` showing `screen`: writes the last frames and closes the file.
   // False and `error` when any of the file could not be written.
-  bool Finish(const ScreenDump& screen, int64_t micros, std::string& error);
+  bool Finish(const ScreenSnapshot& screen, int64_t micros, std::string& error);
 
   const std::string& path() const { return path_; }
 
@@ -65,9 +65,9 @@ class GifRecorder {
   std::unique_ptr<Encoder> encoder_;
   std::string write_error_;  // the first failure, if any
   bool started_ = false;     // a first screen came
-  ScreenDump shown_;         // the screen the frames written so far end on
+  ScreenSnapshot shown_;         // the screen the frames written so far end on
   bool shown_any_ = false;
-  ScreenDump pending_;        // the latest screen, not written yet
+  ScreenSnapshot pending_;        // the latest screen, not written yet
   int64_t start_cs_ = 0;      // where the pending screen starts in the animation
   int64_t last_run_us_ = 0;   // the run's time of the last screen seen
   int64_t recorded_us_ = 0;   // that time in the recording (idle stretches capped)
@@ -94,6 +94,6 @@ class GifSink : public Recording {
 
 // The block of cells in which `a` and `b` look different (the cursor's cells where it
 // differs); empty when they look the same.
-CellRect ChangedCells(const ScreenDump& a, const ScreenDump& b);
+CellRect ChangedCells(const ScreenSnapshot& a, const ScreenSnapshot& b);
 
 }  // namespace hosts

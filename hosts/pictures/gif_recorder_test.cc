@@ -11,27 +11,27 @@
 #include <vector>
 
 #include "hosts/pictures/decoded_gif.h"
-#include "hosts/terminal/terminal_palette.h"
+#include "pc/display_adapter.h"
 
 namespace hosts {
 namespace {
 
 namespace fs = std::filesystem;
 
-ScreenDump Blank() {
-  ScreenDump d;
+ScreenSnapshot Blank() {
+  ScreenSnapshot d;
   d.mode = 3;
   for (size_t i = 0; i < d.cells.size(); i += 2) {
     d.cells[i] = ' ';
     d.cells[i + 1] = 0x07;
   }
-  d.cursor_row = 24;
-  d.shape_start = 6;
-  d.shape_end = 7;
+  d.cursor.row = 24;
+  d.cursor.start_line = 6;
+  d.cursor.end_line = 7;
   return d;
 }
 
-ScreenDump With(ScreenDump d, int row, int column, const std::string& text, uint8_t attribute) {
+ScreenSnapshot With(ScreenSnapshot d, int row, int column, const std::string& text, uint8_t attribute) {
   for (size_t i = 0; i < text.size(); ++i) {
     const size_t at = static_cast<size_t>(row * pc::kRowBytes + (column + static_cast<int>(i)) * 2);
     d.cells[at] = static_cast<uint8_t>(text[i]);
@@ -49,7 +49,7 @@ class GifRecording : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Records `screens` (each at its time), ending at `end_us` on the last of them.
-  DecodedGif Record(const std::vector<std::pair<ScreenDump, int64_t>>& screens, int64_t end_us,
+  DecodedGif Record(const std::vector<std::pair<ScreenSnapshot, int64_t>>& screens, int64_t end_us,
                     GifSettings settings = {}) {
     const std::string path = (dir_ / "r.gif").string();
     GifRecorder recorder(path, settings);
@@ -66,26 +66,26 @@ class GifRecording : public ::testing::Test {
 };
 
 TEST_F(GifRecording, FramesDrawWhatChangedAndComposeTheScreens) {
-  const ScreenDump a = With(Blank(), 0, 0, "Title", 0x1E);
-  const ScreenDump b = With(a, 10, 30, "Hello", 0x4F);
-  ScreenDump c = b;
-  c.cursor_row = 3, c.cursor_column = 70;  // only the cursor moves
+  const ScreenSnapshot a = With(Blank(), 0, 0, "Title", 0x1E);
+  const ScreenSnapshot b = With(a, 10, 30, "Hello", 0x4F);
+  ScreenSnapshot c = b;
+  c.cursor.row = 3, c.cursor.column = 70;  // only the cursor moves
   const DecodedGif gif = Record({{a, 0}, {b, 500000}, {c, 1000000}}, 2000000);
   EXPECT_EQ(gif.width, kPictureWidth);
   EXPECT_EQ(gif.height, kPictureHeight);
   ASSERT_EQ(gif.colours.size(), 16u);
-  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(gif.colours[i], kVgaColours[i]) << i;
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(gif.colours[i], pc::kVgaColours[i]) << i;
   EXPECT_TRUE(gif.loops);
   ASSERT_EQ(gif.frames.size(), 3u);
   const struct {
     int left, top, width, height;
   } parts[] = {
       {0, 0, kPictureWidth, kPictureHeight},
-      {30 * kGlyphWidth, 10 * kGlyphHeight, 5 * kGlyphWidth, kGlyphHeight},
+      {30 * pc::kCellWidth, 10 * pc::kCellHeight, 5 * pc::kCellWidth, pc::kCellHeight},
       // The old and the new cursor's scan lines (12 to 15 of their cells).
-      {0, 3 * kGlyphHeight + 12, 71 * kGlyphWidth, 21 * kGlyphHeight + 4},
+      {0, 3 * pc::kCellHeight + 12, 71 * pc::kCellWidth, 21 * pc::kCellHeight + 4},
   };
-  const ScreenDump* screens[] = {&a, &b, &c};
+  const ScreenSnapshot* screens[] = {&a, &b, &c};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(gif.frames[i].left, parts[i].left) << i;
     EXPECT_EQ(gif.frames[i].top, parts[i].top) << i;
@@ -101,8 +101,8 @@ TEST_F(GifRecording, FramesDrawWhatChangedAndComposeTheScreens) {
 // 30 changes 1/70 s apart: each delay rounds, but their sum is the run's length; changes
 // closer than the shortest delay share a frame.
 TEST_F(GifRecording, DelaysCarryTheirRoundingAndNeverGoBelowTheShortest) {
-  std::vector<std::pair<ScreenDump, int64_t>> screens;
-  ScreenDump screen = Blank();
+  std::vector<std::pair<ScreenSnapshot, int64_t>> screens;
+  ScreenSnapshot screen = Blank();
   for (int i = 0; i < 30; ++i) {
     screen = With(screen, i % 25, i, "*", 0x0E);
     screens.push_back({screen, i * 1000000 / 70});
@@ -119,8 +119,8 @@ TEST_F(GifRecording, DelaysCarryTheirRoundingAndNeverGoBelowTheShortest) {
 }
 
 TEST_F(GifRecording, IdleStretchesAreCappedAndLoopingIsAChoice) {
-  const ScreenDump a = With(Blank(), 1, 1, "a", 0x07);
-  const ScreenDump b = With(a, 2, 2, "b", 0x07);
+  const ScreenSnapshot a = With(Blank(), 1, 1, "a", 0x07);
+  const ScreenSnapshot b = With(a, 2, 2, "b", 0x07);
   GifSettings settings;
   settings.idle_limit_us = 1500000;
   settings.loop = false;
@@ -135,7 +135,7 @@ TEST_F(GifRecording, IdleStretchesAreCappedAndLoopingIsAChoice) {
 
 // A pause longer than a delay can say (655.35 s) goes on in further frames.
 TEST_F(GifRecording, ALongPauseKeepsItsLength) {
-  const ScreenDump a = With(Blank(), 0, 0, "wait", 0x07);
+  const ScreenSnapshot a = With(Blank(), 0, 0, "wait", 0x07);
   const DecodedGif gif = Record({{a, 0}, {With(a, 0, 5, "!", 0x07), 1000000000}}, 1000000000);
   EXPECT_EQ(gif.TotalDelay(), 100000);
   ASSERT_GE(gif.frames.size(), 3u);
@@ -156,18 +156,18 @@ TEST_F(GifRecording, AFileThatCannotBeWrittenIsTold) {
 }
 
 TEST(ChangedCells, CoversTheCellsThatLookDifferent) {
-  const ScreenDump a = Blank();
+  const ScreenSnapshot a = Blank();
   EXPECT_TRUE(ChangedCells(a, a).empty());
   EXPECT_EQ(ChangedCells(a, With(a, 4, 10, "xy", 7)), (CellRect{4, 10, 1, 2}));
   EXPECT_EQ(ChangedCells(With(a, 1, 2, "x", 7), With(a, 6, 70, "y", 7)), (CellRect{1, 2, 6, 69}));
-  ScreenDump hidden = a;
-  hidden.cursor_hidden = true;
+  ScreenSnapshot hidden = a;
+  hidden.cursor.hidden = true;
   EXPECT_EQ(ChangedCells(a, hidden), (CellRect{24, 0, 1, 1}));
-  ScreenDump page = a;  // another page number or border shows nothing different
+  ScreenSnapshot page = a;  // another page number or border shows nothing different
   page.page = 1;
   page.border = 4;
   EXPECT_TRUE(ChangedCells(a, page).empty());
-  ScreenDump mono = a;
+  ScreenSnapshot mono = a;
   mono.mode = 7;
   EXPECT_EQ(ChangedCells(a, mono), kWholeScreen);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "hosts/terminal/terminal_palette.h"
+#include "pc/display_adapter.h"
 
 namespace hosts {
 
@@ -18,7 +18,7 @@ constexpr size_t kObjectsPerPage = 3;  // the page, its contents, its image
 std::string VgaColourSpace() {
   std::string space = "[/Indexed /DeviceRGB 15 <";
   char hex[8];
-  for (const uint32_t colour : kVgaColours) {
+  for (const uint32_t colour : pc::kVgaColours) {
     std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(colour));
     space += hex;
   }

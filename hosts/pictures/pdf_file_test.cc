@@ -13,7 +13,7 @@
 #include <string>
 
 #include "hosts/pictures/decoded_png.h"
-#include "hosts/terminal/terminal_palette.h"
+#include "pc/display_adapter.h"
 
 namespace hosts {
 namespace {
@@ -78,7 +78,7 @@ TEST(PdfPages, PopplerReadsOnePageAPictureAndRendersItExactly) {
     int wrong = 0;
     for (int y = 0; y < kPictureHeight; ++y) {
       for (int x = 0; x < kPictureWidth; ++x) {
-        wrong += rgb.At(x, y) != kVgaColours[expected.At(x, y)];
+        wrong += rgb.At(x, y) != pc::kVgaColours[expected.At(x, y)];
       }
     }
     EXPECT_EQ(wrong, 0) << "page " << page;

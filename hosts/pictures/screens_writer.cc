@@ -185,7 +185,7 @@ bool ScreensWriter::Start(std::string& error) {
   return true;
 }
 
-void ScreensWriter::Screen(const ScreenDump& screen, int64_t micros) {
+void ScreensWriter::Screen(const ScreenSnapshot& screen, int64_t micros) {
   times_.push_back(micros);
   if (target_.form == ScreensTarget::Form::kPdf) {
     pdf_.Add(DrawScreen(screen, options_));

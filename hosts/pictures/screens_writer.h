@@ -49,7 +49,7 @@ class ScreensWriter {
   bool Start(std::string& error);
   // The program begins to wait for a key showing `screen`, at `micros` on the run's clock.
   // A file that cannot be written is told at Finish; the screens after it still are.
-  void Screen(const ScreenDump& screen, int64_t micros);
+  void Screen(const ScreenSnapshot& screen, int64_t micros);
   // Writes index.html or the PDF. False and `error` (the first failure of the run) when any
   // file could not be written.
   bool Finish(std::string& error);

@@ -70,8 +70,8 @@ class ScreensFiles : public ::testing::Test {
   fs::path dir_;
 };
 
-ScreenDump Screen(char c) {
-  ScreenDump d;
+ScreenSnapshot Screen(char c) {
+  ScreenSnapshot d;
   d.mode = 3;
   for (size_t i = 0; i < d.cells.size(); i += 2) {
     d.cells[i] = static_cast<uint8_t>(c);

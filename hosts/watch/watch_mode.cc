@@ -92,7 +92,7 @@ void ShowProblem(pc::Machine& m, const std::string& file, const std::string& pro
     }
     start = end + 1;
   }
-  rt::platform::SetCursorShape(m, kHiddenCursor);
+  rt::platform::SetCursorShape(m, pc::kHiddenCursorShape);
 }
 
 // "2 warnings, the first at line 4: what" from lines of "FILE:LINE:COL: warning: what".
