@@ -111,8 +111,8 @@ run_studymenu() {
   exec ../../../build-release/programs/studymenu/studymenu "$@"
 }
 
-# After link-time optimisation each program still holds exactly its modules, and none
-# sets up iostream; the Debian package is made from these programs, unpacked and run.
+# After link-time optimisation each program still holds exactly its modules and none sets
+# up iostream; the Debian package is made from these programs, unpacked and run.
 check_release() {
   echo "=== build-release"
   build_release || return 1

@@ -16,6 +16,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/watch/file_watch.h"
 #include "pc/cp437.h"
+#include "pc/display_adapter.h"
 #include "pc/text_page.h"
 #include "runtime/core/platform.h"
 
@@ -32,16 +33,12 @@ constexpr int kExitWrongOption = 2;
 constexpr uint8_t kNoteAttribute = 0x70;     // black on light grey
 constexpr uint8_t kHeadingAttribute = 0x4F;  // white on red
 constexpr uint8_t kTextAttribute = 0x07;
-constexpr uint16_t kHiddenCursor = 0x2000;
 // A save's steps come closer together than this; the file is read once they are done.
 constexpr int64_t kSettleMicros = 50000;
 // A file that keeps changing is read this long after the first change all the same.
 constexpr int64_t kMostSettleMicros = 1000000;
 
 constexpr const char* kHint = " - saving it runs it again; Ctrl-\\ leaves";
-
-// The text page the PC shows: all that watch mode writes on the screen goes here.
-std::span<uint8_t> ShownPage(pc::Machine& m) { return m.ActivePage(); }
 
 // UTF-8 text as code page 437 bytes; what the code page lacks shows as '?'.
 std::string Cp437(const std::string& text) {
@@ -71,13 +68,13 @@ void PutRow(std::span<uint8_t> page, int row, const std::string& bytes, uint8_t 
 }
 
 void PutNote(pc::Machine& m, const std::string& note) {
-  PutRow(ShownPage(m), pc::kScreenRows - 1, Cp437(" " + note), kNoteAttribute);
+  PutRow(m.ActivePage(), pc::kScreenRows - 1, Cp437(" " + note), kNoteAttribute);
 }
 
 // What is wrong with the file, on a cleared screen: a heading, then the lines of `problem`,
 // each wrapped at 80 columns, as many as the rows above the note hold.
 void ShowProblem(pc::Machine& m, const std::string& file, const std::string& problem) {
-  const std::span<uint8_t> page = ShownPage(m);
+  const std::span<uint8_t> page = m.ActivePage();
   for (int row = 0; row < pc::kScreenRows; ++row) PutRow(page, row, "", kTextAttribute);
   PutRow(page, 0, Cp437(" " + file + " does not run:"), kHeadingAttribute);
   int row = 2;
