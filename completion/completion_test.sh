@@ -72,6 +72,7 @@ expect "tours" scriptrt --program x --with to
 expect "menu.png menu.script" studymenu --dump men
 expect "shots tours" scriptrt --drive ''
 expect "16 256 8 direct" scriptrt --colors ''
+expect "click motion off" studymenu --mouse ''
 expect "--charset=auto" diskintro --charset=au
 expect "auto" diskintro --charset = au
 expect "ascii auto utf8" diskintro --charset = ''

@@ -22,6 +22,12 @@ struct ClockStart {
   int64_t time_us = 0;  // microseconds since midnight
 };
 
+// --mouse: how the mouse works. kClick: the pointer is the user's own (a terminal's, a web
+// page's): the host takes buttons and the wheel, a press on a menu item chooses it, and
+// pointer travel does nothing. kMotion: the PC's push-to-move mouse, whose travel types
+// arrow keys. kOff: no mouse driver (--no-mouse).
+enum class MouseMode : uint8_t { kClick, kMotion, kOff };
+
 struct HostOptions {
   bool headless = false;
   std::string keys;                       // --keys SCRIPT
@@ -30,7 +36,7 @@ struct HostOptions {
   std::optional<std::string> clock;       // --clock YYYY-MM-DDTHH:MM:SS
   std::optional<ClockStart> clock_start;  // --clock, read
   bool mono = false;
-  bool no_mouse = false;
+  std::optional<MouseMode> mouse;  // --mouse, --no-mouse; nothing: the host's own default
   unsigned memory_kb = pc::kMaxMemoryKb;
   std::string drive;  // --drive DIR; empty: the program's default (run_program.h)
   int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
@@ -74,9 +80,13 @@ struct ProgramOptions {
 // --dump and --record keep each file they name. False
 // and `error` set (one line naming the option) for a wrong option: an unknown one, a
 // missing or bad value (--memory outside 64..640, a --clock that is no valid moment, a bad
-// --keys token).
+// --keys token), a click:ROW,COL token without --mouse click.
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error,
                       const ProgramOptions* own = nullptr);
+
+// The --mouse choice, else the host's default: motion headless (where every recorded run
+// was made with it), click in a terminal and on a web page.
+MouseMode MouseModeOf(const HostOptions& options);
 
 // Reads "YYYY-MM-DDTHH:MM:SS" strictly: a real date of the years DOS keeps (1980 to 2099)
 // and a time of day. Nothing when it is not one.

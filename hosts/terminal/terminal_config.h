@@ -19,6 +19,9 @@ enum class CharsetChoice : uint8_t { kAuto, kUtf8, kAscii };
 struct TerminalConfig {
   RenderOptions render;
   bool mouse = true;                 // ask the terminal for mouse reports
+  // With `mouse`: the PC's push-to-move mouse, moved by the pointer's travel (motion
+  // reports too); else the pointer is the user's own, placed where the user clicks.
+  bool mouse_motion = false;
   std::optional<ColourDepth> depth;  // forced; else terminfo's, or COLORTERM's direct colour
   CharsetChoice charset = CharsetChoice::kUtf8;
   // Standard output takes a dump or recording of the run ("-"): DOS's standard output then

@@ -49,6 +49,9 @@ class TerminalScreen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   int input_fd() const { return fd_; }
+  const TerminalConfig& config() const { return config_; }
+  // The shell's suspend character (Ctrl-Z unless stty changed it); nothing when it has none.
+  std::optional<char> suspend_character() const;
   const TerminalCaps& caps() const { return caps_; }
   ColourDepth depth() const { return composer_->options().depth; }
   Charset charset() const { return composer_->options().charset; }
