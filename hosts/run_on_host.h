@@ -66,7 +66,7 @@ struct RunSettings {
   // ended in the end. Without it the host is finished and the messages said.
   After after;
   // What the run reads, which no screen of --screens may replace.
-  RunInputs inputs;
+  RunInputs inputs{};
 };
 
 // Runs `program` on a fresh PC made from `config` on `host`: attaches the host, starts the

@@ -82,8 +82,8 @@ struct GifRecorder::Encoder {
   std::vector<uint8_t> before;  // the pixels of a frame's block before it
 
   static int Output(GifFileType* gif, const GifByteType* data, int length) {
-    static_cast<Encoder*>(gif->UserData)->bytes.append(reinterpret_cast<const char*>(data),
-                                                       static_cast<size_t>(length));
+    static_cast<Encoder*>(gif->UserData)
+        ->bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     return length;
   }
 

@@ -65,13 +65,13 @@ class GifRecorder {
   std::unique_ptr<Encoder> encoder_;
   std::string write_error_;  // the first failure, if any
   bool started_ = false;     // a first screen came
-  ScreenSnapshot shown_;         // the screen the frames written so far end on
+  ScreenSnapshot shown_;     // the screen the frames written so far end on
   bool shown_any_ = false;
-  ScreenSnapshot pending_;        // the latest screen, not written yet
-  int64_t start_cs_ = 0;      // where the pending screen starts in the animation
-  int64_t last_run_us_ = 0;   // the run's time of the last screen seen
-  int64_t recorded_us_ = 0;   // that time in the recording (idle stretches capped)
-  ScreenPicture canvas_;      // the picture the frames written so far compose
+  ScreenSnapshot pending_;   // the latest screen, not written yet
+  int64_t start_cs_ = 0;     // where the pending screen starts in the animation
+  int64_t last_run_us_ = 0;  // the run's time of the last screen seen
+  int64_t recorded_us_ = 0;  // that time in the recording (idle stretches capped)
+  ScreenPicture canvas_;     // the picture the frames written so far compose
 };
 
 // The GIF recording of a run as one of its recordings (recordings.h): the frames its host

@@ -31,7 +31,8 @@ ScreenSnapshot Blank() {
   return d;
 }
 
-ScreenSnapshot With(ScreenSnapshot d, int row, int column, const std::string& text, uint8_t attribute) {
+ScreenSnapshot With(ScreenSnapshot d, int row, int column, const std::string& text,
+                    uint8_t attribute) {
   for (size_t i = 0; i < text.size(); ++i) {
     const size_t at = static_cast<size_t>(row * pc::kRowBytes + (column + static_cast<int>(i)) * 2);
     d.cells[at] = static_cast<uint8_t>(text[i]);

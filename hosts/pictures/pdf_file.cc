@@ -71,8 +71,8 @@ void PdfPages::Add(const ScreenPicture& picture) {
   const size_t contents = page + 1, image = page + 2;
   const std::string width = std::to_string(kPictureWidth);
   const std::string height = std::to_string(kPictureHeight);
-  Object(page, "<< /Type /Page /Parent " + Reference(kPageTree) + " /MediaBox [0 0 " + width +
-                   " " + height + "] /Resources << /XObject << /Screen " + Reference(image) +
+  Object(page, "<< /Type /Page /Parent " + Reference(kPageTree) + " /MediaBox [0 0 " + width + " " +
+                   height + "] /Resources << /XObject << /Screen " + Reference(image) +
                    " >> >> /Contents " + Reference(contents) + " >>");
   // The image is drawn a hundredth of a point short of the page, centred: poppler's
   // renderer rounds an image that exactly covers whole pixels up by one pixel and resamples
@@ -82,10 +82,11 @@ void PdfPages::Add(const ScreenPicture& picture) {
                            std::to_string(kPictureHeight - 1) + ".99 0.005 0.005 cm /Screen Do Q";
   Object(contents, "<< /Length " + std::to_string(draw.size()) + " >>", &draw);
   const std::string pixels = Deflated(Packed(picture));
-  Object(image, "<< /Type /XObject /Subtype /Image /Width " + width + " /Height " + height +
-                    " /ColorSpace " + VgaColourSpace() +
-                    " /BitsPerComponent 4 /Filter /FlateDecode /Length " +
-                    std::to_string(pixels.size()) + " >>",
+  Object(image,
+         "<< /Type /XObject /Subtype /Image /Width " + width + " /Height " + height +
+             " /ColorSpace " + VgaColourSpace() +
+             " /BitsPerComponent 4 /Filter /FlateDecode /Length " + std::to_string(pixels.size()) +
+             " >>",
          &pixels);
   ++pages_;
 }
@@ -96,8 +97,8 @@ std::string PdfPages::Finish() const {
   for (size_t i = 0; i < pages_; ++i) {
     kids += (i == 0 ? "" : " ") + Reference(kPageTree + 1 + i * kObjectsPerPage);
   }
-  whole.Object(kPageTree, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                              std::to_string(pages_) + " >>");
+  whole.Object(kPageTree,
+               "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_) + " >>");
   whole.Object(kCatalogue, "<< /Type /Catalog /Pages " + Reference(kPageTree) + " >>");
   const size_t xref = whole.body_.size();
   std::string out = std::move(whole.body_);

@@ -25,7 +25,7 @@ class PdfPages {
   // Appends object `number` with `dictionary` and, when given, the stream `data`.
   void Object(size_t number, const std::string& dictionary, const std::string* data = nullptr);
 
-  std::string body_;               // the header and the objects written so far
+  std::string body_;                         // the header and the objects written so far
   std::vector<size_t> offsets_ = {0, 0, 0};  // by object number; 1 and 2 come last
   size_t pages_ = 0;
 };

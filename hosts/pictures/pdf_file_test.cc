@@ -31,7 +31,9 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-bool HavePoppler() { return std::system("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null") == 0; }
+bool HavePoppler() {
+  return std::system("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null") == 0;
+}
 
 ScreenPicture Stripes(int phase) {
   ScreenPicture picture;

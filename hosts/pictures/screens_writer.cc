@@ -97,11 +97,20 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -231,16 +240,15 @@ std::string ScreensIndexPage(const ScreensTarget& target, const std::vector<int6
       "img,iframe{display:block;border:0;width:720px;height:400px;background:#000}\n"
       "iframe{width:760px;height:440px}\n"
       "</style></head><body>\n<h1>Screens of a run</h1>\n<p>" +
-      std::to_string(times.size()) +
-      (times.size() == 1 ? " screen" : " screens") +
+      std::to_string(times.size()) + (times.size() == 1 ? " screen" : " screens") +
       ", each as the program began to wait for a key, with its time on the run's clock.</p>\n";
   for (size_t i = 0; i < times.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     const std::string name = target.FileName(number);
     const std::string url = Escaped(Url(name));
     const std::string caption = "Screen " + std::to_string(number) + " at " + Clock(times[i]);
-    page += "<figure id=\"s" + std::to_string(number) + "\"><figcaption>" + caption + " (<a href=\"" +
-            url + "\">" + Escaped(pc::ShowableText(name)) + "</a>)</figcaption>\n";
+    page += "<figure id=\"s" + std::to_string(number) + "\"><figcaption>" + caption +
+            " (<a href=\"" + url + "\">" + Escaped(pc::ShowableText(name)) + "</a>)</figcaption>\n";
     switch (target.format) {
       case ScreenFileFormat::kPng:
         page += "<img src=\"" + url + "\" width=\"720\" height=\"400\" alt=\"" + caption + "\">\n";

@@ -24,8 +24,8 @@ namespace hosts {
 struct ScreensTarget {
   enum class Form : uint8_t { kPdf, kPattern, kFolder };
   Form form = Form::kFolder;
-  std::string pdf;     // kPdf: the file
-  std::string folder;  // kPattern, kFolder: the folder of the files and of index.html
+  std::string pdf;             // kPdf: the file
+  std::string folder;          // kPattern, kFolder: the folder of the files and of index.html
   std::string prefix, suffix;  // a screen's name: prefix, its number, suffix
   int width = 0;               // the number's digits, zero-padded (0: as they come)
   ScreenFileFormat format = ScreenFileFormat::kPng;

@@ -108,8 +108,8 @@ TEST_F(ScreensFiles, AFolderIsMadeOnlyWhereItCanBe) {
   EXPECT_EQ(error, "cannot write screens " + file.string() + ": not a folder");
   ScreensWriter deep(*ParseScreensTarget((dir_ / "a" / "b").string(), error), {});
   EXPECT_FALSE(deep.Start(error));
-  EXPECT_EQ(error, "cannot write screens " + (dir_ / "a" / "b").string() +
-                       ": No such file or directory");
+  EXPECT_EQ(error,
+            "cannot write screens " + (dir_ / "a" / "b").string() + ": No such file or directory");
 }
 
 TEST_F(ScreensFiles, APdfHasAPageAScreen) {

@@ -13,10 +13,10 @@
 #include "hosts/output_targets.h"
 #include "pc/cp437.h"
 #include "pc/drive.h"
+#include "programs/scriptrt/script_tools.h"
 #include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/native_program.h"
 #include "runtime/core/script_source.h"
-#include "programs/scriptrt/script_tools.h"
 
 namespace scriptrt {
 

@@ -64,8 +64,8 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
 bool ReadAt(int fd, uint64_t offset, std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n = pread(fd, out.data() + done, out.size() - done,
-                            static_cast<off_t>(offset + done));
+    const ssize_t n =
+        pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -101,9 +101,9 @@ bool ReadRecords(std::span<const uint8_t> part, NativeProgram& program, std::str
         return false;
       }
       const size_t name = static_cast<size_t>(GetLittle(body, 0, 2));
-      program.files.push_back({std::string(reinterpret_cast<const char*>(body.data() + 2), name),
-                               std::vector<uint8_t>(body.begin() + 2 + static_cast<long>(name),
-                                                    body.end())});
+      program.files.push_back(
+          {std::string(reinterpret_cast<const char*>(body.data() + 2), name),
+           std::vector<uint8_t>(body.begin() + 2 + static_cast<long>(name), body.end())});
     } else {
       what = "a record of an unknown kind";
       return false;
@@ -155,7 +155,12 @@ uint64_t ElfImageSize(int fd, uint64_t file_size) {
   std::array<uint8_t, kHeaderBytes> h{};
   if (file_size < kHeaderBytes || !ReadAt(fd, 0, h)) return 0;
   // 64-bit, little-endian, version 1.
-  if (std::memcmp(h.data(), "\x7F" "ELF", 4) != 0 || h[4] != 2 || h[5] != 1 || h[6] != 1) return 0;
+  if (std::memcmp(h.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      h[4] != 2 || h[5] != 1 || h[6] != 1)
+    return 0;
   const uint64_t phoff = GetLittle(h, 32, 8), shoff = GetLittle(h, 40, 8);
   const uint64_t phentsize = GetLittle(h, 54, 2), phnum = GetLittle(h, 56, 2);
   const uint64_t shentsize = GetLittle(h, 58, 2), shnum = GetLittle(h, 60, 2);
@@ -191,7 +196,11 @@ NativeProgramKind ReadNativeProgram(int fd, const std::string& name, NativeProgr
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return NativeProgramKind::kNotElf;
   const uint64_t size = static_cast<uint64_t>(status.st_size);
   std::array<uint8_t, 4> magic{};
-  if (size < magic.size() || !ReadAt(fd, 0, magic) || std::memcmp(magic.data(), "\x7F" "ELF", 4) != 0) {
+  if (size < magic.size() || !ReadAt(fd, 0, magic) ||
+      std::memcmp(magic.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0) {
     return NativeProgramKind::kNotElf;
   }
   const uint64_t image = ElfImageSize(fd, size);
@@ -239,8 +248,9 @@ uint64_t ElfImageSizeOfFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return 0;
   struct stat status {};
-  const uint64_t size =
-      fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ElfImageSize(fd, static_cast<uint64_t>(status.st_size)) : 0;
+  const uint64_t size = fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                            ? ElfImageSize(fd, static_cast<uint64_t>(status.st_size))
+                            : 0;
   close(fd);
   return size;
 }

@@ -31,7 +31,8 @@ class NativeProgramFile : public ::testing::Test {
   std::string Write(const std::string& name, const Bytes& bytes) {
     const fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
 
@@ -89,7 +90,9 @@ TEST_F(NativeProgramFile, WhatARuntimeCarriesComesBackWhole) {
 TEST_F(NativeProgramFile, ADamagedOrCutProgramIsRefused) {
   const Bytes made = Made(Sample());
   const size_t part = made.size() - runtime_.size();
-  const auto cut = [&made](size_t bytes) { return Bytes(made.begin(), made.end() - static_cast<long>(bytes)); };
+  const auto cut = [&made](size_t bytes) {
+    return Bytes(made.begin(), made.end() - static_cast<long>(bytes));
+  };
   const auto flipped = [&made](size_t at) {
     Bytes b = made;
     b[at] ^= 0x10;
@@ -104,7 +107,8 @@ TEST_F(NativeProgramFile, ADamagedOrCutProgramIsRefused) {
   } cases[] = {
       {"cut1", cut(1), "its end is missing (the file was cut short)"},
       {"cuthalf", cut(part / 2), "its end is missing (the file was cut short)"},
-      {"length", flipped(made.size() - 20), "the length of its script part does not match the file"},
+      {"length", flipped(made.size() - 20),
+       "the length of its script part does not match the file"},
       {"crc", flipped(runtime_.size() + 20), "its script part does not match its check sum"},
       {"marker", flipped(runtime_.size() + 2), "its executable is followed by unknown bytes"},
       {"unknown", unknown, "its executable is followed by unknown bytes"},
