@@ -41,6 +41,11 @@ class MouseTracker {
   bool left_down_ = false;
 };
 
+// The key strings the decoder matches: `terminfo_keys` (an entry's, TerminalCaps::keys)
+// and the usual xterm forms in either cursor-key mode, with their modified forms, longest
+// first, the entry's own before the xterm forms of the same length.
+std::vector<KeyString> KeyTable(std::vector<KeyString> terminfo_keys);
+
 class KeyDecoder {
  public:
   explicit KeyDecoder(const TerminalCaps& caps, bool users_pointer = false);
@@ -58,7 +63,9 @@ class KeyDecoder {
  private:
   enum class Step { kDone, kWait };
   Step DecodeOne(bool final, std::deque<InputEvent>& out);
+  Step DecodeUtf8(bool final, std::deque<InputEvent>& out);
   Step DecodeEscape(bool final, std::deque<InputEvent>& out);
+  std::optional<Step> SkipControlSequence(bool final);
   Step DecodeSgrMouse(bool final, std::deque<InputEvent>& out);
   Step DecodeX10Mouse(bool final, std::deque<InputEvent>& out);
   void Key(std::optional<uint16_t> key, std::deque<InputEvent>& out);
