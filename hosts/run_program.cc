@@ -93,7 +93,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const ProgramUsage& us
 }
 
 int RunProgram(const CommandLine& line, const ProgramLoader& loader,
-               const DefaultDrive& default_drive) {
+               const DefaultDrive& default_drive, const CarriedDrive& carried) {
   HostOptions options = line.options;
   std::string name = line.name;
   rt::ProgramAssembly program;
@@ -113,17 +113,20 @@ int RunProgram(const CommandLine& line, const ProgramLoader& loader,
     return kExitWrongOption;
   }
   pc::MachineConfig config;
+  const RunInputs inputs{program.script_file, executable.string(), DriveOf(options, folder)};
   if (!MakeMachineConfig(options, options.words, executable, config, error, folder) ||
-      !CheckOutputTargets(
-          options, {program.script_file, executable.string(), DriveOf(options, folder)}, error)) {
+      !CheckOutputTargets(options, inputs, error)) {
     Complain(name + ": " + error);
     return kExitWrongOption;
+  }
+  if (options.drive.empty() && carried) {
+    if (std::unique_ptr<pc::Drive> drive = carried()) config.drive = std::move(drive);
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
   if (host == nullptr) return kExitNoTerminal;
   HeldStderr err(host->stderr_is_screen());
   const int status =
-      RunOnHost(*host, program, std::move(config), {&options, name, &err, {}}).status();
+      RunOnHost(*host, program, std::move(config), {&options, name, &err, {}, inputs}).status();
   const int signal_number = host->ending_signal();
   host.reset();
   if (signal_number != 0) {

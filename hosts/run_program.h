@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "hosts/host_options.h"
 #include "hosts/web/web_export.h"
+#include "pc/drive.h"
 #include "runtime/core/runtime_state.h"
 
 namespace hosts {
@@ -39,6 +41,11 @@ struct ProgramUsage {
 // loaded; nothing (or an empty path) leaves it the current directory.
 using DefaultDrive = std::function<std::string()>;
 
+// Drive C: that the program carries with it (a program made by scriptrt --program), asked
+// once the program is loaded: it stands in for the host folder unless --drive names one;
+// nothing (or null) when the program carries none.
+using CarriedDrive = std::function<std::unique_ptr<pc::Drive>()>;
+
 // The command line, read.
 struct CommandLine {
   const ProgramUsage* usage = nullptr;  // what ReadCommandLine was given
@@ -59,7 +66,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const ProgramUsage& us
 // could not be written, 2 when the program or its PC cannot be made, 1 when a terminal is
 // needed and there is none. A run ended by a signal ends the process by it.
 int RunProgram(const CommandLine& line, const ProgramLoader& loader,
-               const DefaultDrive& default_drive = {});
+               const DefaultDrive& default_drive = {}, const CarriedDrive& carried = {});
 
 // ReadCommandLine, then RunProgram.
 int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {},

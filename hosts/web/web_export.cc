@@ -58,15 +58,17 @@ constexpr uintmax_t kMaxDriveBytes = uintmax_t{32} << 20;
   const std::pair<bool, const char*> kRefused[] = {
       {o.headless, "--headless"},
       {!o.keys.empty(), "--keys"},
-      {!o.dump_file.empty(), "--dump"},
+      {!o.dump_files.empty(), "--dump"},
       {o.clock.has_value(), "--clock"},
       {o.max_busy_lines != kDefaultMaxBusyLines, "--max-busy-lines"},
       {o.trace, "--trace"},
       {o.warn, "--warn"},
       {o.colors.has_value(), "--colors"},
       {o.charset != CharsetChoice::kAuto, "--charset"},
-      {!o.record_file.empty(), "--record"},
+      {!o.record_files.empty(), "--record"},
       {o.idle_time_limit_us != 0, "--idle-time-limit"},
+      {o.no_loop, "--no-loop"},
+      {!o.screens.empty(), "--screens"},
   };
   for (const auto& [given, name] : kRefused) {
     if (given) return std::string(name);

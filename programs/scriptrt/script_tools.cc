@@ -49,10 +49,11 @@ bool LoadFile(const hosts::HostOptions& options, const char* option, std::vector
 bool LoadScriptProgram(const std::string& file, const std::string& from,
                        const fs::path* check_drive, LoadedScript& loaded, std::string& error) {
   rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
-  if (!rt::LoadScriptFile(file, loaded.image, error, &kind)) return false;
+  if (!rt::LoadScriptFile(file, loaded.image, error, &kind, &loaded.native)) return false;
+  loaded.is_native = kind == rt::ScriptFileKind::kNativeProgram;
   loaded.program = AssembleScriptrt();
   rt::AttachScript(loaded.program, loaded.image);
-  if (kind == rt::ScriptFileKind::kProgramFile) loaded.program.program_file = file;
+  if (kind != rt::ScriptFileKind::kSource) loaded.program.program_file = file;
   loaded.program.script_file = file;
   if (check_drive != nullptr) {
     for (const check::Finding& finding : Findings(loaded.image, loaded.program, *check_drive)) {

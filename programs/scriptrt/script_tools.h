@@ -10,6 +10,7 @@
 
 #include "hosts/run_program.h"
 #include "programs/scriptrt/author_options.h"
+#include "runtime/core/native_program.h"
 #include "runtime/core/runtime_state.h"
 
 namespace scriptrt {
@@ -23,6 +24,8 @@ inline constexpr int kStatusNotLoaded = 2;
 struct LoadedScript {
   std::vector<uint8_t> image;
   rt::ProgramAssembly program;
+  rt::NativeProgram native;  // all a program made by --program carries, when it is one
+  bool is_native = false;
 };
 
 // Loads `file` into `loaded`: the full assembly with its script, the program file as the
