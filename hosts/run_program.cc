@@ -62,6 +62,7 @@ int ExportPage(const HostOptions& options, const ProgramUsage& usage, const std:
   WebExport page{name, &program, executable, drive, usage.web_whole_drive, {}, {}};
   if (usage.web_page != nullptr) page.page_template = usage.web_page();
   if (usage.script_files != nullptr) page.script_files = usage.script_files(program.image);
+  if (options.drive.empty()) page.carried_files = usage.carried_files;
   std::string error;
   if (!CheckOutputTargets(options, {program.script_file, executable.string(), drive}, error)) {
     Complain(name + ": " + error);

@@ -13,6 +13,7 @@
 #include "hosts/host_options.h"
 #include "hosts/web/web_export.h"
 #include "pc/drive.h"
+#include "pc/files_drive.h"
 #include "runtime/core/runtime_state.h"
 
 namespace hosts {
@@ -35,6 +36,8 @@ struct ProgramUsage {
   std::string_view (*web_page)() = nullptr;
   bool web_whole_drive = false;
   std::vector<PageScriptFile> (*script_files)(std::span<const uint8_t> image) = nullptr;
+  // The files of the drive the program carries, which its page carries too; null: none.
+  const std::vector<pc::DriveFile>* carried_files = nullptr;
 };
 
 // The host folder that is drive C: when --drive names none, asked once the program is
@@ -49,7 +52,7 @@ using CarriedDrive = std::function<std::unique_ptr<pc::Drive>()>;
 // The command line, read.
 struct CommandLine {
   const ProgramUsage* usage = nullptr;  // what ReadCommandLine was given
-  std::string name;  // the program's name in messages: argv[0]'s file name
+  std::string name;                     // the program's name in messages: argv[0]'s file name
   const char* argv0 = nullptr;
   HostOptions options;  // with the program's words
 };

@@ -10,7 +10,6 @@
 // here too, finds its script, and runs it as a program of its own (own_program.h).
 #include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,20 +21,6 @@
 #include "programs/scriptrt/make_program.h"
 #include "programs/scriptrt/own_program.h"
 #include "programs/scriptrt/script_tools.h"
-#include "tools/check/script_files.h"
-
-namespace {
-
-// The files the script opens by name, for --web.
-std::vector<hosts::PageScriptFile> ScriptFiles(std::span<const uint8_t> image) {
-  std::vector<hosts::PageScriptFile> files;
-  for (const check::ScriptFile& f : check::FilesOfScript(image)) {
-    files.push_back({f.name, f.computed, f.place.line, f.place.column});
-  }
-  return files;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (const std::optional<int> status = scriptrt::RunOwnProgram(argc, argv)) return *status;
@@ -51,13 +36,17 @@ int main(int argc, char** argv) {
       &own,
       hosts::WebPageTemplate,
       false,
-      ScriptFiles};
+      scriptrt::PageScriptFiles};
   hosts::CommandLine line;
   if (const std::optional<int> status = hosts::ReadCommandLine(argc, argv, usage, line)) {
     return *status;
   }
   // --web writes the page of the program the run would run, whatever else is asked.
   if (line.options.web_file.empty()) {
+    if (author.program.empty() && !line.options.with_folders.empty()) {
+      std::fprintf(stderr, "scriptrt: --with goes with --program or --web\n");
+      return scriptrt::kStatusNotLoaded;
+    }
     if (author.check || author.strict || author.format != scriptrt::CheckFormat::kGnu) {
       return scriptrt::CheckCommand(line.options, author);
     }
@@ -72,10 +61,6 @@ int main(int argc, char** argv) {
           {author.program, line.options.words,
            line.options.with_folders.empty() ? std::string() : line.options.with_folders.front(),
            hosts::ExecutableOf({}, line.argv0).string()});
-    }
-    if (!line.options.with_folders.empty()) {
-      std::fprintf(stderr, "scriptrt: --with goes with --program or --web\n");
-      return scriptrt::kStatusNotLoaded;
     }
   }
   // The script file is the first word; the image stays in `loaded` for the run.

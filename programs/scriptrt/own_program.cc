@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "hosts/run_program.h"
+#include "hosts/web/web_page_template.h"
 #include "pc/cp437.h"
 #include "pc/files_drive.h"
+#include "programs/scriptrt/script_tools.h"
 #include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/native_program.h"
 
@@ -41,11 +43,19 @@ std::optional<int> RunOwnProgram(int argc, char** argv) {
     return kDamagedStatus;
   }
   if (kind != rt::NativeProgramKind::kProgram) return std::nullopt;
+  // --web exports the program as scriptrt exports a script: its page carries the drive the
+  // program carries, or else the files the script opens.
   const hosts::ProgramUsage usage{
-      "a presentation for the PC text screen, made with scriptrt --program", "[WORDS...]",
+      "a presentation for the PC text screen, made with scriptrt --program",
+      "[WORDS...]",
       "The WORDS are the program's command line (without any, it runs with those it\n"
       "was made with). Drive C: is the folder it carries, or else the current\n"
-      "directory, unless --drive names another."};
+      "directory, unless --drive names another.",
+      nullptr,
+      hosts::WebPageTemplate,
+      false,
+      PageScriptFiles,
+      carried.carries_drive ? &carried.files : nullptr};
   hosts::CommandLine line;
   if (const std::optional<int> status = hosts::ReadCommandLine(argc, argv, usage, line)) {
     return *status;

@@ -11,6 +11,7 @@
 #include "runtime/core/branch.h"
 #include "runtime/core/script_source.h"
 #include "tools/check/script_check.h"
+#include "tools/check/script_files.h"
 
 namespace scriptrt {
 namespace {
@@ -69,6 +70,14 @@ bool LoadScriptProgram(const std::string& file, const std::string& from,
 std::string FolderOf(const std::string& file) {
   const fs::path folder = fs::path(file).parent_path();
   return folder.empty() ? std::string(".") : folder.string();
+}
+
+std::vector<hosts::PageScriptFile> PageScriptFiles(std::span<const uint8_t> image) {
+  std::vector<hosts::PageScriptFile> files;
+  for (const check::ScriptFile& f : check::FilesOfScript(image)) {
+    files.push_back({f.name, f.computed, f.place.line, f.place.column});
+  }
+  return files;
 }
 
 int CheckCommand(const hosts::HostOptions& options, const AuthorOptions& author) {

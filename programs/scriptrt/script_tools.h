@@ -40,6 +40,9 @@ bool LoadScriptProgram(const std::string& file, const std::string& from,
 // The folder that holds `file`: drive C: of a run of it when no --drive is given.
 std::string FolderOf(const std::string& file);
 
+// The files the script opens by name, for --web.
+std::vector<hosts::PageScriptFile> PageScriptFiles(std::span<const uint8_t> image);
+
 // --check FILE: the findings on standard error, or with --format json one JSON object a line
 // on standard output; 0 without errors (and, with --strict, without warnings), 1 otherwise,
 // 2 when FILE does not load or the findings cannot be written.

@@ -91,6 +91,25 @@ SCRIPT
 grep -q "outside" "$out/sealed.dump" && fail "the carried drive showed a file outside it"
 grep -q "inside" "$out/sealed.dump" || fail "the carried drive lacks its own file"
 
+# A made program exports its own page as scriptrt exports a script (where the build carries
+# the player): the page carries the drive the program carries, and takes no --with then.
+if "$scriptrt" --web "$out/plain.html" "$out/second.script" 2>/dev/null; then
+  (cd "$out/elsewhere" && "$out/sealed" --web "$out/sealed.html") ||
+    fail "a made program's --web ended with $?"
+  if command -v python3 >/dev/null; then
+    python3 - "$out/sealed.html" <<'PY' || fail "the made program's page lacks its carried file"
+import base64, re, sys, zlib
+page = open(sys.argv[1], encoding="utf-8").read()
+data = re.search(r'id="textstage-data">([^<]*)<', page).group(1)
+sys.exit(0 if b"inside\r\n" in zlib.decompress(base64.b64decode(data)) else 1)
+PY
+  fi
+  "$out/sealed" --web "$out/sealed-with.html" --with "$out/carried" >"$out/sealed-with.out" 2>&1 &&
+    fail "a program carrying its drive took --with for its page"
+  grep -q "carries its own drive C:" "$out/sealed-with.out" || fail "--with: $(<"$out/sealed-with.out")"
+  [ ! -e "$out/sealed-with.html" ] || fail "a refused page was written"
+fi
+
 # What --program refuses, each with status 2 and nothing written.
 cp "$scriptrt" "$out/runner"
 printf 'ZZ what\nQUIT\n' >"$out/error.script"
