@@ -151,7 +151,10 @@ test_in() {
   local dir=$1
   echo "=== $dir"
   build "$@" || return 1
-  (cd "$dir" && ctest --output-on-failure -j"$(nproc)")
+  # Each tree's tests keep their scratch folders apart (GoogleTest's TempDir reads
+  # TEST_TMPDIR), so two trees tested at once never share one.
+  mkdir -p "$dir/test-tmp"
+  (cd "$dir" && TEST_TMPDIR="$PWD/test-tmp/" ctest --output-on-failure -j"$(nproc)")
 }
 
 run_tests() {
