@@ -103,7 +103,8 @@ int RunProgram(const CommandLine& line, const ProgramLoader& loader,
     Complain(error);
     return kExitWrongOption;
   }
-  if (program.name != nullptr && *program.name != '\0') name = program.name;
+  const bool named_by_file = line.usage != nullptr && line.usage->named_by_file;
+  if (!named_by_file && program.name != nullptr && *program.name != '\0') name = program.name;
   const std::string folder = default_drive ? default_drive() : "";
   const std::filesystem::path executable = ExecutableOf(program, line.argv0);
   if (!options.web_file.empty()) {

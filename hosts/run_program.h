@@ -38,6 +38,8 @@ struct ProgramUsage {
   std::vector<PageScriptFile> (*script_files)(std::span<const uint8_t> image) = nullptr;
   // The files of the drive the program carries, which its page carries too; null: none.
   const std::vector<pc::DriveFile>* carried_files = nullptr;
+  // Messages name the program by its file's name (a made program), not by its assembly's.
+  bool named_by_file = false;
 };
 
 // The host folder that is drive C: when --drive names none, asked once the program is

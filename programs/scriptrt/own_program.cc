@@ -55,7 +55,8 @@ std::optional<int> RunOwnProgram(int argc, char** argv) {
       hosts::WebPageTemplate,
       false,
       PageScriptFiles,
-      carried.carries_drive ? &carried.files : nullptr};
+      carried.carries_drive ? &carried.files : nullptr,
+      true};
   hosts::CommandLine line;
   if (const std::optional<int> status = hosts::ReadCommandLine(argc, argv, usage, line)) {
     return *status;

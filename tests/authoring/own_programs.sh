@@ -42,6 +42,10 @@ for script in "$examples"/*.script; do
   [ "$name" = title ] || rm -f "$out/$name"  # each is a whole runtime
 done
 
+# A made program's messages name it, not the runner it is made of.
+(cd "$out/elsewhere" && "$out/title" --headless --drive "$out/none" 2>"$out/named.stderr")
+grep -q "^title: --drive " "$out/named.stderr" || fail "a made program's message: $(<"$out/named.stderr")"
+
 # The runner runs a made program too, and a program made from it holds one script only.
 cat >"$out/second.script" <<'SCRIPT'
 NA3,,a second program
