@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "pc/cp437.h"
+#include "runtime/core/native_program.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/script_bytes.h"
 
@@ -252,12 +253,27 @@ bool HasDosProgramHeader(std::span<const uint8_t> file) {
 }
 
 bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
-                    ScriptFileKind* kind) {
+                    ScriptFileKind* kind, NativeProgram* native) {
   image.clear();
   if (kind != nullptr) *kind = ScriptFileKind::kSource;
   if (path.empty()) {
     error = "an empty file name names no script";
     return false;
+  }
+  NativeProgram carried;
+  switch (ReadNativeProgramFile(path, carried, error)) {
+    case NativeProgramKind::kProgram:
+      if (kind != nullptr) *kind = ScriptFileKind::kNativeProgram;
+      image = carried.image;
+      if (native != nullptr) *native = std::move(carried);
+      return true;
+    case NativeProgramKind::kPlainRuntime:
+      error = path + ": an executable that carries no script (scriptrt --program makes one)";
+      return false;
+    case NativeProgramKind::kDamaged:
+      return false;
+    case NativeProgramKind::kNotElf:
+      break;
   }
   std::string text;
   if (!ReadSource(path, text, error)) return false;
