@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The project's one entry script.
+#   ./dev.sh deps            install what is missing (the packages below), and nothing else
 #   ./dev.sh run [words...]  install what is missing, build the delivered programs as
 #                            users get them (build-release/: Release, static, LTO), run
 #                            studymenu in the terminal from the folder of its study files
@@ -8,6 +9,8 @@
 #                            run every test in both, check the module sets of the release
 #                            build (build-release/), then run each fuzz target for 20 s
 #                            (build-fuzz/, clang; skipped without libFuzzer)
+# With TEXTSTAGE_NO_INSTALL=1 nothing is installed: what is missing is named instead, and
+# a missing package that the build needs ends dev.sh with status 1.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -19,7 +22,8 @@ readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-
 readonly test_packages=(chromium)
 
 # install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
-# that are not installed yet; quick when all are there.
+# that are not installed yet; quick when all are there. Under TEXTSTAGE_NO_INSTALL=1 it
+# names them and fails instead.
 install_missing() {
   [ $# -gt 0 ] || set -- "${packages[@]}"
   local wanted=("$@") installed missing=() p
@@ -28,6 +32,10 @@ install_missing() {
     grep -qxF "$p install ok installed" <<<"$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "${TEXTSTAGE_NO_INSTALL:-}" = 1 ]; then
+    echo "dev.sh: missing ${missing[*]}; not installed, as TEXTSTAGE_NO_INSTALL=1 asks" >&2
+    exit 1
+  fi
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || {
@@ -63,6 +71,13 @@ build_release() {
   build build-release Release -- "${delivered[@]}"
 }
 
+# The packages of every build and, where they can be had, those of the tests.
+install_all() {
+  install_missing
+  (install_missing "${test_packages[@]}") ||
+    echo "dev.sh: ${test_packages[*]} not installed; the browser check of HTML dumps is skipped" >&2
+}
+
 run_studymenu() {
   install_missing
   build_release
@@ -86,9 +101,7 @@ test_in() {
 }
 
 run_tests() {
-  install_missing
-  (install_missing "${test_packages[@]}") ||
-    echo "dev.sh: ${test_packages[*]} not installed; the browser check of HTML dumps is skipped" >&2
+  install_all
   # A sanitizer finding ends the program with its report, so the test fails visibly.
   export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
@@ -106,10 +119,11 @@ run_tests() {
 }
 
 case "${1:-}" in
+  deps) install_all ;;
   run) shift; run_studymenu "$@" ;;
   test) shift; run_tests ;;
   *)
-    echo "usage: ./dev.sh run [words...] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh deps | ./dev.sh run [words...] | ./dev.sh test" >&2
     exit 2
     ;;
 esac

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<size_t> found = lines_of.FindLabelLine(name);
     const std::optional<uint32_t> behind = rt::FindLabel(search, name);
     if (found.has_value() != behind.has_value() ||
-        (found && lines_of.lines()[*found].offset + 1 != *behind)) {
+        (found && lines_of.offset(*found) + 1 != *behind)) {
       fuzz::Fail("the checker's label table and the branch command's search differ");
     }
   }

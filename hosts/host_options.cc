@@ -64,6 +64,15 @@ bool ApplyFrom(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyFormat(HostOptions& o, const std::string& value, std::string& error) {
+  if (value == "gnu" || value == "json") {
+    o.check_format = value == "json" ? CheckFormat::kJson : CheckFormat::kGnu;
+    return true;
+  }
+  error = "'" + value + "' is not gnu or json";
+  return false;
+}
+
 bool ApplyRecord(HostOptions& o, const std::string& value, std::string& error) {
   o.record_file = value;
   return NeedsText(value, error);
@@ -167,6 +176,10 @@ constexpr OptionEntry kOptions[] = {
      nullptr, &HostOptions::check, true},
     {"--strict", "", "with --check: warnings give status 1 too", nullptr, &HostOptions::strict,
      true},
+    {"--format", "gnu|json",
+     "with --check: FILE:LINE:COL: lines on stderr (gnu, the default), or one "
+     "JSON object a finding on stdout (json)",
+     ApplyFormat, nullptr, true},
     {"--extract", "",
      "write the script of FILE (a source or a DOS program file) as a source "
      "on stdout",
@@ -362,6 +375,7 @@ std::optional<std::string> ScriptRunnerOption(const HostOptions& options) {
       return std::string(entry.name);
     }
   }
+  if (options.check_format != CheckFormat::kGnu) return std::string("--format");
   if (!options.from.empty()) return std::string("--from");
   return std::nullopt;
 }

@@ -29,6 +29,8 @@ enum class ColourChoice : uint8_t { kAuto, kEight, kSixteen, k256, kDirect };
 // --charset: how the terminal host sends glyphs (auto: the locale's, asking the terminal
 // where the locale is not UTF-8).
 enum class CharsetChoice : uint8_t { kAuto, kUtf8, kAscii };
+// --format: how --check writes its findings.
+enum class CheckFormat : uint8_t { kGnu, kJson };
 
 struct HostOptions {
   bool headless = false;
@@ -48,6 +50,7 @@ struct HostOptions {
   // The general runner's tools for script authors, each on the FILE that follows.
   bool check = false;    // --check
   bool strict = false;   // --strict: with --check, warnings fail too
+  CheckFormat check_format = CheckFormat::kGnu;  // --format gnu|json: with --check
   bool extract = false;  // --extract
   bool watch = false;    // --watch
   std::string from;      // --from LABEL: runs start behind the label
@@ -81,7 +84,8 @@ std::string HostOptionsHelp(const std::string& program, const std::string& words
                             const std::string& summary = "", const std::string& words_help = "",
                             bool script_runner = false);
 
-// The first option among --check, --strict, --extract and --watch that is set, or nothing:
+// The first option among --check, --strict, --format, --extract and --watch that is set, or
+// nothing:
 // they belong to the general runner alone.
 std::optional<std::string> ScriptRunnerOption(const HostOptions& options);
 

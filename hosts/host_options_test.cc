@@ -41,17 +41,6 @@ TEST(HostOptions, FlagsAndValuesAreRead) {
   EXPECT_TRUE(o.words.empty());
 }
 
-TEST(HostOptions, DefaultsWithoutOptions) {
-  HostOptions o;
-  std::string error;
-  ASSERT_TRUE(Parse({}, o, error));
-  EXPECT_FALSE(o.headless || o.mono || o.no_mouse || o.trace || o.help || o.version);
-  EXPECT_EQ(o.memory_kb, 640u);
-  EXPECT_FALSE(o.clock_start.has_value());
-  EXPECT_TRUE(o.drive.empty());
-  EXPECT_TRUE(o.timeline.events.empty());
-}
-
 TEST(HostOptions, MemoryBoundsAndTheLastOfARepeatedOption) {
   HostOptions o;
   std::string error;

@@ -1,5 +1,6 @@
 // What a user does, as both hosts hand it to the emulated PC: a key (a BIOS key code),
-// a mouse movement (relative, in driver units, 8 a cell), the left button, the wheel.
+// a mouse movement (relative, in driver units, pc::kMouseUnitsPerCell a cell), the left
+// button, the wheel.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include "pc/machine.h"
 
 namespace hosts {
-
-inline constexpr int kMouseUnitsPerCell = 8;
 
 struct InputEvent {
   enum class Kind : uint8_t { kKey, kMove, kButton, kWheel };

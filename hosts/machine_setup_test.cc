@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+
+#include "pc/testing/calls.h"
+#include "pc/testing/manual_host.h"
 
 extern char** environ;
 
@@ -66,6 +71,35 @@ TEST_F(MachineSetupTest, TheConfigFollowsTheOptions) {
   ASSERT_NE(config.drive, nullptr);
   ASSERT_FALSE(config.environment.empty());
   EXPECT_EQ(config.environment.front(), environ[0]);
+}
+
+// A command line of no options: the PC that every run gets unless an option says
+// otherwise, seen from inside it: a colour adapter in text mode 3, all 640 KB, a mouse
+// driver, and drive C: the current directory.
+TEST_F(MachineSetupTest, WithoutOptionsThePcIsAColourPcOf640KbWithAMouseOnTheCurrentFolder) {
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  std::ofstream(dir / "HERE.TXT") << "here";
+  char program[] = "prog";
+  char* argv[] = {program, nullptr};
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseHostOptions(1, argv, options, error)) << error;
+  pc::MachineConfig config;
+  ASSERT_TRUE(MakeMachineConfig(options, {}, dir / "prog", config, error)) << error;
+  fs::current_path(home);
+
+  pc::testing::ManualHost host;
+  const std::unique_ptr<pc::Machine> m = pc::testing::MakeTestMachine(host, std::move(config));
+  using pc::testing::Ax, pc::testing::Call;
+  EXPECT_EQ(Call(*m, pc::kIntVideo, Ax(0x0F00)).al(), 3);  // the video mode
+  EXPECT_EQ(Call(*m, pc::kIntMemorySize, pc::Regs{}).ax, 640);
+  EXPECT_EQ(Call(*m, pc::kIntMouse, Ax(0x0000)).ax, 0xFFFF);  // a driver answers its reset
+  const pc::FarPtr name = pc::testing::PutString(*m, "HERE.TXT");
+  pc::Regs open = Ax(0x3D00);
+  open.ds = pc::FarSegment(name);
+  open.dx = pc::FarOffset(name);
+  EXPECT_FALSE(pc::testing::Dos(*m, open).carry);
 }
 
 TEST_F(MachineSetupTest, WordsAndEnvironmentReachDosInCodePage437) {

@@ -1,6 +1,6 @@
 // HTML pages of screens, rendered by headless Chromium: the screenshot's colour at each
-// cell's centre must be the colour the dump gives that cell. Skipped where Chromium is not
-// installed (./dev.sh test installs it).
+// cell's centre must be the colour that the adapter shows for the cell's attribute, as
+// written out below. Skipped where Chromium is not installed (./dev.sh test installs it).
 #include "hosts/pictures/html_page.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,22 +111,85 @@ bool Between(uint32_t c, uint32_t a, uint32_t b) {
   return true;
 }
 
-// Every attribute on blanks, full blocks and letters; the cursor hidden.
-ScreenDump Screen(int mode) {
+// How a cell must look: its glyph's colour and its background, as RGB, and whether the
+// glyph shows at all.
+struct Look {
+  uint32_t foreground, background;
+  bool glyph_shown = true;
+};
+
+// The colour adapter: the low four bits are the glyph's colour, the high four the
+// background's; with blinking on, bit 7 blinks instead (the page shows the visible phase)
+// and the background takes only bits 4 to 6.
+Look ColourCell(uint8_t attribute) { return {kVgaRgb[attribute & 0x0F], kVgaRgb[attribute >> 4]}; }
+Look BlinkingColourCell(uint8_t attribute) {
+  return {kVgaRgb[attribute & 0x0F], kVgaRgb[(attribute >> 4) & 0x07]};
+}
+
+// The monochrome adapter's looks, each written out: light grey or white on black, black on
+// light grey (or white), or nothing at all.
+struct MonoCase {
+  uint8_t attribute;
+  Look plain;     // bit 7 brightens a reverse cell's background
+  Look blinking;  // bit 7 blinks: the visible phase
+};
+constexpr uint32_t kBlack = 0x000000, kGrey = 0xAAAAAA, kWhite = 0xFFFFFF;
+constexpr MonoCase kMonoCases[] = {
+    {0x07, {kGrey, kBlack}, {kGrey, kBlack}},                  // normal
+    {0x0F, {kWhite, kBlack}, {kWhite, kBlack}},                // intense
+    {0x01, {kGrey, kBlack}, {kGrey, kBlack}},                  // underlined (the last scan line)
+    {0x09, {kWhite, kBlack}, {kWhite, kBlack}},                // intense, underlined
+    {0x17, {kGrey, kBlack}, {kGrey, kBlack}},                  // other backgrounds are black
+    {0x87, {kGrey, kBlack}, {kGrey, kBlack}},                  // bit 7 on a normal cell
+    {0x8F, {kWhite, kBlack}, {kWhite, kBlack}},                //
+    {0x70, {kBlack, kGrey}, {kBlack, kGrey}},                  // reverse
+    {0xF0, {kBlack, kWhite}, {kBlack, kGrey}},                 // reverse with bit 7
+    {0x00, {kBlack, kBlack, false}, {kBlack, kBlack, false}},  // invisible
+    {0x08, {kBlack, kBlack, false}, {kBlack, kBlack, false}},  //
+    {0x80, {kBlack, kBlack, false}, {kBlack, kBlack, false}},  //
+    {0x88, {kBlack, kBlack, false}, {kBlack, kBlack, false}},  //
+};
+
+Look MonoCell(uint8_t attribute, bool blinking) {
+  for (const MonoCase& c : kMonoCases) {
+    if (c.attribute == attribute) return blinking ? c.blinking : c.plain;
+  }
+  ADD_FAILURE() << "no monochrome case for attribute " << int{attribute};
+  return {};
+}
+
+constexpr uint8_t kGlyphs[] = {0x20, 0xDB, 'W', 0x00, '<', '&', 0xB1, 0xFF};
+
+// Each of `attributes` in turn on blanks, full blocks and letters; the cursor hidden.
+ScreenDump Screen(int mode, const std::vector<uint8_t>& attributes) {
   ScreenDump screen;
   screen.mode = mode;
   screen.cursor_hidden = true;
-  for (int i = 0; i < 2000; ++i) {
-    const uint8_t glyphs[] = {0x20, 0xDB, 'W', 0x00, '<', '&', 0xB1, 0xFF};
-    screen.cells[static_cast<size_t>(i * 2)] = glyphs[(i / 3) % 8];
-    screen.cells[static_cast<size_t>(i * 2 + 1)] = static_cast<uint8_t>(i * 7);
+  const size_t n = attributes.size();
+  for (size_t i = 0; i < 2000; ++i) {
+    screen.cells[i * 2] = kGlyphs[(i / n) % std::size(kGlyphs)];
+    screen.cells[i * 2 + 1] = attributes[i % n];
   }
   return screen;
 }
 
-// The centre of each cell shows the background for a blank, the foreground for a full
-// block, and a colour between the two for any other glyph (the font smooths its edges).
-void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOptions& options) {
+std::vector<uint8_t> EveryAttribute() {
+  std::vector<uint8_t> all(256);
+  for (size_t a = 0; a < all.size(); ++a) all[a] = static_cast<uint8_t>(a);
+  return all;
+}
+
+std::vector<uint8_t> MonoAttributes() {
+  std::vector<uint8_t> attributes;
+  for (const MonoCase& c : kMonoCases) attributes.push_back(c.attribute);
+  return attributes;
+}
+
+// The centre of each cell shows the background for a blank or a hidden glyph, the
+// foreground for a full block, and a colour between the two for any other glyph (the font
+// smooths its edges).
+template <typename LookOf>
+void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, LookOf look_of) {
   const Box box = ScreenBox(rgb);
   ASSERT_GT(box.right - box.left, 80 * 6);
   ASSERT_GT(box.bottom - box.top, 25 * 10);
@@ -134,13 +198,12 @@ void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOp
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       const size_t at = static_cast<size_t>(row * 160 + column * 2);
-      const PictureCellLook look = LookOfPictureCell(screen.cells[at + 1], screen.mode, options);
-      const uint32_t fg = kVgaRgb[look.glyph_shown ? look.foreground : look.background];
-      const uint32_t bg = kVgaRgb[look.background];
+      const Look look = look_of(screen.cells[at + 1]);
+      const uint32_t fg = look.foreground, bg = look.background;
       const uint32_t c = rgb.At(box.left + static_cast<int>((column + 0.5) * width),
                                 box.top + static_cast<int>((row + 0.5) * height));
       const uint8_t byte = screen.cells[at];
-      const bool blank = byte == 0x20 || byte == 0x00 || byte == 0xFF;
+      const bool blank = byte == 0x20 || byte == 0x00 || byte == 0xFF || !look.glyph_shown;
       const bool ok = blank ? c == bg : byte == 0xDB ? c == fg : Between(c, fg, bg);
       if (!ok && ++wrong <= 10) {
         ADD_FAILURE() << "cell " << row << "," << column << " byte " << int{byte} << " attribute "
@@ -153,7 +216,7 @@ void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, const PictureOp
 }
 
 TEST(HtmlPage, IsSelfContainedTextWithMarkupCharactersEscaped) {
-  ScreenDump screen = Screen(3);
+  ScreenDump screen = Screen(3, EveryAttribute());
   screen.cells[0] = 0x01;  // ☺
   const std::string page = FormatHtmlPage(screen, {});
   EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -168,16 +231,19 @@ TEST(HtmlPage, IsSelfContainedTextWithMarkupCharactersEscaped) {
 }
 
 TEST_F(HtmlPageTest, ColourScreenInChromium) {
-  const ScreenDump screen = Screen(3);
-  ExpectCellCentres(Render(FormatHtmlPage(screen, {})), screen, {});
+  const ScreenDump screen = Screen(3, EveryAttribute());
+  ExpectCellCentres(Render(FormatHtmlPage(screen, {})), screen, ColourCell);
 }
 
 TEST_F(HtmlPageTest, BlinkingAndMonochromeScreensInChromium) {
-  const ScreenDump colour = Screen(3);
+  const ScreenDump colour = Screen(3, EveryAttribute());
   const PictureOptions blink{.blink = true};
-  ExpectCellCentres(Render(FormatHtmlPage(colour, blink)), colour, blink);
-  const ScreenDump mono = Screen(7);
-  ExpectCellCentres(Render(FormatHtmlPage(mono, {})), mono, {});
+  ExpectCellCentres(Render(FormatHtmlPage(colour, blink)), colour, BlinkingColourCell);
+  const ScreenDump mono = Screen(7, MonoAttributes());
+  ExpectCellCentres(Render(FormatHtmlPage(mono, {})), mono,
+                    [](uint8_t attribute) { return MonoCell(attribute, false); });
+  ExpectCellCentres(Render(FormatHtmlPage(mono, blink)), mono,
+                    [](uint8_t attribute) { return MonoCell(attribute, true); });
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ bool IsDigits(std::string_view s) {
 void MouseTracker::Report(int column, int row, bool pressed, bool released,
                           std::deque<InputEvent>& out, int wheel) {
   if (last_ && (column != last_->first || row != last_->second)) {
-    out.push_back(MoveEvent((column - last_->first) * kMouseUnitsPerCell,
-                            (row - last_->second) * kMouseUnitsPerCell));
+    out.push_back(MoveEvent((column - last_->first) * pc::kMouseUnitsPerCell,
+                            (row - last_->second) * pc::kMouseUnitsPerCell));
   }
   last_ = {column, row};
   if (pressed && !left_down_) {

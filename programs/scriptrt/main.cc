@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
     if (options.drive.empty() && !options.words.empty()) {
       options.drive = FolderOf(options.words.front());
     }
-    if (options.check || options.strict) return scriptrt::CheckCommand(options);
+    if (options.check || options.strict || options.check_format != hosts::CheckFormat::kGnu) {
+      return scriptrt::CheckCommand(options);
+    }
     if (options.extract) return scriptrt::ExtractCommand(options);
     if (options.watch) return scriptrt::WatchCommand(options, argv[0]);
   }

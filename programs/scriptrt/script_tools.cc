@@ -40,10 +40,19 @@ int CheckCommand(const hosts::HostOptions& options) {
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   const check::CheckSetting setting{
       &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
+  const bool json = options.check_format == hosts::CheckFormat::kJson;
   bool errors = false, warnings = false;
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    std::cerr << pc::ShowableText(check::FormatFinding(options.words.front(), finding)) << '\n';
-    (finding.severity == check::Severity::kError ? errors : warnings) = true;
+    if (json) {
+      std::cout << check::FormatFindingJson(options.words.front(), finding) << '\n';
+    } else {
+      std::cerr << pc::ShowableText(check::FormatFinding(options.words.front(), finding)) << '\n';
+    }
+    (finding.severity() == check::Severity::kError ? errors : warnings) = true;
+  }
+  if (json && !std::cout.flush()) {
+    std::cerr << "scriptrt: --check: cannot write the findings to standard output\n";
+    return kStatusNotLoaded;
   }
   return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
 }
@@ -66,7 +75,7 @@ bool LoadForWatch(const hosts::HostOptions& options, std::vector<uint8_t>& image
   const check::CheckSetting setting{
       &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
   for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    if (finding.severity == check::Severity::kError)
+    if (finding.severity() == check::Severity::kError)
       problem += check::FormatFinding(file, finding) + "\n";
   }
   if (!problem.empty()) return false;

@@ -14,8 +14,9 @@ inline constexpr int kStatusClean = 0;
 inline constexpr int kStatusFindings = 1;
 inline constexpr int kStatusNotLoaded = 2;
 
-// --check FILE: the findings on standard error; 0 without errors (and, with --strict,
-// without warnings), 1 otherwise, 2 when FILE does not load.
+// --check FILE: the findings on standard error, or with --format json one JSON object a line
+// on standard output; 0 without errors (and, with --strict, without warnings), 1 otherwise,
+// 2 when FILE does not load.
 int CheckCommand(const hosts::HostOptions& options);
 
 // --extract FILE: the script as a source on standard output; 2 when FILE does not load.

@@ -247,11 +247,12 @@ Argument ReadArgument(RuntimeState& rt, uint8_t base, uint8_t fallback) {
   return Evaluate(list, base, fallback);
 }
 
-void ReadPosition(RuntimeState& rt) {
+void ReadPosition(RuntimeState& rt, uint32_t* column_at) {
   const uint8_t row = Low(rt.var('B'));
   const uint8_t row_default = rt.command_letter == 'N' ? Low(row + 1) : row;
   rt.draw_row = Low(ReadArgument(rt, row, row_default).value);
   rt.var('B') = rt.draw_row;
+  if (column_at != nullptr) *column_at = SkipSpaces(rt, rt.arg_cursor);
   rt.var('C') = Low(ReadArgument(rt, Low(rt.var('C')), kCentred).value);
 }
 

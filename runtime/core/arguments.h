@@ -25,8 +25,9 @@ struct Argument {
 // argument. Never reads past the expanded line.
 Argument ReadArgument(RuntimeState& rt, uint8_t base, uint8_t fallback);
 
-// Row (DrawRow and variable B) and column (variable C; FFh = centred).
-void ReadPosition(RuntimeState& rt);
+// Row (DrawRow and variable B) and column (variable C; FFh = centred). `column_at`, when
+// given, takes where the column argument starts in the expanded line.
+void ReadPosition(RuntimeState& rt, uint32_t* column_at = nullptr);
 // Width (CurrentWidth) and height (DrawHeight).
 void ReadSize(RuntimeState& rt);
 

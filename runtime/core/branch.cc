@@ -10,25 +10,10 @@ namespace {
 
 using Text = std::span<const uint8_t>;
 
-constexpr uint8_t kWithoutCase = 0xDF;  // bit 5 cleared: 'a' and 'A' compare equal
-constexpr char kStrayReturn[] = "Hit RETURN or DONTRETURN while not in subroutine\x07";
-
 // A label name or branch argument: every byte up to the first one below 20h.
 Text NameAt(Text text) {
   const auto end = std::find_if(text.begin(), text.end(), [](uint8_t c) { return c < 0x20; });
   return text.first(static_cast<size_t>(end - text.begin()));
-}
-
-// `label` is the label line behind its ':', up to (not including) its NUL. Once the label
-// line has ended, no argument byte can match, not even a space: with bit 5 cleared a space
-// would equal the NUL, and the comparison would run on into the next line.
-bool LabelMatches(Text label, Text name) {
-  for (size_t i = 0;; ++i) {
-    const uint8_t label_byte = i < label.size() ? label[i] : 0;
-    if (i == name.size()) return label_byte <= 0x20;
-    if (i == label.size()) return false;
-    if ((label_byte & kWithoutCase) != (name[i] & kWithoutCase)) return false;
-  }
 }
 
 Text DefaultLabelName(const RuntimeState& rt) {
@@ -73,7 +58,7 @@ void SetDefaultLabel(RuntimeState& rt) {
 }
 
 void Return(RuntimeState& rt, uint8_t after_d) {
-  if (rt.return_stack.empty()) FatalMessage(rt, kStrayReturn);
+  if (rt.return_stack.empty()) FatalMessage(rt, kStrayReturnMessage);
   const uint32_t caller = rt.return_stack.back();
   rt.return_stack.pop_back();
   rt.var('L') = static_cast<uint16_t>(rt.return_stack.size());
@@ -81,6 +66,17 @@ void Return(RuntimeState& rt, uint8_t after_d) {
 }
 
 }  // namespace
+
+// Once the label line has ended, no argument byte can match, not even a space: with bit 5
+// cleared a space would equal the NUL, and the comparison would run on into the next line.
+bool LabelMatches(Text label, Text name) {
+  for (size_t i = 0;; ++i) {
+    const uint8_t label_byte = i < label.size() ? label[i] : 0;
+    if (i == name.size()) return label_byte <= 0x20;
+    if (i == label.size()) return false;
+    if ((label_byte & kLabelCaseMask) != (name[i] & kLabelCaseMask)) return false;
+  }
+}
 
 std::optional<uint32_t> FindLabel(const RuntimeState& rt, Text name) {
   const size_t end = std::min<size_t>(rt.services.script_end, rt.image.size());

@@ -89,62 +89,60 @@ TEST(LabelSearch, NeverReadsPastTheLabelLine) {
   }
 }
 
-TEST(Branch, EmptyFirstWordFallsBackToTheDefaultLabel) {
-  constexpr char kScript[] = "BCstart\nBA%1\n@wrong\nQ\n:m\n@em\nQ\n:Start\n@right\nQUIT\n";
-  EXPECT_EQ(RunBranches(kScript).out, "right\r\n");
-  EXPECT_EQ(RunBranches(kScript, {"M"}).out, "em\r\n");
-  EXPECT_EQ(RunBranches(kScript, {"nosuch"}).out, "right\r\n");
-}
+// Whole scripts and what they write to DOS standard output, with the status they end with.
+// `key`, when given, is typed ahead for an "AB" line, which makes A its upper-cased
+// character, so that a program ended by a failed branch tells its status.
+struct BranchCase {
+  const char* what;
+  const char* script;
+  std::vector<std::string> words;
+  std::string out;
+  int status = 0;
+  uint16_t key = 0;
+};
 
-TEST(Branch, CallsReturnToTheLineAfterTheCall) {
-  const Outcome o =
-      RunBranches("BBsub\n@back %°L%\nBBsub\n@again\nQUIT\n:sub\n@in %°L%\nBD\n@never\nQUIT\n");
-  EXPECT_EQ(o.out, "in 1\r\nback 0\r\nin 1\r\nagain\r\n");
-}
+constexpr uint16_t kKeyX = 0x2D78;
+constexpr char kDefaultForEmpty[] = "BCstart\nBA%1\n@wrong\nQ\n:m\n@em\nQ\n:Start\n@right\nQUIT\n";
 
-TEST(Branch, DropDiscardsThePendingReturnAndGoesOn) {
-  const Outcome o = RunBranches("BBsub\n@never\nQUIT\n:sub\n@in %°L%\nBDB\n@dropped %°L%\nQUIT\n");
-  EXPECT_EQ(o.out, "in 1\r\ndropped 0\r\n");
-}
-
-TEST(Branch, OnlyBAfterDSelectsTheDrop) {
-  const Outcome o = RunBranches("BBsub\n@back\nQUIT\n:sub\nBDX\n@never\nQUIT\n");
-  EXPECT_EQ(o.out, "back\r\n");
-}
-
-TEST(Branch, FailedCallWithADefaultCallsTheDefault) {
-  const Outcome o =
-      RunBranches("BCdef\nBBnosuch\n@after %°L%\nQUIT\n:def\n@in default %°L%\nBD\nQUIT\n");
-  EXPECT_EQ(o.out, "in default 1\r\nafter 0\r\n");
-}
-
-TEST(Branch, DefaultLabelIsTakenFromTheStoredLine) {
-  // Expanded, "BC%1" would name the empty label, which the script does not have.
-  const Outcome o = RunBranches("BC%1\nBAnothing\n@wrong\nQUIT\n:%1\n@found\nQUIT\n");
-  EXPECT_EQ(o.out, "found\r\n");
-}
-
-TEST(Branch, MissingLabelEndsTheProgramWithoutAWord) {
-  constexpr uint16_t kKeyX = 0x2D78;  // "AB" makes A the upper-cased character, 'X'
-  for (const char* script : {"AB\nBAnosuch\n@never\nQUIT\n", "AB\nBCnone\nBAnosuch\n@never\nQUIT\n",
-                             "AB\nBCnone\nBBnosuch\n@never\nQUIT\n"}) {
-    const Outcome o = RunBranches(script, {}, kKeyX);
-    EXPECT_EQ(o.out, "") << script;
-    EXPECT_EQ(o.status, 'X') << script;
+TEST(Branch, ScriptsWriteWhatTheirBranchesReach) {
+  const BranchCase cases[] = {
+      {"an empty first word falls back to the default label", kDefaultForEmpty, {}, "right\r\n"},
+      {"a word that names a label goes there", kDefaultForEmpty, {"M"}, "em\r\n"},
+      {"a word that names none falls back", kDefaultForEmpty, {"nosuch"}, "right\r\n"},
+      {"calls return to the line after the call",
+       "BBsub\n@back %°L%\nBBsub\n@again\nQUIT\n:sub\n@in %°L%\nBD\n@never\nQUIT\n",
+       {},
+       "in 1\r\nback 0\r\nin 1\r\nagain\r\n"},
+      {"a drop discards the pending return and goes on",
+       "BBsub\n@never\nQUIT\n:sub\n@in %°L%\nBDB\n@dropped %°L%\nQUIT\n",
+       {},
+       "in 1\r\ndropped 0\r\n"},
+      {"only B after D selects the drop", "BBsub\n@back\nQUIT\n:sub\nBDX\n@never\nQUIT\n", {},
+       "back\r\n"},
+      {"a failed call with a default calls the default",
+       "BCdef\nBBnosuch\n@after %°L%\nQUIT\n:def\n@in default %°L%\nBD\nQUIT\n",
+       {},
+       "in default 1\r\nafter 0\r\n"},
+      // Expanded, "BC%1" would name the empty label, which the script does not have.
+      {"the default label is taken from the stored line",
+       "BC%1\nBAnothing\n@wrong\nQUIT\n:%1\n@found\nQUIT\n", {}, "found\r\n"},
+      {"other sub-letters do nothing", "BXfoo\nB\n@next\nQUIT\n:foo\n@wrong\nQUIT\n", {},
+       "next\r\n"},
+      {"a missing label ends the program without a word", "AB\nBAnosuch\n@never\nQUIT\n", {}, "",
+       'X', kKeyX},
+      {"so does a missing default label", "AB\nBCnone\nBAnosuch\n@never\nQUIT\n", {}, "", 'X',
+       kKeyX},
+      {"also for a call", "AB\nBCnone\nBBnosuch\n@never\nQUIT\n", {}, "", 'X', kKeyX},
+      {"a return without a call ends the program with a bell", "AB\n@x\nBD\n@never\nQUIT\n", {},
+       "x\r\nHit RETURN or DONTRETURN while not in subroutine\a", 'X', kKeyX},
+      {"so does a drop", "AB\n@x\nBDB\n@never\nQUIT\n", {},
+       "x\r\nHit RETURN or DONTRETURN while not in subroutine\a", 'X', kKeyX},
+  };
+  for (const BranchCase& c : cases) {
+    const Outcome o = RunBranches(c.script, c.words, c.key);
+    EXPECT_EQ(o.out, c.out) << c.what;
+    EXPECT_EQ(o.status, c.status) << c.what;
   }
-}
-
-TEST(Branch, ReturnWithoutACallEndsTheProgramWithABell) {
-  constexpr uint16_t kKeyX = 0x2D78;
-  for (const char* line : {"BD", "BDB"}) {
-    const Outcome o = RunBranches(std::string("AB\n@x\n") + line + "\n@never\nQUIT\n", {}, kKeyX);
-    EXPECT_EQ(o.out, "x\r\nHit RETURN or DONTRETURN while not in subroutine\a") << line;
-    EXPECT_EQ(o.status, 'X') << line;
-  }
-}
-
-TEST(Branch, OtherSubLettersDoNothing) {
-  EXPECT_EQ(RunBranches("BXfoo\nB\n@next\nQUIT\n:foo\n@wrong\nQUIT\n").out, "next\r\n");
 }
 
 TEST(Branch, The112thPendingCallEndsTheProgram) {

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
-#include "pc/cp437.h"
 #include "runtime/core/core.h"
 #include "runtime/core/run.h"
-#include "runtime/core/script_bytes.h"
+#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {
@@ -81,12 +82,42 @@ struct WriteLineCase {
   const char* written;
 };
 
-// A script source writes the operator and token bytes as their glyphs; the build turns
-// each glyph back into its byte through code page 437.
-TEST(ScriptBytes, EachGlyphIsItsByteInCodePage437) {
-  for (const ScriptByte& b : kScriptBytes) {
-    EXPECT_EQ(pc::kCp437ToUnicode[b.byte], b.glyph) << int{b.byte};
-    EXPECT_EQ(pc::UnicodeToCp437(b.glyph), b.byte) << int{b.byte};
+// Each operator and token written in a script source as its glyph, loaded as a program
+// loads its script and run by the full module set: the glyph becomes the byte that the
+// argument reader, the text reader and the line expander act on, and the line shows `shows`
+// at `column` of row 0 and nothing else there.
+struct GlyphCase {
+  const char* line;
+  const char* shows;
+  int column;
+};
+
+TEST(ScriptBytes, EachGlyphInASourceDoesItsWork) {
+  const GlyphCase cases[] = {
+      {"NA0,12α10,x", "x", 8},         // and
+      {"NA0,12ß3,x", "x", 15},         // or
+      {"NA0,12Γ10,x", "x", 6},         // exclusive or
+      {"NA0,17π5,x", "x", 2},          // remainder
+      {"NA0,⌠A≈π60,x", "x", 5},        // the code of 'A', 65, and the token's end
+      {"NA0,⌡42≈,x", "x", 42},         // the text's number
+      {"NA0,°H+20,x", "x", 21},        // variable H, 1 at the start
+      {"NA0,²hello≈lo≈,x", "x", 4},    // where "lo" is in "hello"
+      {"NA0,■abc≈,x", "x", 3},         // the length
+      {"NA0,0,÷65÷66", "AB", 0},       // characters by their codes
+      {"NA0,0,∙/up/", "UP", 0},        // upper case
+      {"NA0,0,·/LOW/", "low", 0},      // lower case
+      {"NA0,0,√/  t  /", "t", 0},      // trimmed
+      {"NA0,0,ⁿ'xyz'2,1", "y", 0},     // a substring
+      {"NA0,0,100~", "100%", 0},       // the percent sign's stand-in
+      {"NA0,0,%°H%", "1", 0},          // the variable token in a '%' form
+  };
+  for (const GlyphCase& c : cases) {
+    TestRuntime t(InstallFullModuleSet, std::string("=B\n") + c.line + "\nQUIT\n");
+    EXPECT_EQ(t.RunScript(), 0) << c.line;
+    const std::string row = t.Row(0);
+    EXPECT_EQ(row, std::string(static_cast<size_t>(c.column), ' ') + c.shows +
+                       std::string(80 - c.column - std::string_view(c.shows).size(), ' '))
+        << c.line;
   }
 }
 

@@ -4,15 +4,15 @@
 
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
+#include "runtime/core/script_bytes.h"
 
 namespace rt {
 
 namespace {
 
-// End test, made on the stored line before expansion: "QU" in upper case.
-bool IsEndLine(const RuntimeState& rt) {
-  const uint32_t p = rt.current_line;
-  return p + 1 < rt.image.size() && rt.image[p] == 'Q' && rt.image[p + 1] == 'U';
+// End test, made on the stored line before expansion.
+bool AtEndLine(const RuntimeState& rt) {
+  return rt.current_line < rt.image.size() && IsEndLine(rt.image.subspan(rt.current_line));
 }
 
 // An empty line is not worth a warning: it is as plainly nothing as a comment.
@@ -44,7 +44,7 @@ void RunLine(RuntimeState& rt) {
   rt.text_mode = 0;
   // Every script ends with the end line; a position past the script's end (which no
   // loaded script can reach) ends the program the same way rather than reading on.
-  if (IsEndLine(rt) || rt.current_line >= rt.services.script_end) ExitProgram(rt);
+  if (AtEndLine(rt) || rt.current_line >= rt.services.script_end) ExitProgram(rt);
   rt.running_line = rt.current_line;
   rt.services.line_expander(rt);
   if (rt.trace) rt.trace(rt, LineNumberAt(rt, rt.current_line));

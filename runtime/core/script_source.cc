@@ -10,6 +10,7 @@
 
 #include "pc/cp437.h"
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/script_bytes.h"
 
 namespace rt {
 namespace {
@@ -89,8 +90,6 @@ bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::size_t&
   return true;
 }
 
-bool IsEndLine(std::string_view line) { return line.starts_with("QU"); }
-
 bool IsBlankLine(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -162,7 +161,8 @@ bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
   }
   if (!IsEndLine(lines.back())) {
     error = Where(name_for_errors, lines.size()) +
-            "the last line is not the end line (a line beginning \"QU\", such as QUIT)";
+            "the last line is not the end line (a line beginning \"" + std::string(kEndLineStart) +
+                "\", such as QUIT)";
     image.clear();
     return false;
   }
@@ -193,7 +193,7 @@ bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& nam
   while (line < bytes.size()) {
     const std::size_t nul = bytes.find('\0', line);
     if (nul == std::string_view::npos) break;
-    if (bytes.substr(line, nul - line).starts_with("QU")) {
+    if (IsEndLine(bytes.substr(line, nul - line))) {
       image.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
                    file.begin() + static_cast<std::ptrdiff_t>(nul + 1));
       return true;
@@ -201,7 +201,8 @@ bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& nam
     line = nul + 1;
   }
   error = name_for_errors + ": the script behind the marker \" KoDe:\" at offset " +
-          std::to_string(at) + " has no end line (a NUL-ended line beginning \"QU\")";
+          std::to_string(at) + " has no end line (a NUL-ended line beginning \"" +
+          std::string(kEndLineStart) + "\")";
   return false;
 }
 

@@ -1,7 +1,7 @@
 // Script sources: a script written as UTF-8 text, one script line per text line, with the
 // code page 437 characters as they look (┌─┐ █ ═, α ß Γ π ° ■ ≈ ⌠ ⌡ ²), turned into the
 // script image a program runs: the marker " KoDe:", then each line as code page 437 bytes
-// ended by NUL, the last being the end line (a line beginning "QU").
+// ended by NUL, the last being the end line (IsEndLine, script_bytes.h).
 //
 // Lines end at "\n" or "\r\n"; a final line end does not start another line; everything
 // else in a line, trailing blanks included, is part of it. Blank lines (empty, or spaces
@@ -47,9 +47,9 @@ inline constexpr std::string_view kDosProgramSignature = "MZ";
 bool HasDosProgramHeader(std::span<const uint8_t> file);
 
 // The script of a DOS program file assembled with this runtime: the NUL-ended lines behind the
-// first marker " KoDe:", up to and including the first line that begins with "QU" (the
-// start-up code follows it), as an image with the marker in front. False with `error`
-// ("NAME: what") when the file has no marker or no end line behind it.
+// first marker " KoDe:", up to and including the first end line (the start-up code follows
+// it), as an image with the marker in front. False with `error` ("NAME: what") when the
+// file has no marker or no end line behind it.
 bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& name_for_errors,
                            std::vector<uint8_t>& image, std::string& error);
 

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/script_bytes.h"  // the text tokens and the percent sign's stand-in
 
 namespace rt {
 
@@ -20,17 +21,6 @@ inline constexpr uint8_t kTextPlain = 'A';
 inline constexpr uint8_t kTextTyped = 'B';        // a click and a timer tick per character
 inline constexpr uint8_t kTextColourCodes = 'C';  // '1' and '2' recolour, nothing is drawn
 inline constexpr uint8_t kTextSubLetters[] = {kTextPlain, kTextTyped, kTextColourCodes};
-
-// The tokens of a text argument, as the script's code page 437 shows them.
-inline constexpr uint8_t kCharacterToken = 0xF6;  // ÷ number
-inline constexpr uint8_t kUpperToken = 0xF9;      // ∙ delimiter text delimiter
-inline constexpr uint8_t kLowerToken = 0xFA;      // · delimiter text delimiter
-inline constexpr uint8_t kTrimToken = 0xFB;       // √ delimiter text delimiter
-inline constexpr uint8_t kSubstringToken = 0xFC;  // ⁿ delimiter text delimiter start,length
-inline constexpr uint8_t kTextTokens[] = {kCharacterToken, kUpperToken, kLowerToken, kTrimToken,
-                                          kSubstringToken};
-// A script writes this character where a percent sign is to be shown.
-inline constexpr uint8_t kPercentStandIn = '~';
 
 // MergeLines is this bit of `merge_lines`; while it is set WriteText joins line-drawing
 // characters with those already on the screen.

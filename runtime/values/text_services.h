@@ -13,6 +13,12 @@ namespace rt {
 // the text page.
 void WriteText(RuntimeState& rt);
 
+// The text command's warnings about its position, told at the 1-based column of the row or
+// column argument in the expanded line: a row at or below the window, a column at or past
+// its right edge (the text then draws nothing).
+void WarnRowBelow(const RuntimeState& rt, uint32_t column);
+void WarnColumnPast(const RuntimeState& rt, uint32_t column);
+
 // ReadTextArgument: prepares the text at ArgCursor in place in the expanded line (quotes
 // and text functions; the text only shrinks) and leaves ArgCursor at its start, the text
 // NUL-terminated. Never reads or writes past the expanded line.

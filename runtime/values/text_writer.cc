@@ -135,12 +135,6 @@ std::string WindowName(const RuntimeState& rt) {
 
 uint32_t TextColumn(const RuntimeState& rt) { return ExpandedColumn(rt, rt.text_source.data()); }
 
-void WarnRowBelow(const RuntimeState& rt) {
-  Warn(rt, TextColumn(rt),
-       "row " + std::to_string(rt.draw_row) + " is below " + WindowName(rt) +
-           ": the text draws nothing");
-}
-
 // Blanks cut off at the edge are not worth a word.
 void WarnCut(const RuntimeState& rt, std::span<const uint8_t> text, size_t shown) {
   const auto cut = text.subspan(shown);
@@ -152,6 +146,18 @@ void WarnCut(const RuntimeState& rt, std::span<const uint8_t> text, size_t shown
 }
 
 }  // namespace
+
+void WarnRowBelow(const RuntimeState& rt, uint32_t column) {
+  Warn(rt, column,
+       "row " + std::to_string(rt.draw_row) + " is below " + WindowName(rt) +
+           ": the text draws nothing");
+}
+
+void WarnColumnPast(const RuntimeState& rt, uint32_t column) {
+  Warn(rt, column,
+       "column " + std::to_string(Low(rt.var('C'))) + " is past the right edge of " +
+           WindowName(rt) + ": the text draws nothing");
+}
 
 uint8_t MergeLineCharacter(LineCodes codes, uint8_t drawn, uint8_t existing) {
   if (!IsLineCharacter(drawn)) return existing;
@@ -167,7 +173,7 @@ uint8_t MergeLineCharacter(LineCodes codes, uint8_t drawn, uint8_t existing) {
 
 void WriteText(RuntimeState& rt) {
   if (rt.draw_row >= rt.window_height) {
-    if (rt.warnings != nullptr) WarnRowBelow(rt);
+    if (rt.warnings != nullptr) WarnRowBelow(rt, TextColumn(rt));
     return;
   }
   const auto text = rt.text_source.first(TextLength(rt.text_source));

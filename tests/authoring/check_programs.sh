@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # check_programs.sh SCRIPTRT SOURCE_DIR: `scriptrt --check` on each delivered program's
 # script, from the program's folder with its study files (if any) as the drive, reports no
-# error and exactly the warnings listed in PROGRAM.check beside this file; on each example
-# (examples/*.script, from its folder) it reports no error.
+# error and exactly the warnings listed in PROGRAM.check beside this file (the scripts stay
+# line for line as the programs have them, so their meant findings are listed here, not
+# allowed by directives); on each example (examples/*.script, from its folder)
+# `--check --strict` reports nothing.
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: check_programs.sh SCRIPTRT SOURCE_DIR" >&2; exit 2; }
 scriptrt=$(realpath "$1") || exit 2
@@ -27,7 +29,7 @@ for script in "$source_dir"/programs/*/*.script; do
 done
 shopt -s nullglob
 for script in "$source_dir"/examples/*.script "$source_dir"/examples/*/*.script; do
-  findings=$(cd "$(dirname "$script")" && "$scriptrt" --check "$(basename "$script")" 2>&1)
+  findings=$(cd "$(dirname "$script")" && "$scriptrt" --check --strict "$(basename "$script")" 2>&1)
   status=$?
   if [ $status -ne 0 ]; then
     echo "${script#"$source_dir"/}: --check ended with status $status:"

@@ -107,5 +107,5 @@ message=$("$scriptrt" --extract "$out/clean.script" 2>&1 >/dev/full)
 [ $? -eq 2 ] && [ "$message" = "scriptrt: --extract: cannot write the source to standard output" ] ||
   fail "--extract to a full disk said: $message"
 message=$(cd "$out" && "$scriptrt" --check wrong.script 2>&1)
-[ "$message" = "wrong.script:1:3: error: no label \"nowhere\" for this jump" ] || fail "--check said: $message"
+[ "$message" = "wrong.script:1:3: error: no label \"nowhere\" for this jump [missing-label]" ] || fail "--check said: $message"
 exit $failed

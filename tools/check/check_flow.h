@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -33,13 +34,43 @@ struct WindowState {
 // `current`, with the command's limits applied; nothing when an argument is not known.
 std::optional<Window> OpenedWindow(Text line, size_t line_index, const Window& current);
 
-struct Flow {
-  std::vector<bool> reached;         // by line index
-  std::vector<WindowState> windows;  // before each reached line
+// The windows open at some point of the flow, as a number: none reached it yet, not known,
+// the page alone, or a window open over another such state (Flow::Stacked).
+using WindowsId = uint32_t;
+inline constexpr WindowsId kNoWindows = 0, kUnknownWindows = 1, kPageOnly = 2;
+inline constexpr WindowsId kFirstStacked = 3;
+
+class Flow {
+ public:
+  // A window open over the state `below`, `count` windows in all (at most a few dozen).
+  struct Stacked {
+    WindowsId below;
+    uint32_t opened_at;
+    uint8_t left, top, width, height, count;
+    static Stacked Of(WindowsId below, uint32_t count, const Window& w) {
+      return {below,
+              static_cast<uint32_t>(w.opened_at),
+              static_cast<uint8_t>(w.left),
+              static_cast<uint8_t>(w.top),
+              static_cast<uint8_t>(w.width),
+              static_cast<uint8_t>(w.height),
+              static_cast<uint8_t>(count)};
+    }
+    Window window() const { return {left, top, width, height, opened_at}; }
+  };
+
+  bool Reached(size_t line) const { return reached_[line]; }
+  // The windows open before the line; not known when no flow reaches it.
+  WindowState WindowsBefore(size_t line) const;
+
+  std::vector<bool> reached_;
+  std::vector<WindowsId> windows_;  // before each line
+  std::vector<Stacked> stacked_;    // by WindowsId - kFirstStacked
 };
 
 // Follows the script from its first line. Reports an error at every return or drop that a
-// run reaches with no call pending along jumps and calls with literal names.
+// run reaches with no call pending along jumps and calls with literal names. A call carries
+// the windows into the subroutine, and the windows at its returns back to the caller.
 Flow FollowFlow(const Script& script, Findings& findings);
 
 }  // namespace check

@@ -11,6 +11,7 @@
 #include "runtime/core/cursor_commands.h"
 #include "runtime/core/script_bytes.h"
 #include "runtime/drawing/banner_fonts.h"
+#include "runtime/drawing/frames.h"
 #include "runtime/input/file_viewer.h"
 
 namespace check {
@@ -18,11 +19,14 @@ namespace {
 
 constexpr size_t kMaxExpandedLength = rt::kLineBufferSize - 1;
 using rt::kCodeToken, rt::kValueToken, rt::kVariableToken, rt::kPositionToken, rt::kLengthToken;
+using rt::kUpperToken, rt::kLowerToken, rt::kTrimToken, rt::kSubstringToken;
 constexpr uint8_t kClose = rt::kTokenEnd;
-// The text functions' tokens, as the text-argument reader knows them.
-constexpr uint8_t kUpperToken = 0xF9, kLowerToken = 0xFA, kTrimToken = 0xFB, kSubstringToken = 0xFC;
 
 std::string Quoted(Text bytes) { return "\"" + Shown(bytes) + "\""; }
+
+std::string StandInHint() {
+  return "(write '" + Shown(rt::kPercentStandIn) + "' for a percent sign)";
+}
 
 // --- the command letter and sub-letter ---
 
@@ -54,14 +58,13 @@ void CheckSubLetter(Text line, size_t i, Findings& f) {
   for (const FixedForms& forms : kFixedForms) {
     if (line[0] != forms.letter) continue;
     if (line.size() < 2) {
-      f.Error(
-          i, 0,
-          std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
+      f.Add(i, 0, 1, Kind::kSubLetter,
+            std::string(forms.command) + " needs a sub-letter: " + Forms(forms.letter, forms.subs));
     } else if (line[1] != '%' &&
                forms.subs.find(static_cast<char>(line[1])) == std::string_view::npos) {
-      f.Error(i, 1,
-              "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) +
-                  " (" + Forms(forms.letter, forms.subs) + ")");
+      f.Add(i, 1, 2, Kind::kSubLetter,
+            "'" + Shown(line.first(2)) + "' is not a form of " + std::string(forms.command) + " (" +
+                Forms(forms.letter, forms.subs) + ")");
     }
   }
 }
@@ -70,8 +73,8 @@ void CheckLetter(Text line, size_t i, const CheckSetting& setting, Findings& f) 
   const uint8_t letter = line[0];
   if (letter == '%' || letter == '\\') return;
   if (!Handled(setting, letter)) {
-    f.Error(i, 0,
-            "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
+    f.Add(i, 0, line.size(), Kind::kUnknownLetter,
+          "no command module handles the letter '" + Shown(letter) + "': the line does nothing");
     return;
   }
   CheckSubLetter(line, i, f);
@@ -82,23 +85,26 @@ void CheckLetter(Text line, size_t i, const CheckSetting& setting, Findings& f) 
 void CheckBranchTarget(const Script& script, Text line, size_t i, Findings& f) {
   if (line.size() < 2 || line[0] != 'B') return;
   const uint8_t sub = line[1];
-  if (sub != 'A' && sub != 'B' && sub != 'C') return;
+  if (sub != rt::kBranchJump && sub != rt::kBranchCall && sub != rt::kBranchDefault) return;
   const Text name = NameAt(line.subspan(2));
   // "BC" takes its name from the stored line, so a '%' in it is part of the name.
-  if (sub != 'C' && HasExpansion(name)) return;
+  if (sub != rt::kBranchDefault && HasExpansion(name)) return;
   if (script.FindLabelLine(name)) return;
-  const char* what = sub == 'A' ? "jump" : sub == 'B' ? "call" : "default label";
-  f.Error(i, 2, "no label " + Quoted(name) + " for this " + what);
+  const char* what = sub == rt::kBranchJump   ? "jump"
+                     : sub == rt::kBranchCall ? "call"
+                                              : "default label";
+  f.Add(i, 2, 2 + name.size(), Kind::kMissingLabel,
+        "no label " + Quoted(name) + " for this " + what);
 }
 
 void CheckLabelTwice(const Script& script, Text line, size_t i, Findings& f) {
   if (!IsLabelLine(line)) return;
   const size_t first = script.FirstLabelLike(i);
   if (first != i) {
-    f.Warning(i, 1,
-              "the label " + Quoted(LabelName(line)) +
-                  " is defined twice: branches find the first one, at line " +
-                  std::to_string(first + 1));
+    f.Add(i, 1, 1 + LabelName(line).size(), Kind::kTwiceDefined,
+          "the label " + Quoted(LabelName(line)) +
+              " is defined twice: branches find the first one, at line " +
+              std::to_string(first + 1));
   }
 }
 
@@ -129,7 +135,7 @@ Form ReadForm(Text line, size_t at) {
 
 void CheckForms(Text line, size_t i, Findings& f) {
   const bool check_forms =
-      line[0] != '\\' && !(line.size() >= 2 && line[0] == 'B' && line[1] == 'C');
+      line[0] != '\\' && !(line.size() >= 2 && line[0] == 'B' && line[1] == rt::kBranchDefault);
   size_t literal = 0;
   for (size_t pos = 0; pos < line.size();) {
     if (line[pos] != '%') {
@@ -139,22 +145,23 @@ void CheckForms(Text line, size_t i, Findings& f) {
     }
     const Form form = ReadForm(line, pos);
     if (check_forms && form.unclosed) {
-      f.Warning(i, pos,
-                "this '%' has no closing '%': it and the rest of the line expand to nothing "
-                "(write '~' for a percent sign)");
+      f.Add(i, pos, line.size(), Kind::kLonePercent,
+            "this '%' has no closing '%': it and the rest of the line expand to nothing " +
+                StandInHint());
     } else if (check_forms && form.swallows) {
-      f.Warning(i, pos,
-                "this '%' starts the environment name " +
-                    Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
-                    ", which holds a blank: the text up to the next '%' expands to its "
-                    "value (write '~' for a percent sign)");
+      f.Add(i, pos, form.end, Kind::kBlankInName,
+            "this '%' starts the environment name " +
+                Quoted(line.subspan(pos + 1, form.end - pos - 2)) +
+                ", which holds a blank: the text up to the next '%' expands to its value " +
+                StandInHint());
     }
     pos = form.end;
   }
   if (literal > kMaxExpandedLength) {
-    f.Warning(i, kMaxExpandedLength,
-              "the line expands to at least " + std::to_string(literal) +
-                  " characters: the expanded line holds 255, the rest is dropped");
+    f.Add(i, kMaxExpandedLength, line.size(), Kind::kLongLine,
+          "the line expands to at least " + std::to_string(literal) +
+              " characters: the expanded line holds " + std::to_string(kMaxExpandedLength) +
+              ", the rest is dropped");
   }
 }
 
@@ -179,9 +186,9 @@ void CheckNumericTokens(Text line, size_t i, Findings& f) {
       const auto closes =
           std::count(line.begin() + static_cast<std::ptrdiff_t>(pos), line.end(), kClose);
       if (closes < t.closes) {
-        f.Warning(i, pos,
-                  std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
-                      Shown(kClose) + "': it reads to the end of the line");
+        f.Add(i, pos, line.size(), Kind::kUnclosedToken,
+              std::string("the ") + t.name + " '" + Shown(t.token) + "' has no closing '" +
+                  Shown(kClose) + "': it reads to the end of the line");
       }
     }
   }
@@ -213,7 +220,8 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
       const auto close =
           std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), c);
       if (close == line.end()) {
-        f.Warning(i, pos, "this quote is never closed: the text runs to the end of the line");
+        f.Add(i, pos, line.size(), Kind::kUnclosedQuote,
+              "this quote is never closed: the text runs to the end of the line");
         return;
       }
       pos = static_cast<size_t>(close - line.begin()) + 1;
@@ -222,18 +230,17 @@ void CheckTextQuotes(Text line, size_t pos, size_t i, Findings& f) {
     const char* token = TextTokenName(c);
     if (token == nullptr) return;
     if (pos + 1 >= line.size()) {
-      f.Warning(
-          i, pos,
-          std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
+      f.Add(i, pos, line.size(), Kind::kUnclosedToken,
+            std::string("the ") + token + " '" + Shown(c) + "' ends the line: it has no delimiter");
       return;
     }
     const uint8_t delimiter = line[pos + 1];
     const auto close =
         std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 2, line.end(), delimiter);
     if (close == line.end()) {
-      f.Warning(i, pos,
-                std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
-                    Shown(delimiter) + "': its text runs to the end of the line");
+      f.Add(i, pos, line.size(), Kind::kUnclosedToken,
+            std::string("the ") + token + " '" + Shown(c) + "' has no closing delimiter '" +
+                Shown(delimiter) + "': its text runs to the end of the line");
       return;
     }
     if (c == kSubstringToken) return;  // its start and length follow; the rest is not read here
@@ -251,13 +258,14 @@ void CheckTextCommand(Text line, size_t i, Findings& f) {
 
 void CheckFillQuote(Text line, size_t i, Findings& f) {
   LineArguments args(line);
-  if (args.SubLetter() != 'F') return;
+  if (args.SubLetter() != rt::kFrameFill) return;
   for (int k = 0; k < 4; ++k) args.Next();
   const size_t pos = args.cursor();
   if (pos < line.size() && (line[pos] == '"' || line[pos] == '\'') &&
       std::find(line.begin() + static_cast<std::ptrdiff_t>(pos) + 1, line.end(), line[pos]) ==
           line.end()) {
-    f.Warning(i, pos, "this quote is never closed: the fill text runs to the end of the line");
+    f.Add(i, pos, line.size(), Kind::kUnclosedQuote,
+          "this quote is never closed: the fill text runs to the end of the line");
   }
 }
 
@@ -280,10 +288,10 @@ void CheckFont(const LineArguments::Value& font, size_t i, const CheckSetting& s
   const uint8_t base = rt::StyleOfFontNumber(*number).base_font;
   const uint8_t mask = setting.program->options.font_mask;
   if ((mask & (1u << (base - 1))) != 0) return;
-  f.Warning(i, font.byte,
-            "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
-                ", which this program lacks (its base fonts: " + FontList(mask) +
-                "): the banner draws nothing");
+  f.Add(i, font.byte, font.end, Kind::kMissingFont,
+        "font " + std::to_string(*number) + " draws with base font " + std::to_string(base) +
+            ", which this program lacks (its base fonts: " + FontList(mask) +
+            "): the banner draws nothing");
 }
 
 void CheckBannerFont(Text line, size_t i, const CheckSetting& setting, Findings& f) {
@@ -305,14 +313,14 @@ void CheckBannerFont(Text line, size_t i, const CheckSetting& setting, Findings&
 // are blanked, as the viewer takes it.
 std::string ViewerName(Text line) {
   LineArguments args(line);
-  if (args.SubLetter() == 'B') {
+  if (args.SubLetter() == rt::kViewerStartAt) {
     args.Next();
     args.Next();
   }
   std::string rest(line.begin() + static_cast<std::ptrdiff_t>(std::min(args.cursor(), line.size())),
                    line.end());
   for (size_t pos = 0; pos < rest.size(); ++pos) {
-    if (rest[pos] != '/') continue;
+    if (rest[pos] != rt::kViewerOptionMark) continue;
     rest[pos] = ' ';
     if (pos + 1 < rest.size()) rest[++pos] = ' ';
   }
@@ -350,7 +358,7 @@ std::optional<std::string> ReadDriveFile(const CheckSetting& setting, const std:
 void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings& f) {
   const std::string name = ViewerName(line);
   if (name.empty()) {
-    f.Warning(i, 0, "the viewer line names no file: it shows nothing");
+    f.Add(i, 0, line.size(), Kind::kMissingFile, "the viewer line names no file: it shows nothing");
     return;
   }
   const Text shown(reinterpret_cast<const uint8_t*>(name.data()), name.size());
@@ -358,21 +366,21 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
   const size_t at = static_cast<size_t>(
       std::search(line.begin(), line.end(), shown.begin(), shown.end()) - line.begin());
   if (!bytes) {
-    f.Warning(i, at,
-              "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
+    f.Add(i, at, at + name.size(), Kind::kMissingFile,
+          "the viewer's file " + Quoted(shown) + " is not on the drive: it shows nothing");
     return;
   }
   if (bytes->size() > rt::viewer::kMaxFileBytes) {
-    f.Warning(i, at,
-              "the viewer's file " + Quoted(shown) +
-                  " is longer than the 65535 bytes the viewer reads: "
-                  "the rest is not shown");
+    f.Add(i, at, at + name.size(), Kind::kLongFile,
+          "the viewer's file " + Quoted(shown) + " is longer than the " +
+              std::to_string(rt::viewer::kMaxFileBytes) +
+              " bytes the viewer reads: the rest is not shown");
   }
   if (bytes->find('\r') == std::string::npos && bytes->find('\n') != std::string::npos) {
-    f.Warning(i, at,
-              "the lines of the viewer's file " + Quoted(shown) +
-                  " end in line feeds only: the viewer counts carriage returns, so it is one "
-                  "long line");
+    f.Add(i, at, at + name.size(), Kind::kLineFeeds,
+          "the lines of the viewer's file " + Quoted(shown) +
+              " end in line feeds only: the viewer counts carriage returns, so it is one "
+              "long line");
   }
 }
 
@@ -381,7 +389,7 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
 void CheckLine(const Script& script, size_t i, const CheckSetting& setting, Findings& f) {
   const Text line = script.line(i);
   if (line.empty()) {
-    f.Warning(i, 0, "an empty line does nothing");
+    f.Add(i, 0, 0, Kind::kEmptyLine, "an empty line does nothing");
     return;
   }
   if (IsEndLine(line)) return;

@@ -9,62 +9,67 @@
 
 namespace check {
 
-Script::Script(Text image) {
-  search_.image = image;
-  search_.services.script_start =
-      static_cast<uint32_t>(std::min(image.size(), rt::kScriptMarkerSize));
-  search_.services.script_end = static_cast<uint32_t>(image.size());
-  size_t pos = search_.services.script_start;
+namespace {
+
+// A name's hash without case: FNV-1a over its folded bytes, then its length.
+constexpr uint32_t kHashStart = 2166136261u;
+constexpr uint32_t Step(uint32_t hash, uint8_t byte) {
+  return (hash ^ (byte & rt::kLabelCaseMask)) * 16777619u;
+}
+constexpr uint32_t Finish(uint32_t hash, size_t length) {
+  hash ^= static_cast<uint32_t>(length);
+  hash *= 0x9E3779B1u;
+  return hash ^ (hash >> 16);
+}
+
+}  // namespace
+
+Script::Script(Text image) : image_(image) {
+  size_t pos = std::min(image.size(), rt::kScriptMarkerSize);
   while (pos < image.size()) {
     const auto nul = std::find(image.begin() + static_cast<std::ptrdiff_t>(pos), image.end(), 0);
     const size_t end = static_cast<size_t>(nul - image.begin());
-    const Text bytes = image.subspan(pos, end - pos);
-    if (IsLabelLine(bytes)) {
-      std::vector<uint8_t> folded;
-      for (const uint8_t c : LabelName(bytes)) folded.push_back(c & 0xDF);
-      first_label_.emplace(std::move(folded), lines_.size());
-      labels_.push_back(lines_.size());
+    const uint32_t index = static_cast<uint32_t>(starts_.size());
+    starts_.push_back(static_cast<uint32_t>(pos));
+    if (IsLabelLine(image.subspan(pos, end - pos))) {
+      labels_.push_back(index);
+      // A name matches where it ends at a blank, a control byte or the line's end.
+      const Text text = image.subspan(pos + 1, end - pos - 1);
+      uint32_t hash = kHashStart;
+      for (size_t n = 0;; ++n) {
+        if (n == text.size() || text[n] <= 0x20) names_.push_back({Finish(hash, n), index});
+        if (n == text.size()) break;
+        hash = Step(hash, text[n]);
+      }
     }
-    lines_.push_back({bytes, static_cast<uint32_t>(pos)});
     pos = end + 1;
   }
+  starts_.push_back(static_cast<uint32_t>(pos));
+  std::sort(names_.begin(), names_.end());
+  starts_.shrink_to_fit();
+  labels_.shrink_to_fit();
+  names_.shrink_to_fit();
 }
 
-// A name without blanks can only match a label of just that name, so the table of names
-// answers; a name with blanks may match the words behind a label's name too, and the
-// runtime's own search answers (once for each name).
 std::optional<size_t> Script::FindLabelLine(Text name) const {
-  if (std::find(name.begin(), name.end(), ' ') == name.end()) {
-    std::vector<uint8_t> folded;
-    for (const uint8_t c : name) folded.push_back(c & 0xDF);
-    const auto first = first_label_.find(folded);
-    if (first == first_label_.end()) return std::nullopt;
-    return first->second;
+  uint32_t hash = kHashStart;
+  for (const uint8_t c : name) hash = Step(hash, c);
+  hash = Finish(hash, name.size());
+  for (auto it = std::lower_bound(names_.begin(), names_.end(), NameKey{hash, 0});
+       it != names_.end() && it->hash == hash; ++it) {
+    if (rt::LabelMatches(line(it->line).subspan(1), name)) return it->line;
   }
-  std::vector<uint8_t> key(name.begin(), name.end());
-  const auto known = found_.find(key);
-  if (known != found_.end()) return known->second;
-  std::optional<size_t> line;
-  if (const std::optional<uint32_t> behind_colon = rt::FindLabel(search_, name)) {
-    const auto it =
-        std::upper_bound(lines_.begin(), lines_.end(), *behind_colon,
-                         [](uint32_t pos, const ScriptLine& l) { return pos < l.offset; });
-    line = static_cast<size_t>(it - lines_.begin()) - 1;
-  }
-  found_.emplace(std::move(key), line);
-  return line;
+  return std::nullopt;
 }
 
 size_t Script::FirstLabelLike(size_t index) const {
-  std::vector<uint8_t> folded;
-  for (const uint8_t c : LabelName(line(index))) folded.push_back(c & 0xDF);
-  const auto first = first_label_.find(folded);
-  return first == first_label_.end() ? index : first->second;
+  return FindLabelLine(LabelName(line(index))).value_or(index);
 }
 
-void Findings::Add(size_t line_index, size_t byte, Severity severity, std::string what) {
-  list_.push_back({static_cast<uint32_t>(line_index + 1), static_cast<uint32_t>(byte + 1), severity,
-                   std::move(what)});
+void Findings::Add(size_t line_index, size_t byte, size_t end, Kind kind, std::string what) {
+  const uint32_t column = static_cast<uint32_t>(byte + 1);
+  list_.push_back({static_cast<uint32_t>(line_index + 1), column,
+                   std::max(column, static_cast<uint32_t>(end)), kind, std::move(what)});
 }
 
 std::vector<Finding> Findings::Take() {
@@ -106,7 +111,8 @@ uint8_t LineArguments::SubLetter() { return rt::ReadSubLetter(rt_); }
 
 namespace {
 
-constexpr bool IsVariableOrToken(uint8_t c) { return c >= 0xF4 && c <= 0xFE; }
+// The operand tokens and the bytes between them, from ⌠ to ■: a value they touch is the run's.
+constexpr bool IsVariableOrToken(uint8_t c) { return c >= rt::kCodeToken && c <= rt::kLengthToken; }
 
 }  // namespace
 
@@ -115,6 +121,9 @@ LineArguments::Value LineArguments::Next(uint8_t base, uint8_t fallback, bool ba
   const rt::Argument a = rt::ReadArgument(rt_, base, fallback);
   Value v;
   v.byte = start;
+  v.end = std::max<size_t>(start, rt_.arg_cursor);
+  if (v.end > start && rt_.line[v.end - 1] == ',') --v.end;
+  while (v.end > start && rt_.line[v.end - 1] == ' ') --v.end;
   v.value = a.value;
   v.given = a.given;
   const uint8_t first = rt::LineAt(rt_, start);

@@ -3,62 +3,62 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "runtime/core/runtime_state.h"
+#include "runtime/core/script_bytes.h"
 #include "tools/check/script_check.h"
 
 namespace check {
 
 using Text = std::span<const uint8_t>;
 
-struct ScriptLine {
-  Text bytes;       // the stored line, without its NUL
-  uint32_t offset;  // where it starts in the image
-};
-
-// The script of an image, line by line, with a runtime state that the label search reads.
+// The script of an image, line by line: where each line starts, and an index of its label
+// lines by name. Small for its size: a few bytes a line and a few a label.
 class Script {
  public:
   explicit Script(Text image);
-  const std::vector<ScriptLine>& lines() const { return lines_; }
-  size_t size() const { return lines_.size(); }
-  Text line(size_t i) const { return lines_[i].bytes; }
-  // The index of the label line that a branch to `name` finds, or nothing.
+  size_t size() const { return starts_.size() - 1; }
+  // The stored line, without its NUL.
+  Text line(size_t i) const { return image_.subspan(starts_[i], starts_[i + 1] - 1 - starts_[i]); }
+  // Where line `i` starts in the image.
+  uint32_t offset(size_t i) const { return starts_[i]; }
+  // The index of the label line that a branch to `name` finds, or nothing: the first label
+  // line that rt::LabelMatches, as the branch command's search finds it.
   std::optional<size_t> FindLabelLine(Text name) const;
-  // The first label line with the same name as label line `index` (that one itself when it
-  // is the first): the one a branch to the name finds.
+  // The label line a branch to the name of label line `index` finds: that one itself, or
+  // an earlier one that the name also matches.
   size_t FirstLabelLike(size_t index) const;
   // The indexes of all label lines.
-  const std::vector<size_t>& labels() const { return labels_; }
+  const std::vector<uint32_t>& labels() const { return labels_; }
 
  private:
-  std::vector<ScriptLine> lines_;
-  std::vector<size_t> labels_;
-  rt::RuntimeState search_;  // image and script bounds only, for rt::FindLabel
-  // Searches made, by name: a script branches to few names, many times over.
-  mutable std::map<std::vector<uint8_t>, std::optional<size_t>> found_;
-  // Label lines by name, letters folded as the search folds them (bit 5 cleared), the
-  // first of each name.
-  std::map<std::vector<uint8_t>, size_t> first_label_;
+  // A name a label line answers to (its text behind the ':' up to a blank, a control byte
+  // or its end), hashed without case, and the line.
+  struct NameKey {
+    uint32_t hash;
+    uint32_t line;
+    bool operator<(const NameKey& o) const {
+      return hash != o.hash ? hash < o.hash : line < o.line;
+    }
+  };
+
+  Text image_;
+  std::vector<uint32_t> starts_;  // of each line, and one past the last line's NUL
+  std::vector<uint32_t> labels_;
+  std::vector<NameKey> names_;  // sorted
 };
 
 class Findings {
  public:
-  void Error(size_t line_index, size_t byte, std::string what) {
-    Add(line_index, byte, Severity::kError, std::move(what));
-  }
-  void Warning(size_t line_index, size_t byte, std::string what) {
-    Add(line_index, byte, Severity::kWarning, std::move(what));
-  }
+  // A finding about bytes [byte, end) of line `line_index` (end at least byte + 1).
+  void Add(size_t line_index, size_t byte, size_t end, Kind kind, std::string what);
   std::vector<Finding> Take();
 
  private:
-  void Add(size_t line_index, size_t byte, Severity severity, std::string what);
   std::vector<Finding> list_;
 };
 
@@ -71,7 +71,7 @@ Text NameAt(Text text);
 Text LabelName(Text label_line);
 bool HasExpansion(Text bytes);
 constexpr bool IsLabelLine(Text line) { return !line.empty() && line[0] == ':'; }
-constexpr bool IsEndLine(Text line) { return line.size() >= 2 && line[0] == 'Q' && line[1] == 'U'; }
+using rt::IsEndLine;
 
 // The literal arguments of a stored line without '%' forms (so that it is its own expanded
 // line), read with the runtime's own argument reader.
@@ -87,6 +87,7 @@ class LineArguments {
     bool given = false;
     bool known = false;
     size_t byte = 0;
+    size_t end = 0;  // behind its last byte (its comma and blanks not counted)
     // The literal value, when the argument was written as one.
     std::optional<uint16_t> Literal() const {
       return given && known ? std::optional<uint16_t>(value) : std::nullopt;

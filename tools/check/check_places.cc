@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "pc/text_page.h"
+#include "runtime/core/core.h"
+#include "runtime/core/cursor_commands.h"
 #include "runtime/core/text_screen.h"
 #include "runtime/drawing/banner_fonts.h"
+#include "runtime/drawing/frames.h"
+#include "runtime/drawing/windows.h"
 
 namespace check {
 namespace {
@@ -12,6 +16,7 @@ namespace {
 constexpr int kPageColumns = pc::kScreenColumns;
 constexpr int kPageRows = pc::kScreenRows;
 constexpr uint16_t kCentred = rt::kCentred;
+using rt::Low;
 
 // Where a line draws: the current window when it is known, else only the page.
 struct Area {
@@ -19,9 +24,14 @@ struct Area {
   std::string name;
 };
 
+// "the 80 × 25 page"
+std::string ThePage() {
+  return "the " + std::to_string(kPageColumns) + " × " + std::to_string(kPageRows) + " page";
+}
+
 Area AreaOf(const WindowState& state) {
   const Window w = state.known ? state.Current() : Window{};
-  if (w.opened_at == kThePage) return {w, "the 80 × 25 page"};
+  if (w.opened_at == kThePage) return {w, ThePage()};
   return {w, "the " + std::to_string(w.width) + " × " + std::to_string(w.height) +
                  " window of line " + std::to_string(w.opened_at + 1)};
 }
@@ -36,16 +46,17 @@ using Value = LineArguments::Value;
 // A row argument that lies at or below the area's bottom: what the command then draws.
 bool RowBelow(const Value& row, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> r = row.Literal();
-  if (!r || (*r & 0xFF) < a.window.height) return false;
-  f.Warning(i, row.byte, "row " + Number(*r & 0xFF) + " is below " + a.name + ": " + draws);
+  if (!r || Low(*r) < a.window.height) return false;
+  f.Add(i, row.byte, row.end, Kind::kOutsideWindow,
+        "row " + Number(Low(*r)) + " is below " + a.name + ": " + draws);
   return true;
 }
 
 bool ColumnPast(const Value& column, const Area& a, size_t i, const char* draws, Findings& f) {
   const std::optional<uint16_t> c = column.Literal();
-  if (!c || (*c & 0xFF) == kCentred || (*c & 0xFF) < a.window.width) return false;
-  f.Warning(i, column.byte,
-            "column " + Number(*c & 0xFF) + " is past the right edge of " + a.name + ": " + draws);
+  if (!c || Low(*c) == kCentred || Low(*c) < a.window.width) return false;
+  f.Add(i, column.byte, column.end, Kind::kOutsideWindow,
+        "column " + Number(Low(*c)) + " is past the right edge of " + a.name + ": " + draws);
   return true;
 }
 
@@ -67,16 +78,15 @@ void CheckText(Text line, size_t i, const Area& a, const CheckSetting& setting, 
   if (RowBelow(row, a, i, "the text draws nothing", f)) return;
   if (ColumnPast(column, a, i, "the text draws nothing", f)) return;
   const std::optional<uint16_t> c = column.Literal();
-  const int start = column.given ? (c ? (*c & 0xFF) : -1) : kCentred;
+  const int start = column.given ? (c ? Low(*c) : -1) : kCentred;
   if (start < 0) return;
   const size_t text_at = args.cursor();
   const int length = static_cast<int>(PreparedLength(args, setting));
   const int room = start == kCentred ? a.window.width : a.window.width - start;
   if (length > room) {
-    f.Warning(i, text_at,
-              "the text runs past the right edge of " + a.name + ": " +
-                  Count(length - room, "character") + (length - room == 1 ? " is" : " are") +
-                  " cut");
+    f.Add(i, text_at, line.size(), Kind::kCutText,
+          "the text runs past the right edge of " + a.name + ": " +
+              Count(length - room, "character") + (length - room == 1 ? " is" : " are") + " cut");
   }
 }
 
@@ -89,19 +99,19 @@ void CheckFrame(Text line, size_t i, const Area& a, Findings& f) {
   const Value height = args.Next();
   if (RowBelow(row, a, i, "the frame draws nothing", f)) return;
   if (ColumnPast(column, a, i, "the frame draws nothing", f)) return;
-  const int grow = sub == 'B' ? 2 : 0;
+  const int grow = sub == rt::kFrameLarger ? 2 : 0;
   const auto r = row.Literal(), h = height.Literal(), c = column.Literal(), w = width.Literal();
-  if (r && h && *h > 0 && (*r & 0xFF) + *h + grow > a.window.height) {
-    f.Warning(i, height.byte,
-              "the frame's bottom row " + std::to_string((*r & 0xFF) + *h + grow - 1) +
-                  " is below " + a.name + ": its lower rows are cut");
+  if (r && h && *h > 0 && Low(*r) + *h + grow > a.window.height) {
+    f.Add(i, height.byte, height.end, Kind::kOutsideWindow,
+          "the frame's bottom row " + std::to_string(Low(*r) + *h + grow - 1) + " is below " +
+              a.name + ": its lower rows are cut");
   }
-  if (c && w && (*w & 0xFF) > 0) {
-    const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
-    const int right = start + (*w & 0xFF) + grow;
+  if (c && w && Low(*w) > 0) {
+    const int start = Low(*c) == kCentred ? 0 : Low(*c);
+    const int right = start + Low(*w) + grow;
     if (right > a.window.width) {
-      f.Warning(i, width.byte,
-                "the frame reaches past the right edge of " + a.name + ": it is cut");
+      f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
+            "the frame reaches past the right edge of " + a.name + ": it is cut");
     }
   }
 }
@@ -121,22 +131,22 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
   const std::optional<uint16_t> t = trim.given ? trim.Literal() : std::optional<uint16_t>(0);
   if (r && n) {
     const int items = std::max<int>(1, *n);
-    if ((*r & 0xFF) + items > a.window.height) {
-      f.Warning(i, rows.byte,
-                "the menu's " + std::to_string(items) + " rows from row " + Number(*r & 0xFF) +
-                    " reach below " + a.name);
+    if (Low(*r) + items > a.window.height) {
+      f.Add(i, rows.byte, rows.end, Kind::kOutsideWindow,
+            "the menu's " + std::to_string(items) + " rows from row " + Number(Low(*r)) +
+                " reach below " + a.name);
     }
   }
   // The bar covers the first W - trim cells of an item; the rest of the item is only read.
-  if (c && w && k && t && (*w & 0xFF) > 0 && (*k & 0xFF) > 0) {
-    const int item = *w & 0xFF;
-    const int bar = item - std::min<int>(*t & 0xFF, item - 1);
-    const int start = (*c & 0xFF) == kCentred ? 0 : (*c & 0xFF);
-    if (start + ((*k & 0xFF) - 1) * item + bar > a.window.width) {
-      f.Warning(i, width.byte,
-                "the menu's bar in its last column ends at column " +
-                    std::to_string(start + ((*k & 0xFF) - 1) * item + bar - 1) +
-                    ", past the right edge of " + a.name);
+  if (c && w && k && t && Low(*w) > 0 && Low(*k) > 0) {
+    const int item = Low(*w);
+    const int bar = item - std::min<int>(Low(*t), item - 1);
+    const int start = Low(*c) == kCentred ? 0 : Low(*c);
+    if (start + (Low(*k) - 1) * item + bar > a.window.width) {
+      f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
+            "the menu's bar in its last column ends at column " +
+                std::to_string(start + (Low(*k) - 1) * item + bar - 1) +
+                ", past the right edge of " + a.name);
     }
   }
 }
@@ -144,35 +154,38 @@ void CheckMenu(Text line, size_t i, const Area& a, Findings& f) {
 void CheckWindowOpen(Text line, size_t i, const WindowState& state, Findings& f) {
   LineArguments args(line);
   const uint8_t sub = args.SubLetter();
-  if (sub == 0 || sub == '2' || sub == '3' || sub == '4' || sub == '5' || sub == '6') return;
+  if (sub == 0 || sub == rt::kWindowClose || sub == rt::kWindowForget ||
+      sub == rt::kWindowNothing || sub == rt::kWindowMenu || sub == rt::kWindowShrink) {
+    return;
+  }
   const Value top = args.Next();
   const Value left = args.Next();
   const Value width = args.Next();
   const Value height = args.Next();
-  if (const auto t = top.Literal(); t && (*t & 0xFF) >= kPageRows) {
-    f.Warning(
-        i, top.byte,
-        "top row " + Number(*t & 0xFF) + " is below the 80 × 25 page: the window opens at row 24");
+  if (const auto t = top.Literal(); t && Low(*t) >= kPageRows) {
+    f.Add(i, top.byte, top.end, Kind::kOutsidePage,
+          "top row " + Number(Low(*t)) + " is below " + ThePage() + ": the window opens at row " +
+              std::to_string(kPageRows - 1));
   }
-  if (const auto l = left.Literal(); l && (*l & 0xFF) != kCentred && (*l & 0xFF) >= kPageColumns) {
-    f.Warning(i, left.byte,
-              "left column " + Number(*l & 0xFF) +
-                  " is past the 80 × 25 page: the window opens at column 79");
+  if (const auto l = left.Literal(); l && Low(*l) != kCentred && Low(*l) >= kPageColumns) {
+    f.Add(i, left.byte, left.end, Kind::kOutsidePage,
+          "left column " + Number(Low(*l)) + " is past " + ThePage() +
+              ": the window opens at column " + std::to_string(kPageColumns - 1));
   }
   if (!state.known) return;
   const std::optional<Window> opened = OpenedWindow(line, i, state.Current());
   if (!opened) return;
   if (const auto w = width.Literal();
-      w && (*w & 0xFF) > opened->width && opened->width < kPageColumns) {
-    f.Warning(i, width.byte,
-              "the window reaches past the right edge of the 80 × 25 page: it is cut to " +
-                  Count(opened->width, "column"));
+      w && Low(*w) > opened->width && opened->width < kPageColumns) {
+    f.Add(i, width.byte, width.end, Kind::kOutsidePage,
+          "the window reaches past the right edge of " + ThePage() + ": it is cut to " +
+              Count(opened->width, "column"));
   }
   if (const auto h = height.Literal();
-      h && (*h & 0xFF) > opened->height && opened->height < kPageRows) {
-    f.Warning(
-        i, height.byte,
-        "the window reaches below the 80 × 25 page: it is cut to " + Count(opened->height, "row"));
+      h && Low(*h) > opened->height && opened->height < kPageRows) {
+    f.Add(
+        i, height.byte, height.end, Kind::kOutsidePage,
+        "the window reaches below " + ThePage() + ": it is cut to " + Count(opened->height, "row"));
   }
 }
 
@@ -195,10 +208,10 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
   const auto r = row.Literal(), n = font.Literal();
   if (r && n) {
     const int height = rt::MetricsOf(rt::StyleOfFontNumber(*n).base_font).height;
-    if ((*r & 0xFF) + height > a.window.height) {
-      f.Warning(i, row.byte,
-                "the marquee's " + std::to_string(height) + " rows from row " + Number(*r & 0xFF) +
-                    " reach below " + a.name);
+    if (Low(*r) + height > a.window.height) {
+      f.Add(i, row.byte, row.end, Kind::kOutsideWindow,
+            "the marquee's " + std::to_string(height) + " rows from row " + Number(Low(*r)) +
+                " reach below " + a.name);
     }
   }
   const std::optional<uint16_t> w =
@@ -206,29 +219,28 @@ void CheckMarquee(Text line, size_t i, const Area& a, Findings& f) {
                   : std::optional<uint16_t>(static_cast<uint16_t>(a.window.width - 1));
   const std::optional<uint16_t> c = column.Literal();
   if (!w || !(c || !column.given)) return;
-  const int band = *w & 0xFF;
-  const int start = (!column.given || (*c & 0xFF) == kCentred)
-                        ? std::max(0, (a.window.width - band) / 2)
-                        : (*c & 0xFF);
+  const int band = Low(*w);
+  const int start =
+      (!column.given || Low(*c) == kCentred) ? std::max(0, (a.window.width - band) / 2) : Low(*c);
   if (start + band >= a.window.width) {
-    f.Warning(i, width.byte,
-              "the marquee's band, columns " + std::to_string(start) + " to " +
-                  std::to_string(start + band) + ", reaches past the right edge of " + a.name);
+    f.Add(i, width.byte, width.end, Kind::kOutsideWindow,
+          "the marquee's band, columns " + std::to_string(start) + " to " +
+              std::to_string(start + band) + ", reaches past the right edge of " + a.name);
   }
 }
 
 void CheckCursor(Text line, size_t i, Findings& f) {
   LineArguments args(line);
-  if (args.SubLetter() != '2') args.Next();
+  if (args.SubLetter() != rt::kCursorPositionOnly) args.Next();
   const Value row = args.Next();
   const Value column = args.Next();
-  if (const auto r = row.Literal(); r && (*r & 0xFF) >= kPageRows) {
-    f.Warning(i, row.byte,
-              "row " + Number(*r & 0xFF) + " is below the 80 × 25 page: the cursor leaves it");
+  if (const auto r = row.Literal(); r && Low(*r) >= kPageRows) {
+    f.Add(i, row.byte, row.end, Kind::kOutsidePage,
+          "row " + Number(Low(*r)) + " is below " + ThePage() + ": the cursor leaves it");
   }
-  if (const auto c = column.Literal(); c && (*c & 0xFF) >= kPageColumns) {
-    f.Warning(i, column.byte,
-              "column " + Number(*c & 0xFF) + " is past the 80 × 25 page: the cursor leaves it");
+  if (const auto c = column.Literal(); c && Low(*c) >= kPageColumns) {
+    f.Add(i, column.byte, column.end, Kind::kOutsidePage,
+          "column " + Number(Low(*c)) + " is past " + ThePage() + ": the cursor leaves it");
   }
 }
 
