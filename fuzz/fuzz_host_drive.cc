@@ -312,8 +312,8 @@ void CheckOpen(pc::Drive& drive, const Parts& parts) {
                ", the tree calls for " + std::to_string(static_cast<int>(want.error)));
   }
   if (file && want.error != DosError::kNone) {
-    fuzz::Fail("opened " + Shown(parts) + ", which the tree refuses: " +
-               pc::ShowableText(ReadAll(*file)));
+    fuzz::Fail("opened " + Shown(parts) +
+               ", which the tree refuses: " + pc::ShowableText(ReadAll(*file)));
   }
   if (file && ReadAll(*file) != want.contents) fuzz::Fail("other bytes for " + Shown(parts));
   const bool folder = FolderOf(parts).has_value();
@@ -350,7 +350,8 @@ Expected OpenThroughDos(pc::Machine& m, const std::string& name) {
   if (read.carry) fuzz::Fail("DOS could not read a file it opened");
   std::string bytes(read.ax, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<char>(m.Read8(pc::Machine::Linear(r.ds, r.dx) + static_cast<uint32_t>(i)));
+    bytes[i] =
+        static_cast<char>(m.Read8(pc::Machine::Linear(r.ds, r.dx) + static_cast<uint32_t>(i)));
   }
   r = Ax(0x3E00);
   r.bx = opened.ax;

@@ -34,7 +34,8 @@ Parsed Parse(const std::vector<std::string>& words) {
   for (std::string& w : copies) argv.push_back(w.data());
   argv.push_back(nullptr);
   Parsed p;
-  p.ok = hosts::ParseHostOptions(static_cast<int>(argv.size() - 1), argv.data(), p.options, p.error);
+  p.ok =
+      hosts::ParseHostOptions(static_cast<int>(argv.size() - 1), argv.data(), p.options, p.error);
   return p;
 }
 
@@ -51,8 +52,7 @@ bool SameOptions(const hosts::HostOptions& a, const hosts::HostOptions& b) {
          a.no_mouse == b.no_mouse && a.memory_kb == b.memory_kb && a.drive == b.drive &&
          a.max_busy_lines == b.max_busy_lines && a.trace == b.trace && a.blink == b.blink &&
          a.warn == b.warn && a.charset == b.charset && a.record_file == b.record_file &&
-         a.idle_time_limit_us == b.idle_time_limit_us && a.help == b.help &&
-         a.version == b.version;
+         a.idle_time_limit_us == b.idle_time_limit_us && a.help == b.help && a.version == b.version;
 }
 
 void CheckValues(const hosts::HostOptions& o) {
@@ -65,7 +65,8 @@ void CheckValues(const hosts::HostOptions& o) {
   if (o.clock) {
     const std::optional<hosts::ClockStart> again = hosts::ParseClockStart(*o.clock);
     if (!again || again->time_us != o.clock_start->time_us ||
-        again->date.year != o.clock_start->date.year || again->date.day != o.clock_start->date.day ||
+        again->date.year != o.clock_start->date.year ||
+        again->date.day != o.clock_start->date.day ||
         again->date.month != o.clock_start->date.month) {
       fuzz::Fail("a clock that its text does not give");
     }
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckValues(parsed.options);
 
   const std::vector<std::string>& tail = parsed.options.words;
-  if (tail.size() > words.size() || !std::equal(tail.begin(), tail.end(), words.end() - tail.size())) {
+  if (tail.size() > words.size() ||
+      !std::equal(tail.begin(), tail.end(), words.end() - tail.size())) {
     fuzz::Fail("the program's words are not the vector's tail");
   }
   const std::vector<std::string> head(words.begin(), words.end() - tail.size());

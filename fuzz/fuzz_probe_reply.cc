@@ -55,7 +55,8 @@ Answer FirstAnswer(std::string_view s) {
 std::string ReadAll(int fd) {
   std::string out;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
   return out;
 }
 
