@@ -13,25 +13,12 @@
 #include "hosts/pictures/cast_recorder.h"
 #include "hosts/pictures/png_file.h"
 #include "hosts/pictures/screen_picture.h"
-#include "hosts/screen_dump.h"
 #include "hosts/terminal/terminal_renderer.h"
 
 namespace bench {
 namespace {
 
 using Frames = std::vector<hosts::ScreenSnapshot>;
-
-hosts::ScreenDump DumpOf(const hosts::ScreenSnapshot& s) {
-  hosts::ScreenDump d;
-  d.mode = s.mode;
-  d.cells = s.cells;
-  d.cursor_row = s.cursor.row;
-  d.cursor_column = s.cursor.column;
-  d.cursor_hidden = s.cursor.hidden;
-  d.shape_start = s.cursor.start_line;
-  d.shape_end = s.cursor.end_line;
-  return d;
-}
 
 // The study menu with its bar on item 1, then on item 2.
 Frames MenuFrames() {
@@ -77,7 +64,7 @@ Frames MarqueeFrames() {
 
 // Microseconds per PNG picture: the drawing in the VGA font and libpng's encoding.
 void BM_PngPicture(benchmark::State& state, Frames (*screens)()) {
-  const hosts::ScreenDump screen = DumpOf(screens().front());
+  const hosts::ScreenSnapshot screen = screens().front();
   std::string png, error;
   for (auto _ : state) {
     png.clear();

@@ -10,6 +10,7 @@
 #include "hosts/screen_dump.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/script_source.h"
+#include "textstage_version.h"
 
 namespace hosts {
 namespace {
@@ -65,10 +66,10 @@ class RunProgramTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   std::string Dump() const { return (dir / "screen.txt").string(); }
-  ScreenDump ReadDump() const {
+  ScreenSnapshot ReadDump() const {
     std::ifstream in(Dump(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ScreenDump dump;
+    ScreenSnapshot dump;
     std::string error;
     EXPECT_TRUE(ParseDump(text, dump, error)) << error;
     return dump;
@@ -83,7 +84,7 @@ class RunProgramTest : public ::testing::Test {
   fs::path dir;
 };
 
-std::string RowText(const ScreenDump& dump, int row) {
+std::string RowText(const ScreenSnapshot& dump, int row) {
   std::string text;
   for (int c = 0; c < 80; ++c) text += static_cast<char>(dump.cells[pc::CellOffset(row, c)]);
   return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -92,7 +93,7 @@ std::string RowText(const ScreenDump& dump, int row) {
 TEST_F(RunProgramTest, VersionAndHelpGoToStandardOutput) {
   const Outcome version = RunTestProgram({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "testprog 1.0.0\n");
+  EXPECT_EQ(version.out, std::string("testprog ") + textstage::kVersion + "\n");
   const Outcome help = RunTestProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: testprog [host options]"), std::string::npos) << help.out;
@@ -118,7 +119,7 @@ TEST_F(RunProgramTest, MessagesNameControlCharactersInsteadOfSendingThem) {
 TEST_F(RunProgramTest, TheProgramsResultIsTheExitStatus) {
   const Outcome run = RunTestProgram(Headless({"--keys", "Enter"}));
   EXPECT_EQ(run.status, 0x1C) << run.err;
-  const ScreenDump dump = ReadDump();
+  const ScreenSnapshot dump = ReadDump();
   EXPECT_EQ(RowText(dump, 0), "hello");
   EXPECT_EQ(RowText(dump, 1), "after");
 }

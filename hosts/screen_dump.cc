@@ -5,7 +5,6 @@
 
 #include "hosts/output_file.h"
 #include "pc/cp437.h"
-#include "pc/text_page.h"
 
 namespace hosts {
 
@@ -13,65 +12,43 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string Header(const ScreenDump& d) {
+std::string Header(const ScreenSnapshot& d) {
   std::string shape = "hidden";
-  if (!d.cursor_hidden) shape = std::to_string(d.shape_start) + "-" + std::to_string(d.shape_end);
+  if (!d.cursor.hidden) {
+    shape = std::to_string(d.cursor.start_line) + "-" + std::to_string(d.cursor.end_line);
+  }
   return "screen mode=" + std::to_string(d.mode) + " page=" + std::to_string(d.page) +
-         " cursor=" + std::to_string(d.cursor_row) + "," + std::to_string(d.cursor_column) +
+         " cursor=" + std::to_string(d.cursor.row) + "," + std::to_string(d.cursor.column) +
          " shape=" + shape + " border=" + std::to_string(d.border) + "\n";
 }
 
-char32_t Glyph(uint8_t byte) {
-  return byte == 0x00 || byte == 0xFF ? U' ' : pc::kCp437ToUnicode[byte];
-}
-
-void AppendCharacterRow(std::string& out, std::span<const uint8_t> row) {
-  for (int c = 0; c < pc::kScreenColumns; ++c)
-    pc::AppendUtf8(out, Glyph(row[pc::CellOffset(0, c)]));
+void AppendCharacterRow(std::string& out, const ScreenSnapshot& screen, int row) {
+  for (int c = 0; c < pc::kScreenColumns; ++c) {
+    pc::AppendUtf8(out, pc::TextOfCharacter(screen.character(row, c)));
+  }
   out += '\n';
 }
 
-void AppendAttributeRow(std::string& out, std::span<const uint8_t> row) {
+void AppendAttributeRow(std::string& out, const ScreenSnapshot& screen, int row) {
   for (int c = 0; c < pc::kScreenColumns; ++c) {
-    const uint8_t a = row[pc::CellOffset(0, c) + 1];
+    const uint8_t a = screen.attribute(row, c);
     out += kHexDigits[a >> 4];
     out += kHexDigits[a & 0x0F];
   }
   out += '\n';
 }
 
-std::span<const uint8_t> Row(std::span<const uint8_t> page, int r) {
-  return page.subspan(pc::CellOffset(r, 0), pc::kRowBytes);
-}
-
 }  // namespace
 
-ScreenDump CaptureScreen(const pc::Machine& m) {
-  ScreenDump d;
-  d.mode = m.video_mode();
-  d.page = m.active_page();
-  const pc::Machine::Cursor c = m.cursor();
-  d.cursor_row = c.row;
-  d.cursor_column = c.column;
-  d.cursor_hidden = c.hidden;
-  d.shape_start = c.start_line;
-  d.shape_end = c.end_line;
-  d.border = m.border();
-  const std::span<const uint8_t> page = m.ActivePage();
-  std::copy_n(page.begin(), std::min(page.size(), d.cells.size()), d.cells.begin());
-  return d;
-}
-
-std::string FormatDump(const ScreenDump& screen) {
-  const std::span<const uint8_t> page(screen.cells);
+std::string FormatDump(const ScreenSnapshot& screen) {
   std::string out = Header(screen);
-  for (int r = 0; r < pc::kScreenRows; ++r) AppendCharacterRow(out, Row(page, r));
+  for (int r = 0; r < pc::kScreenRows; ++r) AppendCharacterRow(out, screen, r);
   out += '\n';
-  for (int r = 0; r < pc::kScreenRows; ++r) AppendAttributeRow(out, Row(page, r));
+  for (int r = 0; r < pc::kScreenRows; ++r) AppendAttributeRow(out, screen, r);
   return out;
 }
 
-std::string FormatDump(const pc::Machine& m) { return FormatDump(CaptureScreen(m)); }
+std::string FormatDump(const pc::Machine& m) { return FormatDump(TakeSnapshot(m)); }
 
 bool WriteDumpBytes(const std::string& path, const std::string& bytes, std::string& error) {
   return WriteOutputFile("dump", path, bytes, error);
@@ -103,24 +80,24 @@ struct HeaderReader {
   }
 };
 
-bool ParseShape(HeaderReader& h, ScreenDump& d) {
+bool ParseShape(HeaderReader& h, CursorState& cursor) {
   if (h.Literal("hidden")) {
-    d.cursor_hidden = true;
+    cursor.hidden = true;
     return true;
   }
-  return h.Number(d.shape_start) && h.Literal("-") && h.Number(d.shape_end);
+  return h.Number(cursor.start_line) && h.Literal("-") && h.Number(cursor.end_line);
 }
 
-bool ParseHeader(const std::string& line, ScreenDump& d) {
+bool ParseHeader(const std::string& line, ScreenSnapshot& d) {
   HeaderReader h{line};
   return h.Literal("screen mode=") && h.Number(d.mode) && h.Literal(" page=") && h.Number(d.page) &&
-         h.Literal(" cursor=") && h.Number(d.cursor_row) && h.Literal(",") &&
-         h.Number(d.cursor_column) && h.Literal(" shape=") && ParseShape(h, d) &&
+         h.Literal(" cursor=") && h.Number(d.cursor.row) && h.Literal(",") &&
+         h.Number(d.cursor.column) && h.Literal(" shape=") && ParseShape(h, d.cursor) &&
          h.Literal(" border=") && h.Number(d.border) && h.pos == line.size();
 }
 
 // One row of glyphs into the character bytes of row `r`.
-bool ParseCharacterRow(const std::string& line, int r, ScreenDump& d) {
+bool ParseCharacterRow(const std::string& line, int r, ScreenSnapshot& d) {
   size_t pos = 0;
   for (int c = 0; c < pc::kScreenColumns; ++c) {
     const std::optional<char32_t> glyph = pc::DecodeUtf8(line, pos);
@@ -138,7 +115,7 @@ int HexValue(char c) {
   return -1;
 }
 
-bool ParseAttributeRow(const std::string& line, int r, ScreenDump& d) {
+bool ParseAttributeRow(const std::string& line, int r, ScreenSnapshot& d) {
   if (line.size() != static_cast<size_t>(pc::kScreenColumns * 2)) return false;
   for (int c = 0; c < pc::kScreenColumns; ++c) {
     const int high = HexValue(line[static_cast<size_t>(c * 2)]);
@@ -166,7 +143,7 @@ bool LineError(std::string& error, size_t index, std::string_view what) {
 
 }  // namespace
 
-bool ParseDump(const std::string& text, ScreenDump& dump, std::string& error) {
+bool ParseDump(const std::string& text, ScreenSnapshot& dump, std::string& error) {
   constexpr size_t kRows = pc::kScreenRows;
   const std::vector<std::string> lines = SplitLines(text);
   if (lines.size() != 2 * kRows + 2) {
@@ -174,7 +151,7 @@ bool ParseDump(const std::string& text, ScreenDump& dump, std::string& error) {
             std::to_string(lines.size());
     return false;
   }
-  dump = ScreenDump{};
+  dump = ScreenSnapshot{};
   if (!ParseHeader(lines[0], dump)) return LineError(error, 0, "not a dump header");
   for (int r = 0; r < pc::kScreenRows; ++r) {
     const size_t i = 1 + static_cast<size_t>(r);

@@ -5,35 +5,18 @@
 //   (an empty line)
 //   25 rows of 160 upper-case hex digits, each cell's attribute byte
 //
-// Bytes 00h and FFh show as blanks (U+0020).
+// Bytes 00h and FFh show as blanks (U+0020): pc::TextOfCharacter.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
+#include "hosts/screen_snapshot.h"
 #include "pc/machine.h"
-#include "pc/memory_map.h"
 
 namespace hosts {
 
-// A screen as a dump holds it, written or read back.
-struct ScreenDump {
-  int mode = 0, page = 0;
-  int cursor_row = 0, cursor_column = 0;
-  bool cursor_hidden = false;
-  int shape_start = 0, shape_end = 0;  // when not hidden
-  int border = 0;
-  // The page as the PC holds it: character, attribute, ...; the characters blanked in
-  // the dump (00h, FFh) come back as 20h.
-  std::array<uint8_t, pc::kPageBytes> cells{};
-};
-
-// What `m` shows now, as a dump holds it (with 00h and FFh kept as they are).
-ScreenDump CaptureScreen(const pc::Machine& m);
-
 // The dump of `screen`, and of what `m` shows now.
-std::string FormatDump(const ScreenDump& screen);
+std::string FormatDump(const ScreenSnapshot& screen);
 std::string FormatDump(const pc::Machine& m);
 
 // Writes FormatDump(m) to `path` as an output file (output_file.h: never waits to open).
@@ -43,7 +26,9 @@ bool WriteDump(const pc::Machine& m, const std::string& path, std::string& error
 // Writes `bytes` (a dump in any of its formats) to `path`, with WriteDump's errors.
 bool WriteDumpBytes(const std::string& path, const std::string& bytes, std::string& error);
 
-// Reads the text of a dump. False and `error` naming the line when it is not one.
-bool ParseDump(const std::string& text, ScreenDump& dump, std::string& error);
+// Reads the text of a dump into `dump`; the characters the dump blanks (00h, FFh) come
+// back as 20h, and a hidden cursor keeps ScreenSnapshot's shape. False and `error` naming
+// the line when it is not one.
+bool ParseDump(const std::string& text, ScreenSnapshot& dump, std::string& error);
 
 }  // namespace hosts

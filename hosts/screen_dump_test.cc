@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -85,25 +86,49 @@ TEST_F(ScreenDumpTest, AFreshScreenShowsTheCursorShape) {
 TEST_F(ScreenDumpTest, ParseDumpGivesThePageBackWithBlanksForNulAndFf) {
   DrawKnownScreen();
   Video(0x0200, 0, 0, 0x1803);
-  ScreenDump dump;
+  ScreenSnapshot dump;
   std::string error;
   ASSERT_TRUE(ParseDump(FormatDump(*m), dump, error)) << error;
   EXPECT_EQ(dump.mode, 3);
-  EXPECT_EQ(dump.cursor_row, 24);
-  EXPECT_EQ(dump.cursor_column, 3);
-  EXPECT_FALSE(dump.cursor_hidden);
-  EXPECT_EQ(dump.shape_start, 6);
-  EXPECT_EQ(dump.shape_end, 7);
+  EXPECT_EQ(dump.cursor.row, 24);
+  EXPECT_EQ(dump.cursor.column, 3);
+  EXPECT_FALSE(dump.cursor.hidden);
+  EXPECT_EQ(dump.cursor.start_line, 6);
+  EXPECT_EQ(dump.cursor.end_line, 7);
   std::vector<uint8_t> expected(m->ActivePage().begin(), m->ActivePage().end());
   expected[10] = 0x20;  // 00h
   expected[12] = 0x20;  // FFh
   EXPECT_EQ(std::vector<uint8_t>(dump.cells.begin(), dump.cells.end()), expected);
 }
 
+// The snapshot is of the page the PC shows, with that page's cursor; its dump reads back
+// as the same snapshot, every field of it.
+TEST_F(ScreenDumpTest, TheSnapshotIsOfTheActivePageAndItsDumpReadsBackWhole) {
+  Video(0x0200, 0x0000, 0, 0x0101);  // page 0's cursor at 1,1
+  Video(0x0502, 0, 0, 0);            // page 2 shown
+  Video(0x0200, 0x0200, 0, 0x0309);  // page 2's cursor at 3,9
+  Video(0x0100, 0, 0x0105, 0);
+  Video(0x0B00, 0x0004, 0, 0);
+  std::span<uint8_t> page = m->ActivePage();
+  page[pc::CellOffset(3, 9)] = 'P';
+  page[pc::CellOffset(3, 9) + 1] = 0x2E;
+  const ScreenSnapshot shown = TakeSnapshot(*m);
+  EXPECT_EQ(shown.page, 2);
+  EXPECT_EQ(shown.border, 4);
+  EXPECT_EQ(shown.cursor, (CursorState{3, 9, 1, 5, false}));
+  EXPECT_EQ(shown.character(3, 9), 'P');
+  EXPECT_EQ(shown.attribute(3, 9), 0x2E);
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), shown.cells.begin()));
+  ScreenSnapshot dump;
+  std::string error;
+  ASSERT_TRUE(ParseDump(FormatDump(shown), dump, error)) << error;
+  EXPECT_TRUE(dump == shown);
+}
+
 TEST_F(ScreenDumpTest, EveryByteSurvivesTheRoundTrip) {
   std::span<uint8_t> page = m->ActivePage();
   for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i / 2 + i % 2 * 7);
-  ScreenDump dump;
+  ScreenSnapshot dump;
   std::string error;
   ASSERT_TRUE(ParseDump(FormatDump(*m), dump, error)) << error;
   for (size_t i = 0; i < page.size(); ++i) {
@@ -135,12 +160,12 @@ TEST_F(ScreenDumpTest, ParseDumpNamesTheLineThatIsWrong) {
     lines[c.line] = c.text;
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    ScreenDump dump;
+    ScreenSnapshot dump;
     std::string error;
     EXPECT_FALSE(ParseDump(text, dump, error)) << c.what;
     EXPECT_NE(error.find(c.what), std::string::npos) << error;
   }
-  ScreenDump dump;
+  ScreenSnapshot dump;
   std::string error;
   EXPECT_FALSE(ParseDump(good.substr(0, good.size() - 161), dump, error));
   EXPECT_NE(error.find("51"), std::string::npos) << error;

@@ -2,6 +2,7 @@
 // cursors, border, teletype output.
 #include <algorithm>
 
+#include "pc/display_adapter.h"
 #include "pc/machine.h"
 #include "pc/machine_impl.h"
 
@@ -9,11 +10,8 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t kColourMode = 3;
-constexpr uint8_t kMonoMode = 7;
 constexpr uint16_t kColourCursorShape = 0x0607;
 constexpr uint16_t kMonoCursorShape = 0x0B0C;
-constexpr uint8_t kCursorHiddenBit = 0x20;  // in the start line byte
 constexpr uint8_t kShapeLineMask = 0x1F;
 constexpr uint16_t kBlankCell = 0x0720;
 constexpr uint16_t kPageSize = kPageParagraphs * 16;
@@ -59,7 +57,8 @@ void ResetVideo(Machine::Impl& s, uint8_t mode, bool clear) {
 
 void SetMode(Machine::Impl& s, Regs& r) {
   const uint8_t mode = r.al() & 0x7F;
-  const bool fits = s.config.mono ? mode == kMonoMode : (mode == 2 || mode == kColourMode);
+  const bool fits =
+      s.config.mono ? mode == kMonochromeMode : (mode == 2 || mode == kColourTextMode);
   if (fits) ResetVideo(s, mode, (r.al() & 0x80) == 0);
 }
 
@@ -145,7 +144,7 @@ void InitVideo(Machine::Impl& s) {
   const bool mono = s.config.mono;
   s.m.Write16(Bda(kBdaEquipment), mono ? 0x0030 : 0x0020);  // initial video mode bits
   s.m.Write16(Bda(kBdaCrtPort), mono ? kMonoCrtPort : kColourCrtPort);
-  ResetVideo(s, mono ? kMonoMode : kColourMode, true);
+  ResetVideo(s, mono ? kMonochromeMode : kColourTextMode, true);
   InstallVector(s, kIntVideo, kBiosSegment,
                 [&s](Machine&, Regs& r) { RunService(kVideoServices, r.ah(), s, r); });
 }

@@ -245,7 +245,8 @@ std::string StudiesDirectory() {
 
 // studymenu run in-process on the headless host with a recorder around it, as
 // `studymenu --headless --record FILE --keys KEYS` runs it; the virtual time at the end.
-int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDump& final_screen) {
+int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
+                        ScreenSnapshot& final_screen) {
   const std::string studies = StudiesDirectory();
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", "1994-03-05T10:00:00",
                                     "--drive",   studies,      "--keys",  keys};
@@ -267,7 +268,7 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenDum
   EXPECT_FALSE(end.host_stop) << "the tour stopped: " << end.message;
   host.Finish(run.machine());
   EXPECT_FALSE(host.OutputFailed()) << errors;
-  final_screen = CaptureScreen(run.machine());
+  final_screen = TakeSnapshot(run.machine());
   return host.NowMicros();
 }
 
@@ -277,7 +278,7 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
   const std::string keys =
       "wait:20s Down Down Enter wait:1s PgDn wait:1s End wait:1s Esc wait:5s a wait:2s Esc "
       "wait:5s Esc";
-  ScreenDump dump;
+  ScreenSnapshot dump;
   const int64_t run_micros = RecordStudymenu(keys, cast, dump);
   const Cast recording = ReadCast(cast);
   fs::remove(cast);
@@ -314,8 +315,8 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
     }
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(terminal.cursor_row(), dump.cursor_row);
-  EXPECT_EQ(terminal.cursor_column(), dump.cursor_column);
+  EXPECT_EQ(terminal.cursor_row(), dump.cursor.row);
+  EXPECT_EQ(terminal.cursor_column(), dump.cursor.column);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "hosts/terminal/terminal_palette.h"
 #include "pc/cp437.h"
+#include "pc/display_adapter.h"
 
 namespace hosts {
 
@@ -31,32 +31,32 @@ std::string Hex(uint32_t rgb) {
 
 std::string ColourClasses() {
   std::string out;
-  for (size_t i = 0; i < kVgaColours.size(); ++i) {
+  for (size_t i = 0; i < pc::kVgaColours.size(); ++i) {
     const std::string n = std::to_string(i);
-    out += ".f" + n + "{color:" + Hex(kVgaColours[i]) + "}.b" + n +
-           "{background-color:" + Hex(kVgaColours[i]) + "}\n";
+    out += ".f" + n + "{color:" + Hex(pc::kVgaColours[i]) + "}.b" + n +
+           "{background-color:" + Hex(pc::kVgaColours[i]) + "}\n";
   }
   return out;
 }
 
 // The cursor's scan lines as stripes of a background image, in the cell's foreground.
 std::string CursorStyle(uint16_t lines, uint8_t foreground) {
-  const std::string colour = Hex(kVgaColours[foreground & 15u]);
+  const std::string colour = Hex(pc::kVgaColours[foreground & 15u]);
   std::string stops;
-  for (int y = 0; y < kGlyphHeight;) {
+  for (int y = 0; y < pc::kCellHeight;) {
     const bool on = (lines & (1u << y)) != 0;
     int end = y;
-    while (end < kGlyphHeight && ((lines & (1u << end)) != 0) == on) ++end;
+    while (end < pc::kCellHeight && ((lines & (1u << end)) != 0) == on) ++end;
     const std::string shade = on ? colour : "transparent";
-    stops += "," + shade + " " + std::to_string(y * 100 / kGlyphHeight) + "% " +
-             std::to_string(end * 100 / kGlyphHeight) + "%";
+    stops += "," + shade + " " + std::to_string(y * 100 / pc::kCellHeight) + "% " +
+             std::to_string(end * 100 / pc::kCellHeight) + "%";
     y = end;
   }
   return " style=\"background-image:linear-gradient(180deg" + stops + ")\"";
 }
 
 void AppendCharacter(std::string& out, uint8_t byte) {
-  const char32_t glyph = byte == 0x00 || byte == 0xFF ? U' ' : pc::kCp437ToUnicode[byte];
+  const char32_t glyph = pc::TextOfCharacter(byte);
   switch (glyph) {
     case U'&': out += "&amp;"; break;
     case U'<': out += "&lt;"; break;
@@ -66,7 +66,7 @@ void AppendCharacter(std::string& out, uint8_t byte) {
 }
 
 struct Run {
-  PictureCellLook look;
+  pc::AttributeLook look;
   bool cursor = false;
   bool operator==(const Run& other) const {
     return look.foreground == other.look.foreground && look.background == other.look.background &&
@@ -82,35 +82,30 @@ std::string OpenSpan(const Run& run, uint16_t cursor_lines) {
 }
 
 // One row: runs of cells of one look, each a span.
-void AppendRow(std::string& out, const ScreenDump& screen, int row, const PictureOptions& options,
-               uint16_t cursor_lines) {
+void AppendRow(std::string& out, const ScreenSnapshot& screen, int row,
+               const PictureOptions& options, uint16_t cursor_lines) {
   out += "<div>";
   Run open;
-  for (int column = 0; column < pc::kScreenColumns; ++column) {
-    const size_t at = static_cast<size_t>(row * pc::kRowBytes + column * 2);
-    Run cell{LookOfPictureCell(screen.cells[at + 1], screen.mode, options),
-             cursor_lines != 0 && row == screen.cursor_row && column == screen.cursor_column};
+  for (int column = 0; column < kScreenColumns; ++column) {
+    Run cell{pc::LookOfAttribute(screen.attribute(row, column), screen.mode, options.blink),
+             cursor_lines != 0 && row == screen.cursor.row && column == screen.cursor.column};
     if (!cell.look.glyph_shown) cell.look.foreground = cell.look.background;
     if (column == 0 || !(cell == open) || open.cursor) {
       if (column != 0) out += "</span>";
       out += OpenSpan(cell, cursor_lines);
       open = cell;
     }
-    AppendCharacter(out, cell.look.glyph_shown ? screen.cells[at] : uint8_t{0x20});
+    AppendCharacter(out, cell.look.glyph_shown ? screen.character(row, column) : uint8_t{' '});
   }
   out += "</span></div>\n";
 }
 
 }  // namespace
 
-std::string FormatHtmlPage(const ScreenDump& screen, const PictureOptions& options) {
-  const bool cursor_shown = !screen.cursor_hidden && screen.cursor_row >= 0 &&
-                            screen.cursor_row < pc::kScreenRows && screen.cursor_column >= 0 &&
-                            screen.cursor_column < pc::kScreenColumns;
-  const uint16_t cursor_lines =
-      cursor_shown ? CursorScanLines(screen.shape_start, screen.shape_end, screen.mode) : 0;
+std::string FormatHtmlPage(const ScreenSnapshot& screen, const PictureOptions& options) {
+  const uint16_t cursor_lines = ShownCursorLines(screen);
   std::string out = kPageStart + ColourClasses() + "</style></head><body>\n<div class=\"screen\">\n";
-  for (int row = 0; row < pc::kScreenRows; ++row) AppendRow(out, screen, row, options, cursor_lines);
+  for (int row = 0; row < kScreenRows; ++row) AppendRow(out, screen, row, options, cursor_lines);
   return out + kPageEnd;
 }
 

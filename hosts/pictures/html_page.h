@@ -13,6 +13,6 @@
 namespace hosts {
 
 // The page of `screen`.
-std::string FormatHtmlPage(const ScreenDump& screen, const PictureOptions& options);
+std::string FormatHtmlPage(const ScreenSnapshot& screen, const PictureOptions& options);
 
 }  // namespace hosts

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,8 +52,9 @@ class HtmlPageTest : public ::testing::Test {
       GTEST_SKIP() << "Chromium is not installed (Debian package chromium; ./dev.sh test "
                       "installs it): the HTML pages are not checked in a browser";
     }
+    // The process id keeps two build trees testing at once out of each other's folders.
     dir = fs::path(::testing::TempDir()) /
-          ("html_page_" +
+          ("html_page_" + std::to_string(getpid()) + "_" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -161,10 +163,10 @@ Look MonoCell(uint8_t attribute, bool blinking) {
 constexpr uint8_t kGlyphs[] = {0x20, 0xDB, 'W', 0x00, '<', '&', 0xB1, 0xFF};
 
 // Each of `attributes` in turn on blanks, full blocks and letters; the cursor hidden.
-ScreenDump Screen(int mode, const std::vector<uint8_t>& attributes) {
-  ScreenDump screen;
+ScreenSnapshot Screen(int mode, const std::vector<uint8_t>& attributes) {
+  ScreenSnapshot screen;
   screen.mode = mode;
-  screen.cursor_hidden = true;
+  screen.cursor.hidden = true;
   const size_t n = attributes.size();
   for (size_t i = 0; i < 2000; ++i) {
     screen.cells[i * 2] = kGlyphs[(i / n) % std::size(kGlyphs)];
@@ -189,7 +191,7 @@ std::vector<uint8_t> MonoAttributes() {
 // foreground for a full block, and a colour between the two for any other glyph (the font
 // smooths its edges).
 template <typename LookOf>
-void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, LookOf look_of) {
+void ExpectCellCentres(const Rgb& rgb, const ScreenSnapshot& screen, LookOf look_of) {
   const Box box = ScreenBox(rgb);
   ASSERT_GT(box.right - box.left, 80 * 6);
   ASSERT_GT(box.bottom - box.top, 25 * 10);
@@ -216,7 +218,7 @@ void ExpectCellCentres(const Rgb& rgb, const ScreenDump& screen, LookOf look_of)
 }
 
 TEST(HtmlPage, IsSelfContainedTextWithMarkupCharactersEscaped) {
-  ScreenDump screen = Screen(3, EveryAttribute());
+  ScreenSnapshot screen = Screen(3, EveryAttribute());
   screen.cells[0] = 0x01;  // ☺
   const std::string page = FormatHtmlPage(screen, {});
   EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -231,15 +233,15 @@ TEST(HtmlPage, IsSelfContainedTextWithMarkupCharactersEscaped) {
 }
 
 TEST_F(HtmlPageTest, ColourScreenInChromium) {
-  const ScreenDump screen = Screen(3, EveryAttribute());
+  const ScreenSnapshot screen = Screen(3, EveryAttribute());
   ExpectCellCentres(Render(FormatHtmlPage(screen, {})), screen, ColourCell);
 }
 
 TEST_F(HtmlPageTest, BlinkingAndMonochromeScreensInChromium) {
-  const ScreenDump colour = Screen(3, EveryAttribute());
+  const ScreenSnapshot colour = Screen(3, EveryAttribute());
   const PictureOptions blink{.blink = true};
   ExpectCellCentres(Render(FormatHtmlPage(colour, blink)), colour, BlinkingColourCell);
-  const ScreenDump mono = Screen(7, MonoAttributes());
+  const ScreenSnapshot mono = Screen(7, MonoAttributes());
   ExpectCellCentres(Render(FormatHtmlPage(mono, {})), mono,
                     [](uint8_t attribute) { return MonoCell(attribute, false); });
   ExpectCellCentres(Render(FormatHtmlPage(mono, blink)), mono,

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "hosts/terminal/terminal_palette.h"
+#include "pc/display_adapter.h"
 
 namespace hosts {
 
@@ -13,10 +13,10 @@ namespace {
 
 std::array<png_byte, 16 * 3> Colourmap() {
   std::array<png_byte, 16 * 3> map{};
-  for (size_t i = 0; i < kVgaColours.size(); ++i) {
-    map[i * 3] = static_cast<png_byte>(kVgaColours[i] >> 16);
-    map[i * 3 + 1] = static_cast<png_byte>(kVgaColours[i] >> 8);
-    map[i * 3 + 2] = static_cast<png_byte>(kVgaColours[i]);
+  for (size_t i = 0; i < pc::kVgaColours.size(); ++i) {
+    map[i * 3] = static_cast<png_byte>(pc::kVgaColours[i] >> 16);
+    map[i * 3 + 1] = static_cast<png_byte>(pc::kVgaColours[i] >> 8);
+    map[i * 3 + 2] = static_cast<png_byte>(pc::kVgaColours[i]);
   }
   return map;
 }

@@ -27,7 +27,7 @@ ScreenFileFormat FormatOfScreenFile(const std::string& path) {
   return ScreenFileFormat::kText;
 }
 
-bool FormatScreenFile(const ScreenDump& screen, ScreenFileFormat format,
+bool FormatScreenFile(const ScreenSnapshot& screen, ScreenFileFormat format,
                       const PictureOptions& options, std::string& bytes, std::string& error) {
   switch (format) {
     case ScreenFileFormat::kPng:
@@ -45,7 +45,7 @@ bool FormatScreenFile(const ScreenDump& screen, ScreenFileFormat format,
 bool WriteScreenFile(const pc::Machine& m, const std::string& path, const PictureOptions& options,
                      std::string& error) {
   std::string bytes;
-  if (!FormatScreenFile(CaptureScreen(m), FormatOfScreenFile(path), options, bytes, error)) {
+  if (!FormatScreenFile(TakeSnapshot(m), FormatOfScreenFile(path), options, bytes, error)) {
     error = "cannot write dump " + path + ": " + error;
     return false;
   }

@@ -15,7 +15,7 @@ enum class ScreenFileFormat { kText, kPng, kHtml };
 ScreenFileFormat FormatOfScreenFile(const std::string& path);
 
 // The bytes of the file `format` of `screen`. False and `error` when they cannot be made.
-bool FormatScreenFile(const ScreenDump& screen, ScreenFileFormat format,
+bool FormatScreenFile(const ScreenSnapshot& screen, ScreenFileFormat format,
                       const PictureOptions& options, std::string& bytes, std::string& error);
 
 // Writes what `m` shows now to `path` in the format its name asks for. False and `error`

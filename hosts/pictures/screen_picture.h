@@ -1,51 +1,33 @@
 // The text screen as the VGA draws it: 80 x 25 cells of 9 x 16 pixels, 720 x 400, each
-// pixel one of the 16 VGA colours. Colour cells show their attribute's colours (bit 7 a
-// bright background, or with `blink` a blinking cell in its visible phase); mode 7 cells
-// the monochrome adapter's normal, intense, underlined, reverse and invisible looks. The
-// cursor is drawn where and as the PC shows it.
+// pixel one of the 16 VGA colours. Cells take the adapter's looks (pc/display_adapter.h):
+// with `blink`, a blinking cell in its visible phase. The cursor is drawn where and as the
+// PC shows it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "hosts/screen_dump.h"
+#include "hosts/screen_snapshot.h"
 
 namespace hosts {
 
-inline constexpr int kGlyphWidth = 9;
-inline constexpr int kGlyphHeight = 16;
-inline constexpr int kPictureWidth = 80 * kGlyphWidth;   // 720
-inline constexpr int kPictureHeight = 25 * kGlyphHeight;  // 400
+inline constexpr int kPictureWidth = kScreenColumns * pc::kCellWidth;   // 720
+inline constexpr int kPictureHeight = kScreenRows * pc::kCellHeight;    // 400
 
 struct PictureOptions {
   bool blink = false;  // attribute bit 7 blinks instead of brightening the background
 };
 
-// Row after row of pixels, each a colour number 0 to 15 (kVgaColours).
+// Row after row of pixels, each a colour number 0 to 15 (pc::kVgaColours).
 struct ScreenPicture {
   std::vector<uint8_t> pixels;  // kPictureWidth * kPictureHeight
   uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y * kPictureWidth + x)]; }
 };
 
-// How one cell shows: colour numbers 0 to 15, an underline on the cell's last scan line
-// (mode 7), and whether the glyph shows at all (mode 7's invisible attributes).
-struct PictureCellLook {
-  uint8_t foreground = 7, background = 0;
-  bool underline = false;
-  bool glyph_shown = true;
-};
-
-// The look of a cell of attribute `attribute` in video mode `mode`.
-PictureCellLook LookOfPictureCell(uint8_t attribute, int mode, const PictureOptions& options);
-
 // The picture of `screen`.
-ScreenPicture DrawScreen(const ScreenDump& screen, const PictureOptions& options);
+ScreenPicture DrawScreen(const ScreenSnapshot& screen, const PictureOptions& options);
 
-// The scan lines (bit n for line n of 16) that the cursor of shape `start`-`end` covers
-// in video mode `mode`: the BIOS counts lines of an 8-line cell in colour modes and of a
-// 14-line cell in mode 7; each of them covers its share of the VGA's 16. A start below
-// the end is the split cursor, from the start to the bottom and from the top to the end.
-uint16_t CursorScanLines(int start, int end, int mode);
+// The scan lines (pc::CursorScanLines) of the cursor of `screen`; none when it is not shown.
+uint16_t ShownCursorLines(const ScreenSnapshot& screen);
 
 }  // namespace hosts

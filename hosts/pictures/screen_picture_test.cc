@@ -83,7 +83,7 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Rgb PictureOf(const ScreenDump& screen, PictureOptions options = {}) {
+Rgb PictureOf(const ScreenSnapshot& screen, PictureOptions options = {}) {
   std::string png, error;
   EXPECT_TRUE(EncodePng(DrawScreen(screen, options), png, error)) << error;
   return Decode(png);
@@ -118,10 +118,10 @@ void ExpectCell(const Rgb& rgb, int row, int column, const Bitmap& bitmap, uint3
   EXPECT_EQ(CellPattern(rgb, row, column, fg, bg), expected) << "cell " << row << "," << column;
 }
 
-ScreenDump BlankScreen(int mode = 3) {
-  ScreenDump screen;
+ScreenSnapshot BlankScreen(int mode = 3) {
+  ScreenSnapshot screen;
   screen.mode = mode;
-  screen.cursor_hidden = true;
+  screen.cursor.hidden = true;
   for (size_t i = 0; i < screen.cells.size(); i += 2) {
     screen.cells[i] = 0x20;
     screen.cells[i + 1] = 0x07;
@@ -129,7 +129,7 @@ ScreenDump BlankScreen(int mode = 3) {
   return screen;
 }
 
-void Put(ScreenDump& screen, int row, int column, uint8_t character, uint8_t attribute) {
+void Put(ScreenSnapshot& screen, int row, int column, uint8_t character, uint8_t attribute) {
   const size_t at = static_cast<size_t>(row * 160 + column * 2);
   screen.cells[at] = character;
   screen.cells[at + 1] = attribute;
@@ -137,8 +137,8 @@ void Put(ScreenDump& screen, int row, int column, uint8_t character, uint8_t att
 
 // Every attribute once, row = background, column = foreground, each cell one of the hand
 // glyphs in turn.
-ScreenDump EveryAttribute() {
-  ScreenDump screen = BlankScreen();
+ScreenSnapshot EveryAttribute() {
+  ScreenSnapshot screen = BlankScreen();
   for (int a = 0; a < 256; ++a) {
     const HandGlyph& glyph = kHandGlyphs[static_cast<size_t>(a) % std::size(kHandGlyphs)];
     Put(screen, a >> 4, (a & 15) * 2 + (a >> 4) % 2, glyph.byte, static_cast<uint8_t>(a));
@@ -201,12 +201,12 @@ TEST(ScreenPicture, CursorWhereAndAsThePcShowsIt) {
       {7, 0, 13, false, 1, 1, 0xFFFF},
   };
   for (const Case& c : cases) {
-    ScreenDump screen = BlankScreen(c.mode);
-    screen.cursor_hidden = c.hidden;
-    screen.shape_start = c.start;
-    screen.shape_end = c.end;
-    screen.cursor_row = c.row;
-    screen.cursor_column = c.column;
+    ScreenSnapshot screen = BlankScreen(c.mode);
+    screen.cursor.hidden = c.hidden;
+    screen.cursor.start_line = c.start;
+    screen.cursor.end_line = c.end;
+    screen.cursor.row = c.row;
+    screen.cursor.column = c.column;
     const uint8_t attribute = c.mode == 7 ? 0x0F : 0x1E;  // yellow on blue / intense
     if (c.row < 25) Put(screen, c.row, c.column, 0x20, attribute);
     const Rgb rgb = PictureOf(screen);
@@ -254,7 +254,7 @@ TEST(ScreenPicture, MonochromeAdapterLooks) {
       {0x17, false, &a, 0xAAAAAA, 0x000000},           // a colour background is ignored
   };
   for (const Case& c : cases) {
-    ScreenDump screen = BlankScreen(7);
+    ScreenSnapshot screen = BlankScreen(7);
     Put(screen, 3, 4, 'A', c.attribute);
     SCOPED_TRACE(testing::Message() << "attribute " << std::hex << int{c.attribute});
     ExpectCell(PictureOf(screen, PictureOptions{.blink = c.blink}), 3, 4, *c.bitmap, c.fg, c.bg);
@@ -315,15 +315,15 @@ class PictureRunTest : public ::testing::Test {
 // background, every other glyph in its two colours only.
 TEST_F(PictureRunTest, PictureMatchesTheTextDumpCellByCell) {
   ASSERT_EQ(Run({"--keys", "dump:" + File("end.txt"), "--dump", File("end.png")}), 0);
-  ScreenDump dump;
+  ScreenSnapshot dump;
   std::string error;
   ASSERT_TRUE(ParseDump(ReadFile(File("end.txt")), dump, error)) << error;
   const Rgb rgb = Decode(ReadFile(File("end.png")));
   ASSERT_EQ(rgb.width, 720);
   // The cursor: the BIOS's underline, the cell's last four scan lines.
-  ASSERT_FALSE(dump.cursor_hidden);
-  ASSERT_EQ(dump.shape_start, 6);
-  ASSERT_EQ(dump.shape_end, 7);
+  ASSERT_FALSE(dump.cursor.hidden);
+  ASSERT_EQ(dump.cursor.start_line, 6);
+  ASSERT_EQ(dump.cursor.end_line, 7);
   int hand_checked = 0;
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
@@ -332,7 +332,7 @@ TEST_F(PictureRunTest, PictureMatchesTheTextDumpCellByCell) {
       const uint32_t bg = kVgaRgb[dump.cells[at + 1] >> 4];
       if (const HandGlyph* glyph = FindHandGlyph(dump.cells[at])) {
         Bitmap bitmap = glyph->rows;
-        if (row == dump.cursor_row && column == dump.cursor_column) {
+        if (row == dump.cursor.row && column == dump.cursor.column) {
           for (int y = 12; y < 16; ++y) bitmap[static_cast<size_t>(y)] = "#########";
         }
         ExpectCell(rgb, row, column, bitmap, fg, bg);

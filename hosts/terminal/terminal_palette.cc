@@ -1,5 +1,7 @@
 #include "hosts/terminal/terminal_palette.h"
 
+#include <array>
+
 namespace hosts {
 
 namespace {

@@ -1,18 +1,15 @@
-// The PC's 16 text colours and how each kind of terminal shows them: exact RGB on a
+// How each kind of terminal shows the PC's 16 text colours (pc::kVgaColours): exact RGB on a
 // direct-colour terminal, the nearest fixed entry of the 256-colour palette (so a user's
 // theme cannot turn brown into yellow), or the terminal's own 16 or 8 colours in PC order.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "pc/display_adapter.h"
 
 namespace hosts {
 
-// The VGA's colours for attribute values 0 to 15, as 0xRRGGBB (6 is brown, AA5500h).
-inline constexpr std::array<uint32_t, 16> kVgaColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+using pc::kVgaColours;
 
 // How many colours the terminal offers, as the renderer uses them.
 enum class ColourDepth {

@@ -117,7 +117,7 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
                               " --headless --keys 'wait:1s dump:" + dump.string() +
                               "' >/dev/null 2>&1";
   std::system(command.c_str());
-  ScreenDump expected;
+  ScreenSnapshot expected;
   std::string error;
   ASSERT_TRUE(ParseDump(ReadFile(dump), expected, error)) << error;
 
@@ -159,7 +159,7 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
                               " --headless --keys 'wait:1s dump:" + dump.string() +
                               "' >/dev/null 2>&1";
   std::system(command.c_str());
-  ScreenDump expected;
+  ScreenSnapshot expected;
   ASSERT_TRUE(ParseDump(ReadFile(dump), expected, error)) << error;
 
   StartDiskintro();
@@ -344,13 +344,14 @@ TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
   ASSERT_TRUE(FirstScreenShown());
   pty->Signal(SIGTSTP);
   ASSERT_TRUE(pty->PumpUntil(
-      [&](const VirtualTerminal&) {
+      [&](const VirtualTerminal& vt) {
+        // The mouse-off bytes may still be on their way when the modes are back.
         termios modes{};
         tcgetattr(pty->program_fd(), &modes);
-        return (modes.c_lflag & ICANON) != 0;
+        return (modes.c_lflag & ICANON) != 0 && vt.mouse_mode() == VTERM_PROP_MOUSE_NONE;
       },
-      3s));
-  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
+      3s))
+      << "mouse mode " << pty->vt().mouse_mode();
   pty->vt().Feed("\033[H\033[2J");  // the shell's own screen meanwhile
   pty->Signal(SIGCONT);
   ASSERT_TRUE(FirstScreenShown());

@@ -4,41 +4,13 @@
 // checked: no cell ever yields a control character.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/text_page.h"
+#include "hosts/screen_snapshot.h"
 
 namespace hosts {
-
-// The page's shape, as the PC has it.
-inline constexpr int kScreenRows = pc::kScreenRows;
-inline constexpr int kScreenColumns = pc::kScreenColumns;
-inline constexpr int kPageBytes = pc::kPageBytes;
-inline constexpr uint8_t kMonochromeMode = 7;
-
-struct CursorState {
-  int row = 0, column = 0;
-  int start_line = 6, end_line = 7;
-  bool hidden = false;
-  bool operator==(const CursorState&) const = default;
-};
-
-// The part of the PC the terminal shows: the active page, the video mode and the cursor.
-// (The border colour has no place on a terminal and is not shown.)
-struct ScreenSnapshot {
-  std::array<uint8_t, kPageBytes> cells{};
-  uint8_t mode = 3;
-  CursorState cursor;
-  bool operator==(const ScreenSnapshot&) const = default;
-};
-
-// Copies what the terminal shows out of the machine.
-ScreenSnapshot TakeSnapshot(const pc::Machine& m);
 
 struct RenderOptions {
   bool blink = false;  // attribute bit 7 blinks instead of brightening the background
@@ -54,11 +26,10 @@ struct CellLook {
   bool operator==(const CellLook&) const = default;
 };
 
-// The look of the cell holding `character` and `attribute` in video mode `mode`: code page
-// 437 as Unicode (00h and FFh blank); in mode 7 the monochrome adapter's normal, intense,
-// underlined, reverse, invisible and blinking cells.
-CellLook LookOfCell(uint8_t character, uint8_t attribute, uint8_t mode,
-                    const RenderOptions& options);
+// The look of the cell holding `character` and `attribute` in video mode `mode`: the
+// adapter's look of the attribute (pc/display_adapter.h), the character as text (blank
+// where the attribute hides it).
+CellLook LookOfCell(uint8_t character, uint8_t attribute, int mode, const RenderOptions& options);
 
 // True for C0 and C1 control characters and DEL, which must never reach the terminal as
 // screen content.
@@ -73,10 +44,10 @@ struct CursorLook {
   bool operator==(const CursorLook&) const = default;
 };
 
-// The terminal cursor for the PC's cursor in `mode`: hidden when the PC hides it or puts it
-// off the page; a block when it covers more than half the character cell (or its start
-// line lies below its end line, which the adapter shows as a large split mark).
-CursorLook LookOfCursor(const CursorState& cursor, uint8_t mode);
+// The terminal cursor for the PC's cursor in `mode`: hidden unless cursor.shown(); a block
+// when it covers more than half the BIOS's character cell (or its start line lies below
+// its end line, which the adapter shows as a large split mark).
+CursorLook LookOfCursor(const CursorState& cursor, int mode);
 
 // The lines shown instead of the page while the terminal is `columns` x `rows`, smaller
 // than the page; each line at most `columns` long.

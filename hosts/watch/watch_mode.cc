@@ -12,7 +12,8 @@
 #include "hosts/warning_report.h"
 #include "hosts/watch/file_watch.h"
 #include "pc/cp437.h"
-#include "pc/memory_map.h"
+#include "pc/display_adapter.h"
+#include "pc/text_page.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/run.h"
@@ -29,19 +30,7 @@ constexpr int kExitNotWatched = 2;
 constexpr uint8_t kNoteAttribute = 0x70;     // black on light grey
 constexpr uint8_t kHeadingAttribute = 0x4F;  // white on red
 constexpr uint8_t kTextAttribute = 0x07;
-constexpr uint16_t kHiddenCursor = 0x2000;
 constexpr int kSettleMs = 50;  // a save's steps come closer together than this
-
-// The text page the PC shows.
-std::span<uint8_t> ShownPage(pc::Machine& m, bool mono) {
-  uint16_t segment = pc::kMonoTextSegment;
-  if (!mono) {
-    const uint8_t page =
-        m.Read8(pc::Machine::Linear(pc::kBiosDataSegment, pc::kBdaActivePage)) % pc::kColourPages;
-    segment = static_cast<uint16_t>(pc::kColourTextSegment + page * pc::kPageParagraphs);
-  }
-  return m.Bytes(pc::Machine::Linear(segment, 0), pc::kPageBytes);
-}
 
 // UTF-8 text as code page 437 bytes; what the code page lacks shows as '?'.
 std::string Cp437(const std::string& text) {
@@ -63,21 +52,21 @@ std::string Cp437(const std::string& text) {
 // `attribute`.
 void PutRow(std::span<uint8_t> page, int row, const std::string& bytes, uint8_t attribute) {
   for (int column = 0; column < pc::kScreenColumns; ++column) {
-    const size_t cell = static_cast<size_t>((row * pc::kScreenColumns + column) * 2);
+    const size_t cell = pc::CellOffset(row, column);
     const bool inside = column < static_cast<int>(bytes.size());
     page[cell] = inside ? static_cast<uint8_t>(bytes[static_cast<size_t>(column)]) : ' ';
     page[cell + 1] = attribute;
   }
 }
 
-void PutNote(pc::Machine& m, bool mono, const std::string& note) {
-  PutRow(ShownPage(m, mono), pc::kScreenRows - 1, Cp437(" " + note), kNoteAttribute);
+void PutNote(pc::Machine& m, const std::string& note) {
+  PutRow(m.ActivePage(), pc::kScreenRows - 1, Cp437(" " + note), kNoteAttribute);
 }
 
 // What is wrong with the file, on a cleared screen: a heading, then the lines of `problem`,
 // each wrapped at 80 columns, as many as the rows above the note hold.
-void ShowProblem(pc::Machine& m, bool mono, const std::string& file, const std::string& problem) {
-  const std::span<uint8_t> page = ShownPage(m, mono);
+void ShowProblem(pc::Machine& m, const std::string& file, const std::string& problem) {
+  const std::span<uint8_t> page = m.ActivePage();
   for (int row = 0; row < pc::kScreenRows; ++row) PutRow(page, row, "", kTextAttribute);
   PutRow(page, 0, Cp437(" " + file + " does not run:"), kHeadingAttribute);
   int row = 2;
@@ -92,7 +81,7 @@ void ShowProblem(pc::Machine& m, bool mono, const std::string& file, const std::
     }
     start = end + 1;
   }
-  rt::platform::SetCursorShape(m, kHiddenCursor);
+  rt::platform::SetCursorShape(m, pc::kHiddenCursorShape);
 }
 
 constexpr const char* kHint = " - saving it runs it again; Ctrl-\\ leaves";
@@ -143,7 +132,7 @@ class WatchRun {
     host_.Attach(m);
     try {
       const std::string note = runs ? Run(run) : Problem(m, problem);
-      PutNote(m, setup_.options.mono, note);
+      PutNote(m, note);
       // The run is over: the host shows its last screen and waits without a clock until a
       // save or the quit character (Ctrl-\\), each of which stops it. Keys typed meanwhile
       // go to the PC that ran last, which reads none.
@@ -180,7 +169,7 @@ class WatchRun {
   }
 
   std::string Problem(pc::Machine& m, const std::string& problem) {
-    ShowProblem(m, setup_.options.mono, setup_.file, problem);
+    ShowProblem(m, setup_.file, problem);
     return Name() + " does not run" + kHint;
   }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pc/display_adapter.h"
 #include "runtime/core/platform.h"
 
 namespace rt {
@@ -18,7 +19,7 @@ void ReadTime(RuntimeState& rt) {
   rt.var('O') = t.hours;
 }
 
-void HideCursor(RuntimeState& rt) { platform::SetCursorShape(*rt.pc, 0x2000); }
+void HideCursor(RuntimeState& rt) { platform::SetCursorShape(*rt.pc, pc::kHiddenCursorShape); }
 
 void ShowCursor(RuntimeState& rt) {
   if (rt.cursor_size == 0) {

@@ -76,7 +76,6 @@ constexpr uint16_t kTextParagraphs = 0x1000;  // 64 KiB
 constexpr uint16_t kMaxRead = viewer::kMaxFileBytes;
 constexpr uint16_t kRowParagraphs = kRowBufferSize / 16;
 constexpr uint16_t kSaveParagraphs = (kMaxStatusCells * pc::kCellBytes + 15) / 16;
-constexpr uint16_t kHiddenCursor = 0x2000;
 // Right stops here rather than wrapping round to column 1.
 constexpr uint32_t kMaxColumnOffset = 0xFFFF;
 
@@ -243,7 +242,7 @@ void View(RuntimeState& rt, ViewerRun& v) {
   v.last_top = lines > rt.window_height ? lines - rt.window_height : 0;
   v.top = std::min(v.top, v.last_top);
   const uint16_t shape = platform::GetCursorShape(*rt.pc, rt.video_page);
-  platform::SetCursorShape(*rt.pc, kHiddenCursor);
+  HideCursor(rt);
   Draw(rt, v);
   bool viewing = !v.quit_at_once;
   while (viewing) {

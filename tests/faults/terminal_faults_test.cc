@@ -133,7 +133,7 @@ TEST_F(TerminalFaults, ResizedDuringAMarqueeEndsWithTheRightScreen) {
                   "--dump", dump, dir.path() + "/test.script"},
                  kEnvironment, dir.path());
   ASSERT_EQ(headless.status, kStatusX) << headless.err;
-  hosts::ScreenDump expected;
+  hosts::ScreenSnapshot expected;
   std::string error;
   ASSERT_TRUE(hosts::ParseDump(dir.Read("headless.dump"), expected, error)) << error;
 
