@@ -69,6 +69,7 @@ expect "tour.cast tour.txt tours" scriptrt --dump = to
 expect "menu.png menu.script" studymenu --dump men
 expect "shots tours" scriptrt --drive ''
 expect "16 256 8 direct" scriptrt --colors ''
+expect "click motion off" studymenu --mouse ''
 expect "--charset=auto" diskintro --charset=au
 expect "auto" diskintro --charset = au
 expect "ascii auto utf8" diskintro --charset = ''

@@ -4,8 +4,8 @@
 #
 # The options come from the program's own --help, so they are always the ones it takes.
 # Their values: file names for --dump (any name: .png, .html or a text dump), recordings
-# (*.cast) for --record, folders for --drive, the listed choices for --colors and
-# --charset; the script FILE of scriptrt (*.script or a DOS program file); and for --from
+# (*.cast) for --record, folders for --drive, the listed choices for --colors, --charset
+# and --mouse; the script FILE of scriptrt (*.script or a DOS program file); and for --from
 # the labels of the script already on the command line.
 
 # _textstage_options PROGRAM: "OPTION PLACEHOLDER" lines from PROGRAM --help (the
