@@ -49,7 +49,7 @@ bool SameTimeline(const hosts::KeyTimeline& a, const hosts::KeyTimeline& b) {
 bool SameOptions(const hosts::HostOptions& a, const hosts::HostOptions& b) {
   return a.headless == b.headless && a.keys == b.keys && SameTimeline(a.timeline, b.timeline) &&
          a.dump_file == b.dump_file && a.clock == b.clock && a.mono == b.mono &&
-         a.no_mouse == b.no_mouse && a.memory_kb == b.memory_kb && a.drive == b.drive &&
+         a.mouse == b.mouse && a.memory_kb == b.memory_kb && a.drive == b.drive &&
          a.max_busy_lines == b.max_busy_lines && a.trace == b.trace && a.blink == b.blink &&
          a.warn == b.warn && a.charset == b.charset && a.record_file == b.record_file &&
          a.idle_time_limit_us == b.idle_time_limit_us && a.help == b.help && a.version == b.version;

@@ -134,13 +134,14 @@ while IFS= read -r line; do
   eval "words=($line)"
   printf '%s\0' "${words[@]}" | seed host_options
 done <<'EOF'
---headless --memory=64 --mono --no-mouse --keys 'Esc wait:1.5s "te\"xt" key:1C0D' -- word
+--headless --memory=64 --mono --no-mouse --mouse=click --keys 'Esc wait:1.5s "te\"xt" key:1C0D' -- word
 --clock 2099-12-31T23:59:59 --max-busy-lines 1 --trace --blink --warn --dump - x
 --colors 256 --charset=ascii --record=- --idle-time-limit 0.000001 --drive . -
---keys 'mouse:-8,16 wheel:up wheel:down press release click dump:a.txt F10 Ctrl-C' --
+--mouse click --keys 'mouse:-8,16 wheel:up click:24,79 press release click dump:a.txt F10' --
 --memory 640 --memory=65 --clock=1980-02-29T00:00:00 --colors=direct --charset utf8 --help
 --version --dump --keys --from LABEL --check --strict --extract --watch file
 --memory --idle-time-limit=2 --max-busy-lines=9223372036854775807 -x --unknown=1
+--headless --keys click:0,0 --mouse motion --mouse=off --format json --format=gnu
 EOF
 
 # The probe's answer among typed bytes: alone, between keys, after bytes that are no
