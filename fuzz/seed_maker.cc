@@ -8,6 +8,7 @@
 //   renderer OUTDIR HEADER DUMP...         HEADER 16 hex digits, then each dump's page
 //   script OUTDIR SOURCE...                each script's stored lines (check)
 //   program OUTDIR SOURCE...               each script in a DOS program file (script_file)
+//   hex OUTDIR HEX...                      each HEX (pairs of hex digits) one seed
 // Files are named by a hash of their contents, so running it again changes nothing.
 #include <algorithm>
 #include <cstdint>
@@ -231,6 +232,8 @@ int main(int argc, char** argv) {
     Viewer(argv[2], argv[3], argv[4]);
   } else if (mode == "renderer" && argc >= 5) {
     Renderer(argv[2], argv[3], argc - 4, argv + 4);
+  } else if (mode == "hex") {
+    for (int i = 3; i < argc; ++i) WriteNamed(argv[2], FromHex(argv[i]));
   } else {
     Die("unknown mode or missing arguments: " + mode);
   }
