@@ -142,6 +142,7 @@ done <<'EOF'
 --version --dump --keys --from LABEL --check --strict --extract --watch file
 --memory --idle-time-limit=2 --max-busy-lines=9223372036854775807 -x --unknown=1
 --headless --keys click:0,0 --mouse motion --mouse=off --format json --format=gnu
+--web page.html --with . --with=studies --colors auto --format xml
 EOF
 
 # The probe's answer among typed bytes: alone, between keys, after bytes that are no
