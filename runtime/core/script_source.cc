@@ -281,8 +281,21 @@ bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::s
   const bool header = HasDosProgramHeader(bytes);
   const std::string_view marker(kScriptMarker, kScriptMarkerSize);
   if (header && text.find(marker) != std::string::npos) {
+    if (ScriptFromProgramFile(bytes, path, image, error)) {
+      if (kind != nullptr) *kind = ScriptFileKind::kProgramFile;
+      return true;
+    }
+    // Its script has no NUL-ended end line. A source holds no NUL at all, yet its first
+    // bytes can read as a DOS program header (SOH and other control characters are text):
+    // when the file builds as a source, it is one.
+    const std::string program_error = error;
+    if (BuildScriptImage(text, path, image, error)) {
+      error.clear();
+      return true;
+    }
     if (kind != nullptr) *kind = ScriptFileKind::kProgramFile;
-    return ScriptFromProgramFile(bytes, path, image, error);
+    error = program_error;
+    return false;
   }
   if (BuildScriptImage(text, path, image, error)) return true;
   if (!text.starts_with(kDosProgramSignature)) return false;
