@@ -261,22 +261,36 @@ bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::s
     return false;
   }
   NativeProgram carried;
-  switch (ReadNativeProgramFile(path, carried, error)) {
+  std::string native_error;
+  switch (ReadNativeProgramFile(path, carried, native_error)) {
     case NativeProgramKind::kProgram:
       if (kind != nullptr) *kind = ScriptFileKind::kNativeProgram;
       image = carried.image;
       if (native != nullptr) *native = std::move(carried);
       return true;
     case NativeProgramKind::kPlainRuntime:
-      error = path + ": an executable that carries no script (scriptrt --program makes one)";
-      return false;
+      native_error =
+          path + ": an executable that carries no script (scriptrt --program makes one)";
+      break;
     case NativeProgramKind::kDamaged:
-      return false;
+      if (native_error.empty()) native_error = path + ": a program made by --program, damaged";
+      break;
     case NativeProgramKind::kNotElf:
+      native_error.clear();
       break;
   }
   std::string text;
-  if (!ReadSource(path, text, error)) return false;
+  if (!ReadSource(path, text, error)) {
+    if (!native_error.empty()) error = native_error;
+    return false;
+  }
+  if (!native_error.empty()) {
+    // A source's first line may begin with the bytes that mark an executable (7Fh is a
+    // glyph): when the file builds as a source, it is one; else the executable's fault.
+    if (BuildScriptImage(text, path, image, error)) return true;
+    error = native_error;
+    return false;
+  }
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   const bool header = HasDosProgramHeader(bytes);
   const std::string_view marker(kScriptMarker, kScriptMarkerSize);

@@ -207,6 +207,8 @@ TEST_F(ScriptFile, AProgramFileNeedsTheHeaderAndTheMarker) {
        ScriptFileKind::kSource, ""},
       {"mz.scr", "MZ\nQUIT\n", ScriptFileKind::kSource, ""},
       {"soh.scr", header_like, ScriptFileKind::kSource, ""},
+      // 7Fh is a glyph too: a first line that begins with an executable's mark.
+      {"elf.scr", "\x7f" "ELF3,4\nQUIT\n", ScriptFileKind::kSource, ""},
       {"short.exe", "MZ" + marker_and_end, ScriptFileKind::kSource,
        "neither a DOS program file with a script (no DOS program header) nor a script source "
        "(%:1:11: a NUL character (U+0000): a script line cannot hold one)"},
