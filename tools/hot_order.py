@@ -66,7 +66,8 @@ RUNS = {
 # What runs natively and not under valgrind, which shows a program no vDSO: the C library's
 # set-up of the vDSO's symbols, and the lock it takes then.
 NATIVE_ONLY = ["*libc.a:dl-object.o(.text)", "*libc.a:dl-lookup.o(.text)",
-               "*libc.a:dl-vdso.o(.text)", "*libc.a:pthread_mutex_lock.o(.text)",
+               "*libc.a:dl-vdso.o(.text)", "*libc.a:dl-setup_hash.o(.text)",
+               "*libc.a:pthread_mutex_lock.o(.text)",
                "*libc.a:pthread_mutex_unlock.o(.text)"]
 
 # Output sections whose input sections are ordered, and where their hot part goes: the
@@ -166,6 +167,9 @@ def section_pattern(name, origin):
             # follow the rest, grouped by the processor features they need (forms_tail).
             USED_FORMS.add((archive, form.group(1)))
             return None
+        if re.fullmatch(r"\.rodata.*\.str[0-9.]*", name):
+            # Equal strings are merged, and the one kept may be another function's.
+            return "*%s:%s(.rodata*.str*)" % (archive, name_o)
         return "*%s:%s(%s)" % (archive, name_o, name)
     if origin.endswith(".ltrans.o") or "/tmp/" in origin:
         # The optimiser's own files have fresh names at every link: only a section whose
