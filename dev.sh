@@ -7,7 +7,8 @@
 #   ./dev.sh test            install what is missing, build build/ (RelWithDebInfo) and
 #                            build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer),
 #                            run every test in both, check the module sets of the release
-#                            build (build-release/), then run each fuzz target for 20 s
+#                            build (build-release/) and make and try its Debian package,
+#                            then run each fuzz target for 20 s
 #                            (build-fuzz/, clang; skipped without libFuzzer)
 # With TEXTSTAGE_NO_INSTALL=1 nothing is installed: what is missing is named instead, and
 # a missing package that the build needs ends dev.sh with status 1.
@@ -17,9 +18,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux
   fonts-pc libfreetype-dev libpng-dev mandoc)
-# Only for the test that renders HTML dumps in a browser; the test says so and is skipped
-# where it cannot be installed.
-readonly test_packages=(chromium)
+# Only for tests, each of which says so and is skipped where its tool cannot be installed:
+# chromium renders HTML dumps, vim and nano show the editor files, lintian, dpkg-dev
+# (dpkg-shlibdeps) and file check and make the Debian package.
+readonly test_packages=(chromium vim nano lintian dpkg-dev file)
 
 # install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
 # that are not installed yet; quick when all are there. Under TEXTSTAGE_NO_INSTALL=1 it
@@ -71,11 +73,35 @@ build_release() {
   build build-release Release -- "${delivered[@]}"
 }
 
-# The packages of every build and, where they can be had, those of the tests.
+# is_installed PACKAGE: true when the Debian package is installed.
+is_installed() {
+  grep -qxF "$1 install ok installed" <<<"$(dpkg-query -W -f='${Package} ${Status}\n' "$1" 2>/dev/null)"
+}
+
+# skipped_without PACKAGE: what the tests do without that test package.
+skipped_without() {
+  case $1 in
+    chromium) echo "the browser check of HTML dumps is skipped" ;;
+    vim | nano) echo "the test of its syntax file is skipped" ;;
+    lintian) echo "the package test does not lint the package" ;;
+    *) echo "the Debian package cannot be made, and its test fails" ;;
+  esac
+}
+
+# The packages of every build and, where they can be had, those of the tests: one at a
+# time where they cannot all be had, so that one missing keeps none of the others out.
 install_all() {
   install_missing
-  (install_missing "${test_packages[@]}") ||
-    echo "dev.sh: ${test_packages[*]} not installed; the browser check of HTML dumps is skipped" >&2
+  (install_missing "${test_packages[@]}") && return 0
+  local p
+  for p in "${test_packages[@]}"; do
+    if [ "${TEXTSTAGE_NO_INSTALL:-}" = 1 ]; then
+      is_installed "$p" && continue
+    else
+      (install_missing "$p") && continue
+    fi
+    echo "dev.sh: $p not installed; $(skipped_without "$p")" >&2
+  done
 }
 
 run_studymenu() {
@@ -85,11 +111,12 @@ run_studymenu() {
   exec ../../../build-release/programs/studymenu/studymenu "$@"
 }
 
-# After link-time optimisation each program still holds exactly its modules.
+# After link-time optimisation each program still holds exactly its modules; the Debian
+# package is made from these programs, unpacked and run.
 check_release() {
   echo "=== build-release"
   build_release || return 1
-  (cd build-release && ctest --output-on-failure -R '^programs/module_sets$')
+  (cd build-release && ctest --output-on-failure -R '^(programs/module_sets|package/deb)$')
 }
 
 # test_in DIR TYPE [cmake options...]: builds DIR and runs its tests; false on a failure.

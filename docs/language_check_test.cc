@@ -6,10 +6,12 @@
 // such a case's expected dump.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -277,6 +279,86 @@ TEST(LanguageReference, EveryScriptIsRunAndEveryScreenComesFromADump) {
     }
     ADD_FAILURE() << where << "a code block must say what it is: script PATH, screen CASE, sh or "
                   << "text (it says \"" << b.info << "\")";
+  }
+}
+
+
+// The names a cell of the variables table gives: "A", "M N O", "T to Z, `[`", "`\`".
+std::vector<char> VariableNames(std::string cell) {
+  std::erase(cell, '`');
+  std::erase(cell, ',');
+  std::vector<std::string> words;
+  std::istringstream in(cell);
+  for (std::string w; in >> w;) words.push_back(w);
+  std::vector<char> names;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "to" && !names.empty() && i + 1 < words.size()) {
+      for (char c = static_cast<char>(names.back() + 1); c <= words[i + 1][0]; ++c) {
+        names.push_back(c);
+      }
+      ++i;
+    } else if (words[i].size() == 1) {
+      names.push_back(words[i][0]);
+    }
+  }
+  return names;
+}
+
+// The start value a cell of the table states: a leading decimal number, or hex with an h
+// ("17h"); nothing for a value that depends on the run ("the time").
+std::optional<int> StatedNumber(const std::string& cell) {
+  size_t end = 0;
+  while (end < cell.size() && std::isxdigit(static_cast<unsigned char>(cell[end]))) ++end;
+  if (end == 0) return std::nullopt;
+  if (end < cell.size() && cell[end] == 'h') return std::stoi(cell.substr(0, end), nullptr, 16);
+  for (size_t i = 0; i < end; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(cell[i]))) return std::nullopt;
+  }
+  return std::stoi(cell.substr(0, end));
+}
+
+// The table of section 4 names every variable once, and each start value it states is the
+// one the first line of docs/cases/variables_start.script shows.
+TEST(LanguageReference, VariablesStartAsTheTableSays) {
+  const std::vector<std::string>& lines = ReadReference().lines;
+  std::map<char, std::string> stated;  // variable -> its "at start" cell
+  bool in_section = false;
+  for (const std::string& line : lines) {
+    if (line.starts_with("## ")) in_section = line.starts_with("## 4 Variables");
+    if (!in_section || !line.starts_with("| ")) continue;
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream row(line.substr(1));
+    while (std::getline(row, cell, '|')) {
+      while (!cell.empty() && cell.front() == ' ') cell.erase(cell.begin());
+      while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+      cells.push_back(cell);
+    }
+    if (cells.size() < 4 || cells[0] == "var" || cells[0].starts_with("---")) continue;
+    for (const char name : VariableNames(cells[0])) {
+      EXPECT_FALSE(stated.contains(name)) << "variable " << name << " is in the table twice";
+      stated[name] = cells[3];
+    }
+  }
+  for (char name = 'A'; name <= ']'; ++name) {
+    EXPECT_TRUE(stated.contains(name)) << "the table of variables lacks " << name;
+  }
+
+  std::map<char, int> shown;  // from the case's screen: "A=0 B=8 ..."
+  for (const std::string& row :
+       ScreenRows(SourceDir() / "docs/cases/variables_start.dump", 0, 24)) {
+    std::istringstream words(row);
+    for (std::string w; words >> w;) {
+      if (w.size() >= 3 && w[1] == '=') shown[w[0]] = std::stoi(w.substr(2));
+    }
+  }
+  ASSERT_EQ(shown.size(), 29u) << "docs/cases/variables_start.dump shows not all 29 variables";
+  for (const auto& [name, cell] : stated) {
+    const std::optional<int> value = StatedNumber(cell);
+    if (!value) continue;
+    EXPECT_EQ(*value, shown[name]) << "docs/language.md gives " << name << " the start value \""
+                                   << cell << "\"; the first line of a script sees "
+                                   << shown[name];
   }
 }
 

@@ -1,7 +1,8 @@
 // The whole interpreter on an arbitrary script image and key timeline, headless on the
 // virtual clock with every module linked. Input sections (fuzz_support.h): options (the
 // memory size; flags: 1 monochrome, 2 no mouse, 4 no end line added, 8 and 16 the
-// command-line words, 32 a clock ten seconds before midnight), the script's stored lines
+// command-line words, 32 a clock ten seconds before midnight, 64 the user's own pointer
+// as under --mouse click, whose click:ROW,COL tokens place it), the script's stored lines
 // (each ended by NUL, as in the image), the key timeline in the --keys syntax (dump tokens
 // are dropped; a timeline that does not parse gives no input). A run ends with the
 // program, with the headless host's stop, or at the bounds on lines executed and on waits.
@@ -94,6 +95,7 @@ pc::MachineConfig Config(uint8_t memory, uint8_t flags) {
   config.memory_kb = fuzz::MemoryKbFor(memory);
   config.mono = (flags & 1) != 0;
   config.mouse = (flags & 2) == 0;
+  config.pointer = (flags & 0x40) != 0 ? pc::PointerKind::kUsers : pc::PointerKind::kPushed;
   config.drive = Drive();
   config.program_path = "C:\\STUDY\\MENU.EXE";
   config.environment = {"PATH=C:\\DOS", "PROMPT=$P$G", "COMSPEC=C:\\COMMAND.COM", "STUDY=7"};

@@ -45,6 +45,7 @@ interpreter_seed() {
       --keys=*) keys=${words[$i]#--keys=} ;;
       --mono) flags=$((flags | 1)) ;;
       --no-mouse) flags=$((flags | 2)) ;;
+      --mouse) case ${words[$((i + 1))]} in off) flags=$((flags | 2)) ;; click) flags=$((flags | 64)) ;; esac ;;
     esac
   done
   local memory

@@ -112,6 +112,24 @@ bool ApplyMaxBusyLines(HostOptions& o, const std::string& value, std::string& er
   return true;
 }
 
+bool ApplyMouse(HostOptions& o, const std::string& value, std::string& error) {
+  constexpr std::pair<std::string_view, MouseMode> kChoices[] = {
+      {"click", MouseMode::kClick}, {"motion", MouseMode::kMotion}, {"off", MouseMode::kOff}};
+  for (const auto& [name, choice] : kChoices) {
+    if (value == name) {
+      o.mouse = choice;
+      return true;
+    }
+  }
+  error = "'" + value + "' is not click, motion or off";
+  return false;
+}
+
+bool ApplyNoMouse(HostOptions& o, const std::string&, std::string&) {
+  o.mouse = MouseMode::kOff;
+  return true;
+}
+
 bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
   o.drive = value;
   return NeedsText(value, error);
@@ -156,7 +174,12 @@ constexpr OptionEntry kOptions[] = {
      ApplyClock},
     {"--mono", "", "a monochrome adapter: video mode 7, segment B000h", nullptr,
      &HostOptions::mono},
-    {"--no-mouse", "", "no mouse driver", nullptr, &HostOptions::no_mouse},
+    {"--mouse", "click|motion|off",
+     "click: buttons and the wheel, a click picks the menu item under it (the "
+     "default in a terminal); motion: the PC's own mouse, whose push past a limit "
+     "types an arrow key (the default headless); off: no mouse driver",
+     ApplyMouse},
+    {"--no-mouse", "", "no mouse driver (as --mouse off)", ApplyNoMouse},
     {"--memory", "KB", "conventional memory in KB, 64 to 640 (default 640)", ApplyMemory},
     {"--drive", "DIR", "the host directory that is drive C: (default: see above)", ApplyDrive},
     {"--max-busy-lines", "N", "headless: stop after N lines without a wait (default 1000000)",
@@ -287,11 +310,14 @@ constexpr std::string_view kKeysHelp =
     "                     one notch of the mouse wheel\n"
     "  press  release  click\n"
     "                     the left button goes down, up, or down and 100 ms later up\n"
+    "  click:ROW,COL      with --mouse click: a click at that cell (from 0,0)\n"
     "  dump:FILE          write the screen to FILE at this point (as --dump does)\n"
     "\n"
-    "The mouse types keys where the program waits for one: moved past a limit it\n"
-    "types Up, Down, Left or Right (the pointer then goes back to the centre), the\n"
-    "left button types Enter, and each wheel notch types one Up or Down.\n"
+    "The mouse types keys where the program waits for one: the left button types\n"
+    "Enter and each wheel notch one Up or Down. With --mouse motion, moved past a\n"
+    "limit it types Up, Down, Left or Right (the pointer then goes back to the\n"
+    "centre); with --mouse click its travel types nothing, and a click on a menu\n"
+    "item chooses that item. A press and a release that come together both count.\n"
     "\n"
     "In a terminal the colour depth is terminfo's, or direct colour (24-bit) where\n"
     "COLORTERM is truecolor or 24bit; --colors sets it where terminfo undersells\n"
@@ -309,7 +335,9 @@ constexpr std::string_view kKeysHelp =
     "\n"
     "In a terminal, Ctrl-\\ ends any run at once (status 131), and a signal that ends\n"
     "a process ends the run by that signal (status 128 + n), the terminal put back\n"
-    "either way. While the terminal is too small, or the job is stopped, the PC\n"
+    "either way. Ctrl-Z (the terminal's suspend character) gives the terminal\n"
+    "back to the shell until fg; neither key reaches the program.\n"
+    "While the terminal is too small, or the job is stopped, the PC\n"
     "stands still: its clock resumes where it stood, and keys typed while the\n"
     "notice shows are dropped.\n"
     "\n"
@@ -380,6 +408,10 @@ std::optional<std::string> ScriptRunnerOption(const HostOptions& options) {
   return std::nullopt;
 }
 
+MouseMode MouseModeOf(const HostOptions& options) {
+  return options.mouse.value_or(options.headless ? MouseMode::kMotion : MouseMode::kClick);
+}
+
 std::optional<ClockStart> ParseClockStart(const std::string& text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!ClockShape(text) || !Digits(text, 0, 4, year) || !Digits(text, 5, 2, month) ||
@@ -406,6 +438,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     if (!ApplyOption(argc, argv, i, options, error)) return false;
   }
   options.words.assign(argv + std::min(i, argc), argv + argc);
+  if (options.timeline.PlacesPointer() && MouseModeOf(options) != MouseMode::kClick) {
+    error = "--keys: click:ROW,COL needs --mouse click (the user's own pointer)";
+    return false;
+  }
   return true;
 }
 

@@ -31,6 +31,11 @@ enum class ColourChoice : uint8_t { kAuto, kEight, kSixteen, k256, kDirect };
 enum class CharsetChoice : uint8_t { kAuto, kUtf8, kAscii };
 // --format: how --check writes its findings.
 enum class CheckFormat : uint8_t { kGnu, kJson };
+// --mouse: how the mouse works. kClick: the pointer is the user's own (a terminal's, a web
+// page's): the host takes buttons and the wheel, a press on a menu item chooses it, and
+// pointer travel does nothing. kMotion: the PC's push-to-move mouse, whose travel types
+// arrow keys. kOff: no mouse driver (--no-mouse).
+enum class MouseMode : uint8_t { kClick, kMotion, kOff };
 
 struct HostOptions {
   bool headless = false;
@@ -40,7 +45,7 @@ struct HostOptions {
   std::optional<std::string> clock;       // --clock YYYY-MM-DDTHH:MM:SS
   std::optional<ClockStart> clock_start;  // --clock, read
   bool mono = false;
-  bool no_mouse = false;
+  std::optional<MouseMode> mouse;  // --mouse, --no-mouse; nothing: the host's own default
   unsigned memory_kb = pc::kMaxMemoryKb;
   std::string drive;  // --drive DIR; empty: the current directory
   int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
@@ -69,8 +74,12 @@ struct HostOptions {
 // option as the next word or after '=' ("--memory 256", "--memory=256"); a repeated option keeps
 // its last value. False and `error` set (one line naming the option) for a wrong option: an unknown
 // one, a missing or bad value (--memory outside 64..640, a --clock that is no valid moment, a bad
-// --keys token).
+// --keys token), a click:ROW,COL token without --mouse click.
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
+
+// The --mouse choice, else the host's default: motion headless (where every recorded run
+// was made with it), click in a terminal and on a web page.
+MouseMode MouseModeOf(const HostOptions& options);
 
 // Reads "YYYY-MM-DDTHH:MM:SS" strictly: a real date of the years DOS keeps (1980 to 2099)
 // and a time of day. Nothing when it is not one.

@@ -26,7 +26,8 @@ TEST(HostOptions, FlagsAndValuesAreRead) {
        "/tmp", "--dump", "out.txt", "--keys", "a Enter", "--clock=1994-03-05T10:00:00"},
       o, error))
       << error;
-  EXPECT_TRUE(o.headless && o.mono && o.no_mouse && o.trace && o.blink);
+  EXPECT_TRUE(o.headless && o.mono && o.trace && o.blink);
+  EXPECT_EQ(o.mouse, MouseMode::kOff);
   EXPECT_EQ(o.memory_kb, 256u);
   EXPECT_EQ(o.drive, "/tmp");
   EXPECT_EQ(o.dump_file, "out.txt");
@@ -105,6 +106,11 @@ TEST(HostOptions, AWrongOptionIsNamedInOneLine) {
       {{"--colors", "24"}, "--colors: '24' is not 8, 16, 256, direct or auto"},
       {{"--charset=latin1"}, "--charset: 'latin1' is not utf8, ascii or auto"},
       {{"--headless", "--mono", "--nope", "word"}, "unknown option --nope"},
+      {{"--mouse", "drag"}, "--mouse: 'drag' is not click, motion or off"},
+      {{"--keys", "click:25,0"}, "--keys: bad cell (ROW,COL from 0,0 to 24,79) 'click:25,0'"},
+      {{"--keys", "click:3"}, "--keys: bad cell"},
+      {{"--headless", "--keys", "click:3,4"}, "click:ROW,COL needs --mouse click"},
+      {{"--keys", "click:3,4", "--mouse", "motion"}, "click:ROW,COL needs --mouse click"},
   };
   for (const BadCase& c : cases) {
     HostOptions o;
@@ -136,6 +142,39 @@ TEST(HostOptions, ColourDepthAndCharacterSetChoices) {
     ASSERT_TRUE(Parse({std::string("--charset=") + value}, o, error)) << error;
     EXPECT_EQ(o.charset, choice) << value;
   }
+}
+
+// The mouse's mode: the option's, the last one given; else motion headless and click
+// in a terminal. A cell to click at takes the user's own pointer.
+TEST(HostOptions, TheMouseModeAndItsDefaults) {
+  struct Case {
+    std::vector<std::string> args;
+    MouseMode mode;
+  };
+  const Case cases[] = {
+      {{}, MouseMode::kClick},
+      {{"--headless"}, MouseMode::kMotion},
+      {{"--mouse", "motion"}, MouseMode::kMotion},
+      {{"--headless", "--mouse=click"}, MouseMode::kClick},
+      {{"--mouse", "off"}, MouseMode::kOff},
+      {{"--no-mouse", "--mouse", "click"}, MouseMode::kClick},
+      {{"--mouse", "click", "--no-mouse"}, MouseMode::kOff},
+      {{"--headless", "--keys", "click:24,79 click:0,0", "--mouse", "click"}, MouseMode::kClick},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, o, error)) << error;
+    EXPECT_EQ(MouseModeOf(o), c.mode) << ::testing::PrintToString(c.args);
+  }
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--mouse", "click", "--keys", "click:2,5"}, o, error)) << error;
+  ASSERT_EQ(o.timeline.events.size(), 3u);
+  EXPECT_EQ(o.timeline.events[0].input, PlaceEvent(40, 16));
+  EXPECT_EQ(o.timeline.events[1].input, ButtonEvent(true));
+  EXPECT_EQ(o.timeline.events[2].input, ButtonEvent(false));
+  EXPECT_EQ(o.timeline.events[2].at_us, kClickMicros);
 }
 
 TEST(HostOptions, HelpAndVersionAreFlags) {
@@ -192,18 +231,19 @@ TEST(HostOptionsHelp, NamesTheProgramEveryOptionAndTheKeyTokens) {
   EXPECT_EQ(help.rfind("studymenu: a menu\n", 0), 0u) << help;
   EXPECT_NE(help.find("usage: studymenu [host options] [--] [LABEL]"), std::string::npos);
   EXPECT_NE(help.find("LABEL: where"), std::string::npos);
-  for (const char* option :
-       {"--headless", "--keys SCRIPT", "--dump FILE", "--clock", "--mono", "--no-mouse",
-        "--memory KB", "--drive DIR", "--trace", "--blink", "--colors 8|16|256|direct",
-        "--charset utf8|ascii|auto", "COLORTERM", "--help", "--version"}) {
+  for (const char* option : {"--headless", "--keys SCRIPT", "--dump FILE", "--clock", "--mono",
+                             "--no-mouse", "--memory KB", "--drive DIR", "--trace", "--blink",
+                             "--colors 8|16|256|direct", "--charset utf8|ascii|auto", "COLORTERM",
+                             "--mouse click|motion|off", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
-  for (const char* token :
-       {"Ctrl-C", "key:1C0D", "wait:250ms", "mouse:DX,DY", "click", "dump:FILE", "\"text\""}) {
+  for (const char* token : {"Ctrl-C", "key:1C0D", "wait:250ms", "mouse:DX,DY", "click",
+                            "click:ROW,COL", "dump:FILE", "\"text\""}) {
     EXPECT_NE(help.find(token), std::string::npos) << token;
   }
   // The terminal's way out and the clock's rule.
   EXPECT_NE(help.find("Ctrl-\\ ends any run at once (status 131)"), std::string::npos);
+  EXPECT_NE(help.find("Ctrl-Z (the terminal's suspend character)"), std::string::npos);
   EXPECT_NE(help.find("stands still: its clock resumes where it stood"), std::string::npos);
 }
 

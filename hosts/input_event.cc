@@ -8,6 +8,7 @@ InputEvent ButtonEvent(bool left_down) {
   return {InputEvent::Kind::kButton, 0, 0, 0, left_down, 0};
 }
 InputEvent WheelEvent(int steps) { return {InputEvent::Kind::kWheel, 0, 0, 0, false, steps}; }
+InputEvent PlaceEvent(int x, int y) { return {InputEvent::Kind::kPlace, 0, x, y, false, 0}; }
 
 bool DeliverInput(pc::Machine& m, const InputEvent& event) {
   switch (event.kind) {
@@ -24,6 +25,10 @@ bool DeliverInput(pc::Machine& m, const InputEvent& event) {
     case InputEvent::Kind::kWheel:
       if (!m.mouse_present()) return false;
       m.MouseWheel(event.wheel);
+      return true;
+    case InputEvent::Kind::kPlace:
+      if (!m.mouse_present()) return false;
+      m.MousePlace(event.dx, event.dy);
       return true;
   }
   return false;

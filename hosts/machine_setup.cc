@@ -83,7 +83,9 @@ bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string
   }
   const ClockStart clock = options.clock_start.value_or(LocalClockStart());
   config.mono = options.mono;
-  config.mouse = !options.no_mouse;
+  const MouseMode mouse = MouseModeOf(options);
+  config.mouse = mouse != MouseMode::kOff;
+  config.pointer = mouse == MouseMode::kClick ? pc::PointerKind::kUsers : pc::PointerKind::kPushed;
   config.memory_kb = options.memory_kb;
   config.start_date = clock.date;
   config.start_time_us = clock.time_us;

@@ -52,7 +52,7 @@ class MachineSetupTest : public ::testing::Test {
 TEST_F(MachineSetupTest, TheConfigFollowsTheOptions) {
   HostOptions options;
   options.mono = true;
-  options.no_mouse = true;
+  options.mouse = MouseMode::kOff;
   options.memory_kb = 128;
   options.drive = dir.string();
   options.clock_start = ClockStart{{1994, 3, 5}, 36000LL * 1000000};
@@ -71,6 +71,15 @@ TEST_F(MachineSetupTest, TheConfigFollowsTheOptions) {
   ASSERT_NE(config.drive, nullptr);
   ASSERT_FALSE(config.environment.empty());
   EXPECT_EQ(config.environment.front(), environ[0]);
+  // The mouse's mode decides whose pointer the driver's is.
+  for (const auto& [mode, pointer] : {std::pair{MouseMode::kClick, pc::PointerKind::kUsers},
+                                      std::pair{MouseMode::kMotion, pc::PointerKind::kPushed}}) {
+    options.mouse = mode;
+    pc::MachineConfig with_mouse;
+    ASSERT_TRUE(MakeMachineConfig(options, {}, dir / "bin" / "studymenu", with_mouse, error));
+    EXPECT_TRUE(with_mouse.mouse);
+    EXPECT_EQ(with_mouse.pointer, pointer);
+  }
 }
 
 // A command line of no options: the PC that every run gets unless an option says

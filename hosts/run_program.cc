@@ -25,10 +25,7 @@
 #include "hosts/warning_report.h"
 #include "pc/cp437.h"
 #include "runtime/core/run.h"
-
-#ifndef TEXTSTAGE_VERSION
-#define TEXTSTAGE_VERSION "0.0.0"
-#endif
+#include "textstage_version.h"
 
 namespace hosts {
 
@@ -177,7 +174,7 @@ std::optional<int> Prepare(int argc, char** argv, std::string& name, const Progr
   }
   if (options.help) PrintHelp(name, usage);
   if (options.version && !options.help) {
-    std::printf("%s %s\n", pc::ShowableText(name).c_str(), TEXTSTAGE_VERSION);
+    std::printf("%s %s\n", pc::ShowableText(name).c_str(), textstage::kVersion);
   }
   if (options.help || options.version) return 0;
   if (const std::optional<std::string> runner_option = ScriptRunnerOption(options);

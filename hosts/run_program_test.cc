@@ -10,6 +10,7 @@
 #include "hosts/screen_dump.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/script_source.h"
+#include "textstage_version.h"
 
 namespace hosts {
 namespace {
@@ -92,7 +93,7 @@ std::string RowText(const ScreenSnapshot& dump, int row) {
 TEST_F(RunProgramTest, VersionAndHelpGoToStandardOutput) {
   const Outcome version = RunTestProgram({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "testprog 1.0.0\n");
+  EXPECT_EQ(version.out, std::string("testprog ") + textstage::kVersion + "\n");
   const Outcome help = RunTestProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: testprog [host options]"), std::string::npos) << help.out;

@@ -201,6 +201,75 @@ TEST_F(Bios, WheelNotchesQueueOnePerReading) {
   EXPECT_EQ(Call(*m, kIntMouse, Ax(3)).dx, 100);
 }
 
+// Changes of the button given together are read one at a time, in order, each by one
+// reading at least, so that a quick click's press is seen; a change to the state the button
+// already has is none. Beyond 32 waiting changes, the newest press and release are dropped
+// in pairs: the button still ends as it was left. A reset drops what waits.
+TEST_F(Bios, ButtonChangesWaitUntilTheProgramHasReadTheButtons) {
+  auto left = [this] { return Call(*m, kIntMouse, Ax(3)).bx & 1; };
+  m->MouseButton(true);
+  m->MouseButton(true);
+  m->MouseButton(false);
+  m->MouseButton(true);
+  m->MouseButton(false);
+  for (const int expected : {1, 0, 1, 0, 0}) EXPECT_EQ(left(), expected);
+
+  for (int i = 0; i < 50; ++i) {
+    m->MouseButton(true);
+    m->MouseButton(false);
+  }
+  int presses = 0, last = 0;
+  for (int i = 0; i < 100; ++i) {
+    const int now = left();
+    presses += now > last ? 1 : 0;
+    last = now;
+  }
+  EXPECT_EQ(presses, 16);
+  EXPECT_EQ(last, 0);
+
+  m->MouseButton(true);
+  m->MouseButton(false);
+  m->MouseButton(true);
+  Call(*m, kIntMouse, Ax(0));
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(left(), 0);
+}
+
+// The user's own pointer: each change is read where the pointer was when it came, and the
+// pointer then goes on to where the user has it now. A wheel notch is read in BH, the
+// pointer left where it is.
+TEST(BiosUsersPointer, PressesAreReadWhereTheyWereMadeAndTheWheelInBh) {
+  ManualHost host;
+  MachineConfig config;
+  config.pointer = PointerKind::kUsers;
+  auto m = MakeTestMachine(host, std::move(config));
+  EXPECT_TRUE(m->users_pointer());
+  Call(*m, kIntMouse, Ax(0));
+  m->MousePlace(40, 96);
+  m->MouseButton(true);
+  m->MousePlace(200, 120);
+  m->MouseButton(false);
+  m->MousePlace(700, -3);  // clamped to the screen
+  struct Reading {
+    uint16_t bx, cx, dx;
+  };
+  for (const Reading expected : {Reading{1, 40, 96}, Reading{0, 200, 120}, Reading{0, 639, 0}}) {
+    const Regs r = Call(*m, kIntMouse, Ax(3));
+    EXPECT_EQ(r.bx, expected.bx);
+    EXPECT_EQ(r.cx, expected.cx);
+    EXPECT_EQ(r.dx, expected.dx);
+  }
+  m->MouseWheel(-1);
+  m->MouseWheel(1);
+  for (const int bh : {0xFF, 0x01, 0x00}) {
+    const Regs r = Call(*m, kIntMouse, Ax(3));
+    EXPECT_EQ(r.bh(), bh);
+    EXPECT_EQ(r.dx, 0);
+  }
+  ManualHost other;
+  EXPECT_FALSE(MakeTestMachine(other)->users_pointer());  // the PC's own pointer by default
+}
+
 TEST(BiosNoMouse, ResetAnswersZero) {
   ManualHost host;
   MachineConfig config;

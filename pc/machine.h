@@ -119,9 +119,21 @@ struct Date {
 inline constexpr unsigned kMinMemoryKb = 64;
 inline constexpr unsigned kMaxMemoryKb = 640;
 
+// Whose pointer the mouse driver's is.
+enum class PointerKind : uint8_t {
+  // The PC's own: the mouse's motion moves it (Machine::MouseMove), and a wheel notch puts
+  // it at the top or bottom edge for one reading.
+  kPushed,
+  // The user's own, as a terminal's or a web page's pointer is: the host puts it where the
+  // user points (Machine::MousePlace), and a wheel notch is read in BH of function 3 (FFh
+  // up, 01h down) while the pointer stays where it is.
+  kUsers,
+};
+
 struct MachineConfig {
   bool mono = false;             // video mode 7 at B000h
   bool mouse = true;             // a mouse driver answers INT 33h
+  PointerKind pointer = PointerKind::kPushed;  // with a mouse driver
   unsigned memory_kb = 640;      // conventional memory, kept within 64 to 640
   Date start_date;               // date at the clock's start
   int64_t start_time_us = 0;     // time of day at the clock's start, microseconds since midnight
@@ -171,14 +183,22 @@ class Machine {
   bool PushKey(uint16_t code);
   // Keys in the BIOS buffer not yet taken by the program (0 to 15).
   int keys_waiting() const;
-  // Relative movement in driver units, and the left button.
+  // Relative movement in driver units, and the left button. A change of the button waits
+  // until the program has read the buttons (function 3) since the change before it, as a
+  // driver counts presses: every press is seen, also one whose release comes at once.
   void MouseMove(int dx, int dy);
   void MouseButton(bool left_down);
+  // The pointer goes to (x, y) in driver units, clamped to the screen: where the user points
+  // (PointerKind::kUsers). While a change of the button waits, so does the place, so that
+  // the program reads each press where it was made.
+  void MousePlace(int x, int y);
   // Wheel notches: negative up (away from the user), positive down. They queue (up to 32;
   // more are dropped) and each reading of the pointer (INT 33h function 3) takes one,
   // placing the pointer at y 0 for up or y 199 for down, x unchanged.
   void MouseWheel(int notches);
   bool mouse_present() const;
+  // The driver's pointer is the user's own (PointerKind::kUsers).
+  bool users_pointer() const;
   // The INT 28h wait: waits for the next thing that can change what the program looked at
   // since the last wait (see Watch). Returns after a mere look at the input when it looked
   // at nothing, or when input changed that it has not looked at since (a key typed ahead,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pc/machine.h"
@@ -23,11 +24,27 @@ inline constexpr int kFirstFileHandle = 5;
 
 // The wheel notches not yet shown to the program, oldest first: -1 up, +1 down.
 inline constexpr size_t kMouseWheelQueue = 32;
+// Changes of the left button not yet shown to the program.
+inline constexpr size_t kMouseButtonQueue = 32;
+
+// A change of the left button that waits to be shown: the state it goes to and where the
+// pointer was when it came (used for the user's own pointer).
+struct ButtonChange {
+  bool down;
+  int x, y;
+};
 
 struct MousePointer {
   int x = 320, y = 100;
   bool left = false;
   std::deque<int8_t> wheel;  // at most kMouseWheelQueue; a notch beyond is dropped
+  // The program has not read the buttons since `left` last changed: further changes wait
+  // in `changes`, oldest first, each shown to one reading at least.
+  bool change_unseen = false;
+  std::deque<ButtonChange> changes;  // at most kMouseButtonQueue
+  // The user's pointer moved on after the last waiting change: its place once the changes
+  // have been shown.
+  std::optional<std::pair<int, int>> later_place;
 };
 
 // Frees what calloc gave.

@@ -86,6 +86,13 @@ check "no install: the browser is named" has "$errors" "missing chromium"
 check "no install: its check is said to be skipped" \
   has "$errors" "browser check of HTML dumps is skipped"
 
+deps "nano lintian" 0 TEXTSTAGE_NO_INSTALL=1
+check "no install, editor and lint tools missing: status 0" test "$status" -eq 0
+check "no install: each test tool says what goes without it" \
+  has "$errors" "lintian not installed; the package test does not lint the package"
+check "no install: nano too" has "$errors" "nano not installed; the test of its syntax file is skipped"
+check "no install: only what is missing" lacks "$errors" "vim not installed"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
   exit 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD_DIR SOURCE_DIR: `cmake --install` into an empty folder puts the
-# three programs, the manual pages, the reference, the examples and the study files where
-# the prefix layout says; from another folder, the installed runner runs installed examples
+# three programs, the manual pages, the reference, the examples, the study files, the
+# editor files and the bash completion where the prefix layout says; from another folder, the installed runner runs installed examples
 # (finding the viewer's file beside its script) and the installed studymenu finds its study
 # files, each giving the screen its test expects.
 set -uo pipefail
@@ -16,7 +16,10 @@ for f in bin/scriptrt bin/studymenu bin/diskintro \
     share/man/man1/scriptrt.1 share/man/man1/studymenu.1 share/man/man1/diskintro.1 \
     share/man/man5/scriptrt.5 share/doc/textstage/language.md share/doc/textstage/pictures/fonts.png \
     share/doc/textstage/examples/title.script share/doc/textstage/examples/viewer.txt \
-    share/textstage/studies/ORVELIN.QZ1 share/textstage/studies/ORVELIN.QZA; do
+    share/textstage/studies/ORVELIN.QZ1 share/textstage/studies/ORVELIN.QZA \
+    share/textstage/vim/syntax/textstage.vim share/textstage/vim/ftdetect/textstage.vim \
+    share/textstage/nano/textstage.nanorc share/bash-completion/completions/scriptrt \
+    share/bash-completion/completions/studymenu share/bash-completion/completions/diskintro; do
   [ -e "$prefix/$f" ] || { echo "FAIL: not installed: $f"; status=1; }
 done
 for script in "$source"/examples/*.script; do

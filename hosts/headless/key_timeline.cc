@@ -31,6 +31,10 @@ struct TimelineBuilder {
   void Key(uint16_t code) { Add(TimelineAction::kInput, now).input = KeyEvent(code); }
   void Button(bool down, int64_t at) { Add(TimelineAction::kInput, at).input = ButtonEvent(down); }
   void Mouse(int dx, int dy) { Add(TimelineAction::kInput, now).input = MoveEvent(dx, dy); }
+  void Click() {
+    Button(true, now);
+    Button(false, std::min(now + kClickMicros, kLatestPlace));
+  }
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -151,6 +155,22 @@ bool WheelToken(std::string_view value, TimelineBuilder& b) {
   return true;
 }
 
+// "ROW,COL", a cell of the screen (from 0,0): the pointer goes there and clicks.
+bool ClickAtToken(std::string_view value, TimelineBuilder& b) {
+  const size_t comma = value.find(',');
+  if (comma == value.npos) return false;
+  const std::optional<int> row = WholeNumber<int>(value.substr(0, comma));
+  const std::optional<int> column = WholeNumber<int>(value.substr(comma + 1));
+  if (!row || !column || *row < 0 || *row >= pc::kScreenRows || *column < 0 ||
+      *column >= pc::kScreenColumns) {
+    return false;
+  }
+  b.Add(TimelineAction::kInput, b.now).input =
+      PlaceEvent(*column * pc::kMouseUnitsPerCell, *row * pc::kMouseUnitsPerCell);
+  b.Click();
+  return true;
+}
+
 bool DumpToken(std::string_view value, TimelineBuilder& b) {
   if (!value.empty()) b.Add(TimelineAction::kDump, b.now).file = std::string(value);
   return !value.empty();
@@ -167,6 +187,7 @@ constexpr ValueTokenEntry kValueTokens[] = {
     {"key:", KeyCodeToken, "bad key code"},
     {"mouse:", MouseToken, "bad mouse movement"},
     {"wheel:", WheelToken, "bad wheel notch (up or down)"},
+    {"click:", ClickAtToken, "bad cell (ROW,COL from 0,0 to 24,79)"},
     {"dump:", DumpToken, "no file in"},
 };
 
@@ -183,8 +204,7 @@ bool ParseButton(std::string_view word, TimelineBuilder& b) {
   } else if (SameWord(word, "release")) {
     b.Button(false, b.now);
   } else if (SameWord(word, "click")) {
-    b.Button(true, b.now);
-    b.Button(false, std::min(b.now + kClickMicros, kLatestPlace));
+    b.Click();
   } else {
     return false;
   }
@@ -242,6 +262,12 @@ bool ParseQuoted(std::string_view script, size_t& pos, TimelineBuilder& b, std::
 }
 
 }  // namespace
+
+bool KeyTimeline::PlacesPointer() const {
+  return std::ranges::any_of(events, [](const TimelineEvent& event) {
+    return event.action == TimelineAction::kInput && event.input.kind == InputEvent::Kind::kPlace;
+  });
+}
 
 bool ParseKeyTimeline(std::string_view script, KeyTimeline& timeline, std::string& error) {
   TimelineBuilder b;

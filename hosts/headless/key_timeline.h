@@ -9,6 +9,7 @@
 //   wheel:up wheel:down  one notch of the mouse wheel
 //   press release click  the left button (click: down, and up again 100 ms later; the
 //                        tokens after a click keep its place, only the release is later)
+//   click:ROW,COL        the user's own pointer goes to that cell (from 0,0) and clicks
 //   dump:FILE            the screen written to FILE at this point
 //
 // Key names and the words before ':' are read without regard to case ("enter", "WAIT:1s").
@@ -37,6 +38,8 @@ inline constexpr int kMouseStepLimit = 32767;    // |DX| and |DY| of one mouse: 
 
 struct KeyTimeline {
   std::vector<TimelineEvent> events;  // by place; events at one place in listed order
+  // A click:ROW,COL token: the timeline is for the user's own pointer (--mouse click).
+  bool PlacesPointer() const;
 };
 
 // Reads the tokens of `script` into `timeline`. False and `error` naming the bad token

@@ -696,6 +696,8 @@ void FrameComposer::ComposeNotice(std::string& out) {
 }
 
 void FrameComposer::ComposeFitting(const ScreenSnapshot& next, std::string& out) {
+  // Every row, also where no frame was composed before (too small from the start).
+  dirty_.fill(true);
   WantedCells(next);
   HideCursor(out);
   ClearAll(-1, out);

@@ -216,7 +216,7 @@ TEST_F(TerminalControl, StartedInTheBackgroundItWaitsForTheForeground) {
   pty->Foreground();
   ASSERT_TRUE(Shows(5, "in front"));
   EXPECT_TRUE(Raw());
-  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_CLICK);
   pty->Type("x");
   EXPECT_EQ(pty->WaitExit(3s), kStatusX);
   ExpectTerminalPutBack();
@@ -294,7 +294,7 @@ TEST_F(TerminalControl, StopAndContinuePutEveryModeBack) {
   pty->SignalJob(SIGCONT);
   ASSERT_TRUE(Shows(5, "stopped"));
   EXPECT_TRUE(Raw());
-  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_CLICK);
   EXPECT_FALSE(pty->vt().cursor_visible());
   pty->Type(pty->vt().TypeKey(VTERM_KEY_UP));  // the Up arrow, not Esc
   EXPECT_EQ(pty->WaitExit(3s), 0x48);
@@ -366,6 +366,27 @@ TEST_F(TerminalControl, EndingInATooSmallTerminalLeavesWhatFits) {
   }
 }
 
+// A run in a terminal too small from its start leaves what of its last screen fits and
+// the prompt below it, as one that became too small does: whether it ends by itself before
+// any wait, or by Ctrl-\ while the notice shows.
+TEST_F(TerminalControl, EndingInATerminalTooSmallFromTheStartLeavesWhatFits) {
+  for (const bool waits : {false, true}) {
+    SCOPED_TRACE(waits);
+    Start(Script(std::string("NA1,2,top line\n>23,5\n") + (waits ? "AA\n" : "") + "QUIT\n"), 20,
+          60);
+    if (waits) {
+      ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return AnyRowHas(vt, "needs"); }));
+      pty->Type(kQuit);
+    }
+    EXPECT_EQ(pty->WaitExit(3s), waits ? 131 : 0);
+    EXPECT_FALSE(AnyRowHas(pty->vt(), "needs"));
+    EXPECT_TRUE(RowHas(pty->vt(), 1, "top line")) << pty->vt().RowText(1);
+    EXPECT_EQ(pty->vt().cursor_row(), 4);
+    EXPECT_EQ(pty->vt().cursor_column(), 0);
+    ExpectTerminalPutBack();
+  }
+}
+
 // While the terminal is too small the PC stands still: the script has not gone on, and a
 // pause of one second starts counting only once the terminal is large enough.
 TEST_F(TerminalControl, WhileTheTerminalIsTooSmallThePcStandsStill) {
@@ -401,6 +422,61 @@ TEST_F(TerminalControl, WhileTheJobIsStoppedThePcStandsStill) {
     pty->Type("x");
     EXPECT_EQ(pty->WaitExit(3s), kStatusX);
   }
+}
+
+// Ctrl-Z under an interactive shell: the program stops and the shell has the terminal
+// (its modes put back); `fg` gives it back with every mode, the screen drawn again, and
+// the pause the key came in is still waiting: Ctrl-Z never reaches the script.
+TEST_F(TerminalControl, CtrlZStopsTheRunUnderAShellAndFgResumesIt) {
+  if (!std::filesystem::exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash";
+  pty = std::make_unique<PseudoTerminal>(25, 80);
+  tcgetattr(pty->program_fd(), &shell_modes);
+  std::vector<std::string> environment = kEnvironment;
+  environment.insert(environment.end(), {"PS1=shell$ ", "HISTFILE=/dev/null", "INPUTRC=/dev/null"});
+  pty->Spawn({"/bin/bash", "--norc", "--noprofile", "-i"}, environment);
+  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return AnyRowHas(vt, "shell$"); }));
+  std::string command;
+  for (const std::string& word : Script("NA5,5,running\nAA\nNA6,5,after %?@%\nAA\nQUIT\n")) {
+    command += "'" + word + "' ";
+  }
+  pty->Type(command + "\r");
+  ASSERT_TRUE(Shows(5, "running"));
+  ASSERT_TRUE(Raw());
+  pty->Type("\x1A");
+  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return AnyRowHas(vt, "Stopped"); }));
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  EXPECT_TRUE(pty->vt().cursor_visible());
+  pty->Type("fg\r");
+  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) {
+    return RowHas(vt, 5, "running") && !AnyRowHas(vt, "Stopped");
+  }));
+  EXPECT_TRUE(Raw());
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_CLICK);
+  EXPECT_FALSE(pty->vt().cursor_visible());
+  EXPECT_FALSE(RowHas(pty->vt(), 6, "after"));
+  pty->Type("y");
+  ASSERT_TRUE(Shows(6, "after 21")) << pty->vt().RowText(6);
+  pty->Type("x");
+  ASSERT_TRUE(pty->PumpUntil([](const VirtualTerminal& vt) { return AnyRowHas(vt, "shell$"); }));
+  pty->Type("echo status=$?; exit\r");
+  EXPECT_EQ(pty->WaitExit(5s), 0);
+  EXPECT_TRUE(AnyRowHas(pty->vt(), "status=45"));
+}
+
+// Where no shell could resume it (the program leads its own session, as under `xterm -e`),
+// Ctrl-Z does nothing: the run goes on, and the key does not reach the script either.
+TEST_F(TerminalControl, CtrlZDoesNothingWhereNoShellCouldResume) {
+  Start(Script("NA5,5,running\nAA\nNA6,5,after %?@%\nAA\nQUIT\n"));
+  ASSERT_TRUE(Shows(5, "running"));
+  pty->Type("\x1A");
+  pty->Pump(200ms);
+  EXPECT_TRUE(Raw());
+  EXPECT_FALSE(RowHas(pty->vt(), 6, "after"));
+  pty->Type("y");
+  ASSERT_TRUE(Shows(6, "after 21")) << pty->vt().RowText(6);
+  pty->Type("x");
+  EXPECT_EQ(pty->WaitExit(3s), kStatusX);
+  ExpectTerminalPutBack();
 }
 
 // --trace with standard error on the terminal: nothing of the trace shows over the

@@ -80,6 +80,8 @@ class TerminalHost final : public ScreenHost {
   void Present(pc::Machine& m);
   Activity Poll(int64_t deadline, bool watched = true);
   void ReadInput(pc::Machine& m);
+  void ReadTerminal(pc::Machine& m);
+  void SuspendByKey(pc::Machine& m);
   void ActOnSignals(pc::Machine& m);
   void HandleSignals(pc::Machine& m, const PendingSignals& pending);
   void StandStillWhileTooSmall(pc::Machine& m);
@@ -144,7 +146,10 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
   }
   screen_ = TerminalScreen::Open(tty_, config, error);
   if (!screen_) return false;
-  input_ = std::make_unique<TerminalInput>(screen_->input_fd(), screen_->caps());
+  const TerminalConfig& modes = screen_->config();
+  input_ = std::make_unique<TerminalInput>(screen_->input_fd(), screen_->caps(),
+                                           modes.mouse && !modes.mouse_motion,
+                                           screen_->suspend_character());
   input_->Take(screen_->TakeTypedAhead());
   return true;
 }
@@ -197,16 +202,31 @@ void TerminalHost::TakeInput(pc::Machine& m) {
   if (attached_ == nullptr) return;
   if (signals_->AnyPending()) ActOnSignals(m);
   if (Elapsed() - last_input_check_ >= kKeyboardLatencyMicros) return ReadInput(m);
-  bool button_given = false;
-  DeliverEvents(input_->queue(), m, button_given);
+  DeliverEvents(input_->queue(), m);
 }
 
 void TerminalHost::ReadInput(pc::Machine& m) {
-  input_->ReadAvailable();
+  ReadTerminal(m);
   last_input_check_ = Elapsed();
+  DeliverEvents(input_->queue(), m);
+}
+
+// What the terminal has sent: the quit character ends the run, the suspend character
+// stops it; the rest waits in the queue.
+void TerminalHost::ReadTerminal(pc::Machine& m) {
+  input_->ReadAvailable();
   if (input_->quit()) EndBySignal(m, SIGQUIT);
-  bool button_given = false;
-  DeliverEvents(input_->queue(), m, button_given);
+  if (input_->TakeSuspend()) SuspendByKey(m);
+}
+
+// The suspend character stops the job, as the terminal's own handling of it would: the
+// process group, so that a script that started the program stops with it. A program that
+// leads its own session (under `xterm -e`, say) has no shell that could continue it, so
+// there the key does nothing.
+void TerminalHost::SuspendByKey(pc::Machine& m) {
+  if (getsid(0) == getpid()) return;
+  kill(0, SIGTSTP);
+  ActOnSignals(m);
 }
 
 // Before a wait that blocks, the screen always goes out; a mere look at the input sends it
@@ -215,25 +235,21 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
   if (finished_) return;
   if (signals_->AnyPending()) ActOnSignals(m);
   StandStillWhileTooSmall(m);
-  bool button_given = false;
   const bool blocking = deadline > Clock();
   if (blocking || Clock() - last_present_ >= kRetraceMicros) Present(m);
   if (blocking) {
     FlushStdout();
     input_->PrepareForKeys();  // once: the first key's answer then waits for no table
   }
-  if (DeliverEvents(input_->queue(), m, button_given)) return;
+  if (DeliverEvents(input_->queue(), m)) return;
   for (;;) {
     const Activity activity = Poll(deadline);
     if (activity.signal) ActOnSignals(m);
-    if (activity.input) {
-      input_->ReadAvailable();
-      if (input_->quit()) EndBySignal(m, SIGQUIT);
-    }
+    if (activity.input) ReadTerminal(m);
     if (activity.hangup) EndBySignal(m, SIGHUP);
     StandStillWhileTooSmall(m);
     if (activity.watched) throw HostStop{watch_status_, ""};
-    if (DeliverEvents(input_->queue(), m, button_given)) return;
+    if (DeliverEvents(input_->queue(), m)) return;
     if (Clock() >= deadline) return;
   }
 }
@@ -331,8 +347,7 @@ void TerminalHost::StandStillWhileTooSmall(pc::Machine& m) {
     const Activity activity = Poll(pc::kNoDeadline, false);
     if (activity.signal) ActOnSignals(m);
     if (activity.input) {
-      input_->ReadAvailable();
-      if (input_->quit()) EndBySignal(m, SIGQUIT);
+      ReadTerminal(m);
       input_->queue().clear();
     }
     if (activity.hangup) EndBySignal(m, SIGHUP);
@@ -405,7 +420,8 @@ void TerminalHost::Finish(pc::Machine& m) {
 std::unique_ptr<ScreenHost> MakeTerminalHost(const HostOptions& options, std::string* error) {
   TerminalConfig config;
   config.render.blink = options.blink;
-  config.mouse = !options.no_mouse;
+  config.mouse = MouseModeOf(options) != MouseMode::kOff;
+  config.mouse_motion = MouseModeOf(options) == MouseMode::kMotion;
   config.charset = options.charset;
   config.stdout_taken = TakesStandardOutput(options);
   switch (options.colors) {

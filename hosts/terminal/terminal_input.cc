@@ -91,7 +91,9 @@ bool IsDigits(std::string_view s) {
 
 void MouseTracker::Report(int column, int row, bool pressed, bool released,
                           std::deque<InputEvent>& out, int wheel) {
-  if (last_ && (column != last_->first || row != last_->second)) {
+  if (users_pointer_ && (!last_ || column != last_->first || row != last_->second)) {
+    out.push_back(PlaceEvent(column * pc::kMouseUnitsPerCell, row * pc::kMouseUnitsPerCell));
+  } else if (last_ && (column != last_->first || row != last_->second)) {
     out.push_back(MoveEvent((column - last_->first) * pc::kMouseUnitsPerCell,
                             (row - last_->second) * pc::kMouseUnitsPerCell));
   }
@@ -107,8 +109,11 @@ void MouseTracker::Report(int column, int row, bool pressed, bool released,
   if (wheel != 0) out.push_back(WheelEvent(wheel));
 }
 
-KeyDecoder::KeyDecoder(const TerminalCaps& caps)
-    : keys_(caps.keys), x10_mouse_(!caps.mouse_on.empty()), typed_upper_(caps.typed_upper) {}
+KeyDecoder::KeyDecoder(const TerminalCaps& caps, bool users_pointer)
+    : keys_(caps.keys),
+      x10_mouse_(!caps.mouse_on.empty()),
+      typed_upper_(caps.typed_upper),
+      mouse_(users_pointer) {}
 
 // The table is made when the first sequence comes or the host first waits for a key (after
 // the first frame has gone out), not at start: the first screen does not wait for it.
@@ -267,19 +272,27 @@ KeyDecoder::Step KeyDecoder::DecodeX10Mouse(bool final, std::deque<InputEvent>& 
   return Step::kDone;
 }
 
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given) {
-  bool delivered = false;
-  while (!queue.empty()) {
-    const InputEvent event = queue.front();
-    if (event.kind == InputEvent::Kind::kButton && button_given) break;
-    queue.pop_front();
-    delivered = true;
-    if (DeliverInput(m, event) && event.kind == InputEvent::Kind::kButton) button_given = true;
-  }
+bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m) {
+  const bool delivered = !queue.empty();
+  for (const InputEvent& event : queue) DeliverInput(m, event);
+  queue.clear();
   return delivered;
 }
 
-TerminalInput::TerminalInput(int fd, const TerminalCaps& caps) : fd_(fd), decoder_(caps) {}
+TerminalInput::TerminalInput(int fd, const TerminalCaps& caps, bool users_pointer,
+                             std::optional<char> suspend)
+    : fd_(fd), decoder_(caps, users_pointer), suspend_(suspend) {}
+
+// The suspend character never reaches the decoder: it is noted, and the host acts on it.
+void TerminalInput::Feed(std::string_view bytes, std::deque<InputEvent>& events) {
+  if (!suspend_ || bytes.find(*suspend_) == std::string_view::npos) {
+    return decoder_.Feed(bytes, events);
+  }
+  std::string kept(bytes);
+  std::erase(kept, *suspend_);
+  suspend_seen_ = true;
+  decoder_.Feed(kept, events);
+}
 
 void TerminalInput::ReadAvailable() {
   std::deque<InputEvent> events;
@@ -292,7 +305,7 @@ void TerminalInput::ReadAvailable() {
       // No key string, mouse report or UTF-8 character holds the byte: it is the key.
       const std::string_view bytes(buffer, static_cast<size_t>(n));
       const size_t quit = bytes.find(kQuitCharacter);
-      decoder_.Feed(bytes.substr(0, quit), events);
+      Feed(bytes.substr(0, quit), events);
       more_expected = false;
       if (quit != std::string_view::npos) {
         quit_ = true;
@@ -314,7 +327,7 @@ void TerminalInput::ReadAvailable() {
 void TerminalInput::Take(std::string_view bytes) {
   std::deque<InputEvent> events;
   const size_t quit = bytes.find(kQuitCharacter);
-  decoder_.Feed(bytes.substr(0, quit), events);
+  Feed(bytes.substr(0, quit), events);
   if (quit != std::string_view::npos) quit_ = true;
   Push(events);
 }

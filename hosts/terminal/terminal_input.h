@@ -2,7 +2,8 @@
 // bytes the terminal sends and finds in them, by longest match, the key strings of the
 // terminal's terminfo entry and the usual xterm forms, mouse reports (SGR 1006 and X10)
 // and UTF-8 characters; a lone Esc waits the customary delay for the rest of a sequence.
-// Mouse reports become relative movement (8 units a cell), the left button and the wheel.
+// Mouse reports become relative movement (8 units a cell) or, for the user's own pointer,
+// its place; the left button and the wheel.
 #pragma once
 
 #include <cstdint>
@@ -24,22 +25,25 @@ namespace hosts {
 inline constexpr int kEscapeDelayMs = 25;
 
 // Turns the terminal's absolute mouse reports into relative movement and changes of the
-// left button. The first report only sets the starting cell.
+// left button; the first report only sets the starting cell. For the user's own pointer
+// (`users_pointer`) the cell is the pointer's place instead, from the first report on.
 class MouseTracker {
  public:
+  explicit MouseTracker(bool users_pointer = false) : users_pointer_(users_pointer) {}
   // The pointer is at cell (column, row); the left button went down and/or up there;
   // the wheel turned by `wheel` steps (negative: up).
   void Report(int column, int row, bool pressed, bool released, std::deque<InputEvent>& out,
               int wheel = 0);
 
  private:
+  bool users_pointer_;
   std::optional<std::pair<int, int>> last_;
   bool left_down_ = false;
 };
 
 class KeyDecoder {
  public:
-  explicit KeyDecoder(const TerminalCaps& caps);
+  explicit KeyDecoder(const TerminalCaps& caps, bool users_pointer = false);
 
   // Decodes `bytes` after what was held back; complete keys and reports go to `out`.
   void Feed(std::string_view bytes, std::deque<InputEvent>& out);
@@ -69,20 +73,20 @@ class KeyDecoder {
 };
 
 // Hands queued events to `m` in order: keys into the BIOS buffer (dropped when it is full,
-// as on a PC), movement and the button to the mouse driver. Hands over at most one change
-// of the button while `button_given` is false, and none once it is set (it is set by the
-// change), so that a quick click is seen down by one wait of the program and up by a later
-// one. Returns true when anything was handed over.
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m, bool& button_given);
+// as on a PC), movement, places and the button to the mouse driver, which shows each change
+// of the button to the program in turn. Returns true when anything was handed over.
+bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m);
 
 // The terminal's quit character, Ctrl-\: the user's way out of any run. It never reaches
 // the program (in a terminal; a headless run types 2B1Ch as any key).
 inline constexpr char kQuitCharacter = '\x1C';
 
 // Input from terminal `fd` (in the raw mode the screen set, so that reads do not block).
+// `suspend` is the shell's suspend character: it is taken out of the input, and noted.
 class TerminalInput {
  public:
-  TerminalInput(int fd, const TerminalCaps& caps);
+  TerminalInput(int fd, const TerminalCaps& caps, bool users_pointer = false,
+                std::optional<char> suspend = std::nullopt);
 
   // Reads all the terminal has sent so far; waits only the Esc delay after a lone Esc.
   // Reading stops at the quit character.
@@ -92,16 +96,21 @@ class TerminalInput {
   std::deque<InputEvent>& queue() { return queue_; }
   // The quit character came (what was typed before it is queued).
   bool quit() const { return quit_; }
+  // The suspend character came since the last call.
+  bool TakeSuspend() { return std::exchange(suspend_seen_, false); }
   // Before the first wait for a key: the key table is made (KeyDecoder::MakeTable).
   void PrepareForKeys() { decoder_.MakeTable(); }
 
  private:
   void Push(std::deque<InputEvent>& events);
+  void Feed(std::string_view bytes, std::deque<InputEvent>& events);
 
   int fd_;
   KeyDecoder decoder_;
+  std::optional<char> suspend_;
   std::deque<InputEvent> queue_;
   bool quit_ = false;
+  bool suspend_seen_ = false;
 };
 
 }  // namespace hosts

@@ -23,6 +23,18 @@ TEST(MouseTrackerTest, ReportsBecomeRelativeMovesAndButtonChanges) {
   EXPECT_EQ(events, expected);
 }
 
+// The user's own pointer: every report whose cell differs places it, from the first on.
+TEST(MouseTrackerTest, TheUsersPointerIsPlacedAtTheReportedCell) {
+  MouseTracker tracker(true);
+  std::deque<InputEvent> events;
+  tracker.Report(40, 12, true, false, events);
+  tracker.Report(40, 12, false, true, events);
+  tracker.Report(2, 4, false, false, events, 1);
+  const std::deque<InputEvent> expected = {PlaceEvent(320, 96), ButtonEvent(true),
+                                           ButtonEvent(false), PlaceEvent(16, 32), WheelEvent(1)};
+  EXPECT_EQ(events, expected);
+}
+
 class DeliverEventsTest : public ::testing::Test {
  protected:
   pc::Regs Mouse() {
@@ -35,25 +47,20 @@ class DeliverEventsTest : public ::testing::Test {
   std::unique_ptr<pc::Machine> machine = pc::testing::MakeTestMachine(host);
 };
 
-// A press and a release that arrived together reach the program in two waits, so that
-// its poll between them sees the button down.
-TEST_F(DeliverEventsTest, OneButtonChangePerWait) {
+// A press and a release that arrived together are handed over at once; the program still
+// reads the button down, where the press was, before it reads it up.
+TEST_F(DeliverEventsTest, APressAndReleaseTogetherAreBothRead) {
   pc::Regs reset;
   machine->Int(0x33, reset);
   std::deque<InputEvent> queue = {KeyEvent(0x1E61), MoveEvent(16, 8), ButtonEvent(true),
                                   ButtonEvent(false), KeyEvent(0x3062)};
-  bool button_given = false;
-  EXPECT_TRUE(DeliverEvents(queue, *machine, button_given));
-  EXPECT_EQ(queue.size(), 2u);
+  EXPECT_TRUE(DeliverEvents(queue, *machine));
+  EXPECT_TRUE(queue.empty());
+  EXPECT_FALSE(DeliverEvents(queue, *machine));
   pc::Regs r = Mouse();
   EXPECT_EQ(r.bx & 1, 1);
   EXPECT_EQ(r.cx, 336);
   EXPECT_EQ(r.dx, 108);
-  EXPECT_FALSE(DeliverEvents(queue, *machine, button_given));  // same wait: held back
-
-  button_given = false;
-  EXPECT_TRUE(DeliverEvents(queue, *machine, button_given));
-  EXPECT_TRUE(queue.empty());
   EXPECT_EQ(Mouse().bx & 1, 0);
   for (const int expected : {0x1E61, 0x3062}) {
     pc::Regs key;
@@ -68,11 +75,10 @@ TEST_F(DeliverEventsTest, WithoutAMouseDriverOnlyKeysArrive) {
   pc::MachineConfig config;
   config.mouse = false;
   const std::unique_ptr<pc::Machine> m = pc::testing::MakeTestMachine(quiet, std::move(config));
-  std::deque<InputEvent> queue = {ButtonEvent(true), MoveEvent(8, 8), KeyEvent(0x011B)};
-  bool button_given = false;
-  EXPECT_TRUE(DeliverEvents(queue, *m, button_given));
+  std::deque<InputEvent> queue = {ButtonEvent(true), MoveEvent(8, 8), PlaceEvent(8, 8),
+                                  KeyEvent(0x011B)};
+  EXPECT_TRUE(DeliverEvents(queue, *m));
   EXPECT_TRUE(queue.empty());
-  EXPECT_FALSE(button_given);
   pc::Regs key;
   m->Int(0x16, key);
   EXPECT_EQ(key.ax, 0x011B);

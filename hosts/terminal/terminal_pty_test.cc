@@ -138,7 +138,7 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
     }
   }
   EXPECT_FALSE(pty->vt().cursor_visible());
-  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_CLICK);
 }
 
 // Under each common terminfo entry: the screen cell for cell in the colours the entry
@@ -358,7 +358,7 @@ TEST_F(TerminalPtyTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
   termios modes{};
   tcgetattr(pty->program_fd(), &modes);
   EXPECT_EQ(modes.c_lflag & ICANON, 0u);
-  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_CLICK);
   EXPECT_TRUE(PressKeyForSecondScreen());
 }
 

@@ -21,6 +21,10 @@ namespace {
 // the PC's mouse pointer follows the terminal's.
 constexpr char kAnyMotionOn[] = "\033[?1003h";
 constexpr char kAnyMotionOff[] = "\033[?1003l";
+// Click reports (mode 1000) on their own, after terminfo's string that names them with the
+// SGR form in one set: a terminal that takes only the first mode of a set (libvterm's)
+// still reports clicks.
+constexpr char kClicksOn[] = "\033[?1000h";
 // How long the terminal has to say which character set it takes; a local terminal answers
 // in a few milliseconds, one over a slow link may take a while.
 constexpr int kCharsetProbeMs = 400;
@@ -132,22 +136,28 @@ void TerminalScreen::ChooseCharset(ComposerOptions& options) {
   if (locale != nullptr) freelocale(locale);
 }
 
-// The mouse reports clicks and motion. The keypad stays in the mode the shell had: the
-// decoder knows the cursor keys in both of xterm's modes, and the keypad's digits stay
-// digits.
+// The mouse reports clicks, and motion for the PC's push-to-move mouse. The keypad stays
+// in the mode the shell had: the decoder knows the cursor keys in both of xterm's modes,
+// and the keypad's digits stay digits.
 std::string TerminalScreen::EnterModes() const {
   std::string bytes;
-  if (mouse_on_) bytes += caps_.mouse_on + kAnyMotionOn;
+  if (mouse_on_) bytes += caps_.mouse_on + (config_.mouse_motion ? kAnyMotionOn : kClicksOn);
   if (composer_->options().charset == Charset::kNarrow) bytes += caps_.enacs;
   return bytes;
 }
 
 // The motion reports stop first, so that the shell does not echo a report that comes in
-// between.
+// between (also where only clicks were asked for: a terminal may send motion anyway).
 std::string TerminalScreen::LeaveModes() const {
   std::string bytes;
   if (mouse_on_) bytes += std::string(kAnyMotionOff) + caps_.mouse_off;
   return bytes;
+}
+
+std::optional<char> TerminalScreen::suspend_character() const {
+  const cc_t c = raw_.shell_modes().c_cc[VSUSP];
+  if (c == _POSIX_VDISABLE) return std::nullopt;
+  return static_cast<char>(c);
 }
 
 // The bytes that undo what this screen set, for a restore from the signal path, which

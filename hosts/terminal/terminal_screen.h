@@ -22,6 +22,9 @@ namespace hosts {
 struct TerminalConfig {
   RenderOptions render;
   bool mouse = true;  // ask the terminal for mouse reports
+  // With `mouse`: the PC's push-to-move mouse, moved by the pointer's travel (motion
+  // reports too); else the pointer is the user's own, placed where the user clicks.
+  bool mouse_motion = false;
   std::optional<ColourDepth> depth;  // forced; else terminfo's, or COLORTERM's direct colour
   // kAuto: UTF-8 where the locale's character set is, or where the terminal answers as a
   // UTF-8 one; else the locale's set with the terminal's line-drawing set.
@@ -61,6 +64,9 @@ class TerminalScreen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   int input_fd() const { return fd_; }
+  const TerminalConfig& config() const { return config_; }
+  // The shell's suspend character (Ctrl-Z unless stty changed it); nothing when it has none.
+  std::optional<char> suspend_character() const;
   const TerminalCaps& caps() const { return caps_; }
   ColourDepth depth() const { return composer_->options().depth; }
   Charset charset() const { return composer_->options().charset; }

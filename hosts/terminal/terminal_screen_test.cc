@@ -173,7 +173,7 @@ TEST_F(TerminalScreenTest, CloseLeavesTheScreenAndPutsTheTerminalBack) {
   ScreenSnapshot page = Filled('=', 0x17);
   page.cursor = {3, 0, 6, 7, true};
   Show(page);
-  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+  EXPECT_EQ(pty->vt().mouse_mode(), VTERM_PROP_MOUSE_CLICK);
   termios raw{};
   tcgetattr(pty->program_fd(), &raw);
   EXPECT_EQ(raw.c_lflag & ICANON, 0u);
@@ -286,7 +286,9 @@ class TerminalInputTest : public TerminalScreenTest {
  protected:
   void SetUp() override {
     TerminalScreenTest::SetUp();
-    Open("xterm-256color");
+    TerminalConfig motion;  // the PC's push-to-move mouse: motion reports too
+    motion.mouse_motion = true;
+    Open("xterm-256color", 25, 80, motion);
     Show(Filled(' ', 0x07));  // the terminal has the keypad and mouse modes now
     input = std::make_unique<TerminalInput>(pty->program_fd(), screen->caps());
   }

@@ -94,8 +94,10 @@ bool MouseReset(pc::Machine& m) { return Call(m, pc::kIntMouse, WithAx(0x0000)).
 
 MouseStatus MouseRead(pc::Machine& m) {
   const pc::Regs r = Call(m, pc::kIntMouse, WithAx(0x0003));
-  return {r.bx, r.cx, r.dx};
+  return {r.bl(), r.cx, r.dx, static_cast<int8_t>(r.bh())};
 }
+
+bool MouseFollowsUser(pc::Machine& m) { return m.users_pointer(); }
 
 void MouseMoveTo(pc::Machine& m, uint16_t x, uint16_t y) {
   pc::Regs r = WithAx(0x0004);

@@ -36,9 +36,13 @@ void DosIdle(pc::Machine& m);
 // Mouse driver (INT 33h).
 bool MouseReset(pc::Machine& m);  // 0: true when a driver answers FFFFh
 struct MouseStatus {
-  uint16_t buttons, x, y;
+  uint16_t buttons, x, y;  // BL; CX, DX
+  int8_t wheel;            // BH: a notch of the user's pointer, -1 up, 1 down; else 0
 };
 MouseStatus MouseRead(pc::Machine& m);                  // 3
+// The driver's pointer is the user's own (a terminal's, a page's): it stands where the user
+// points, and the program never moves it back.
+bool MouseFollowsUser(pc::Machine& m);
 void MouseMoveTo(pc::Machine& m, uint16_t x, uint16_t y);  // 4
 
 // Speaker, BIOS tick count, time and date, memory size.

@@ -126,6 +126,11 @@ struct RuntimeState {
   uint8_t key_from_mouse = 0;                      // KeyFromMouse
   uint16_t mouse_left_limit = 220;                 // MouseLeftLimit
   uint16_t mouse_right_limit = 380;                // MouseRightLimit
+  // The pointer is the user's own (a terminal's, a page's; --mouse click): a press is
+  // Enter and picks the menu item under it, the wheel is Up and Down, travel types nothing.
+  // press_row and press_column: the cell of its last press.
+  bool users_pointer = false;
+  uint8_t press_row = 0, press_column = 0;
   uint16_t file_handle = 0;                        // DOS handle of the file being read
 
   // Text placement and windows.

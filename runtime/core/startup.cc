@@ -154,6 +154,7 @@ void StartUp(RuntimeState& rt) {
   RecordVideo(rt);
   HookDos(rt);
   rt.mouse_state = platform::MouseReset(*rt.pc) ? kMouseHeld : kNoMouse;
+  rt.users_pointer = rt.mouse_state != kNoMouse && platform::MouseFollowsUser(*rt.pc);
   InstallHandlers(rt);
   if (rt.options.build_param_list) BuildParamList(rt);
   SizeMemory(rt);

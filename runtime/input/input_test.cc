@@ -1,6 +1,7 @@
 // WaitForKey and the pause command.
 #include <gtest/gtest.h>
 
+#include "pc/testing/calls.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {
@@ -82,6 +83,38 @@ TEST(WaitForKey, DeadBandGivesNothing) {
   t.rt.key_timeout = 1;
   t.machine->MouseMove(50, 10);  // x 370, y 110: inside both dead bands
   EXPECT_TRUE(Wait(t).timed_out);
+}
+
+// The user's own pointer: travel, however far, types nothing and the pointer is never put
+// back; a press is Enter and notes its cell; a wheel notch is Up or Down, a key from the
+// mouse.
+TEST(WaitForKey, TheUsersPointerTypesNoKeyByTravel) {
+  pc::MachineConfig c;
+  c.pointer = pc::PointerKind::kUsers;
+  TestRuntime t(testing::InstallBasicModules, "QUIT\n", std::move(c));
+  ASSERT_TRUE(t.rt.users_pointer);
+  t.rt.key_timeout = 1;
+  t.machine->MousePlace(639, 0);
+  t.host.At(kSecond / 4, [](pc::Machine& m) { m.MouseMove(-600, 150); });
+  t.host.At(kSecond / 2, [](pc::Machine& m) { m.MousePlace(0, 199); });
+  EXPECT_TRUE(Wait(t).timed_out);
+  t.rt.key_timeout = 0;
+  t.host.At(2 * kSecond, [](pc::Machine& m) {
+    m.MousePlace(75 * 8, 3 * 8);
+    m.MouseButton(true);
+    m.MouseButton(false);
+    m.MouseWheel(1);
+    m.MouseWheel(-1);
+  });
+  EXPECT_EQ(Wait(t).code, pc::kKeyEnter);
+  EXPECT_EQ(t.rt.press_row, 3);
+  EXPECT_EQ(t.rt.press_column, 75);
+  EXPECT_EQ(Wait(t).code, pc::kKeyDown);
+  EXPECT_NE(t.rt.key_from_mouse, 0);
+  EXPECT_EQ(Wait(t).code, pc::kKeyUp);
+  const pc::Regs where = pc::testing::Call(*t.machine, pc::kIntMouse, pc::testing::Ax(3));
+  EXPECT_EQ(where.cx, 600);  // where the user left it
+  EXPECT_EQ(where.dx, 24);
 }
 
 TEST(WaitForKey, NoMouseDriverMeansKeyboardOnly) {

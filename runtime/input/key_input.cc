@@ -24,16 +24,21 @@ int32_t ElapsedSince(RuntimeState& rt, int32_t start) {
 
 // One reading of the mouse: a new press gives Enter, a pointer beyond a limit gives an
 // arrow key and goes back to the centre line of its axis; 0 when the poll makes no key.
+// The user's own pointer stays where it is: its travel gives no key, a wheel notch gives
+// Up or Down, and a press notes its cell for the menu.
 uint16_t PollMouse(RuntimeState& rt) {
   const platform::MouseStatus s = platform::MouseRead(*rt.pc);
   if ((s.buttons & 1) != 0) {
     if (rt.mouse_state != kMouseHeld) {
       rt.mouse_state = kMouseHeld;
+      rt.press_row = static_cast<uint8_t>(s.y / pc::kMouseUnitsPerCell);
+      rt.press_column = static_cast<uint8_t>(s.x / pc::kMouseUnitsPerCell);
       return pc::kKeyEnter;
     }
   } else {
     rt.mouse_state = kMouseUp;
   }
+  if (rt.users_pointer) return s.wheel < 0 ? pc::kKeyUp : s.wheel > 0 ? pc::kKeyDown : 0;
   if (s.x >= rt.mouse_right_limit) {
     platform::MouseMoveTo(*rt.pc, kMouseCentreX, s.y);
     return pc::kKeyRight;

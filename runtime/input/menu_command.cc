@@ -53,13 +53,14 @@ void ReadMenuArguments(RuntimeState& rt) {
   rt.menu_start_item = Low(ReadArgument(rt, rt.menu_start_item, Low(rt.var('A'))).value);
 }
 
-// Step 2: a wider item needs a longer sideways push before the bar changes column.
+// Step 2: a wider item needs a longer sideways push before the bar changes column. The
+// user's own pointer is not pushed, and stays where the user has it.
 void PrepareMouse(RuntimeState& rt, int width) {
   if (rt.mouse_state == kNoMouse) return;
   const auto m = static_cast<uint16_t>(kMouseUnitsPerWidthCell * std::min(width, kMouseWidthCap));
   rt.mouse_left_limit = static_cast<uint16_t>(kMouseCentreX - m);
   rt.mouse_right_limit = static_cast<uint16_t>(kMouseCentreX + m);
-  platform::MouseMoveTo(*rt.pc, kMouseCentreX, kMouseCentreY);
+  if (!rt.users_pointer) platform::MouseMoveTo(*rt.pc, kMouseCentreX, kMouseCentreY);
   rt.mouse_state = kMouseHeld;  // a button still held from an earlier click does not select
 }
 
@@ -142,6 +143,15 @@ std::optional<uint8_t> ItemKey(RuntimeState& rt, const MenuGrid& g, int item) {
   return std::nullopt;
 }
 
+// The item one of whose cells is at (row, column) on the screen, if any.
+std::optional<int> ItemAt(const MenuGrid& g, int row, int column) {
+  const int down = row - g.top, across = column - g.left;
+  if (down < 0 || down >= g.rows || across < 0 || across >= g.columns * g.width) {
+    return std::nullopt;
+  }
+  return across / g.width * g.rows + down;
+}
+
 // Steps 9 and 10: the first matching item after the current one becomes current; selects
 // when it is the only one.
 Outcome Search(RuntimeState& rt, const MenuGrid& g, int& current, uint8_t k) {
@@ -166,7 +176,14 @@ Outcome ActOnKey(RuntimeState& rt, const MenuGrid& g, int& current, const KeyRes
     rt.var('A') = 0;
     return Outcome::kFinish;
   }
-  if (character == pc::kCharEnter) return Outcome::kSelect;
+  if (character == pc::kCharEnter) {
+    // A press of the user's own pointer on an item chooses that item; elsewhere, the one
+    // under the bar, as Enter does.
+    if (rt.users_pointer && rt.key_from_mouse != 0) {
+      current = ItemAt(g, rt.press_row, rt.press_column).value_or(current);
+    }
+    return Outcome::kSelect;
+  }
   if (rt.menu_option != kMenuNoFunctionKeys && scan >= pc::kScanF1 && scan <= pc::kScanF10) {
     rt.var('A') = static_cast<uint8_t>(scan + kFunctionKeyResult);
     return Outcome::kFinish;

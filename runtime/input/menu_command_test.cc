@@ -201,6 +201,52 @@ TEST(Menu, AButtonStillHeldDoesNotSelect) {
   EXPECT_EQ(t.rt.var('A'), 2);
 }
 
+// The user's own pointer: a press on any cell of an item (its whole width, in either
+// column) chooses it, after travel over the screen that moved nothing; a press elsewhere
+// chooses the item under the bar, which the wheel moves one item a notch and keys move.
+TEST(Menu, APressOfTheUsersPointerChoosesTheItemUnderIt) {
+  struct Case {
+    int row, column;
+    std::vector<uint16_t> keys;  // typed first
+    int wheel;                   // notches, a second before the press
+    uint16_t chosen;
+  };
+  const Case cases[] = {
+      {18, 10, {}, 0, 3},
+      {18, 45, {}, 0, 9},
+      {16, 4, {}, 0, 1},
+      {21, 77, {}, 0, 12},
+      {21, 40, {}, 0, 6},
+      {16, 41, {}, 0, 7},
+      {21, 78, {}, 0, 1},
+      {15, 10, {}, 0, 1},
+      {22, 10, {pc::kKeyDown}, 0, 2},
+      {16, 3, {}, 2, 3},
+      {0, 0, {pc::kKeyEnd}, -1, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    pc::MachineConfig config;
+    config.pointer = pc::PointerKind::kUsers;
+    TestRuntime t(InstallMenuModules, "QUIT\n", std::move(config));
+    for (const char* line : kStudyMenuLines) t.Run(line);
+    t.Type(c.keys);
+    t.host.At(kSecond, [&c](pc::Machine& m) {
+      m.MousePlace(0, 0);
+      m.MouseMove(600, 190);
+      m.MousePlace(639, 199);
+      m.MouseWheel(c.wheel);
+    });
+    t.host.At(2 * kSecond, [&c](pc::Machine& m) {
+      m.MousePlace(c.column * 8, c.row * 8);
+      m.MouseButton(true);
+      m.MouseButton(false);
+    });
+    t.Run(kStudyMenu);
+    EXPECT_EQ(t.rt.var('A'), c.chosen);
+  }
+}
+
 TEST(Menu, WithoutAMouseTheLimitsStay) {
   pc::MachineConfig c;
   c.mouse = false;
