@@ -179,12 +179,18 @@ bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
 
 // A cell's pen depends on its attribute alone (in a mode), its glyph on its character
 // alone but where the attribute hides it: both are looked up once a frame per attribute.
+// In a row that only changed, a cell whose two bytes are those of the last frame keeps the
+// look worked out then.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
   std::array<uint16_t, 256> pen_of{}, block_pen_of{};
   std::array<bool, 256> seen{}, block_seen{};
   for (size_t i = 0; i < want_.size(); ++i) {
     if (!dirty_[i / kScreenColumns]) {
       i += kScreenColumns - 1;  // the row's cells are those of the last frame
+      continue;
+    }
+    if (!whole_[i / kScreenColumns] && next.cells[i * 2] == last_->cells[i * 2] &&
+        next.cells[i * 2 + 1] == last_->cells[i * 2 + 1]) {
       continue;
     }
     const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
@@ -220,8 +226,9 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
   int dirty_rows = 0;
   for (int row = 0; row < kScreenRows; ++row) {
     const size_t at = static_cast<size_t>(row) * pc::kRowBytes;
+    whole_[static_cast<size_t>(row)] = all || !row_done_[static_cast<size_t>(row)];
     dirty_[static_cast<size_t>(row)] =
-        all || !row_done_[static_cast<size_t>(row)] ||
+        whole_[static_cast<size_t>(row)] ||
         std::memcmp(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes) != 0;
     dirty_rows += dirty_[static_cast<size_t>(row)];
   }
@@ -698,6 +705,7 @@ void FrameComposer::ComposeNotice(std::string& out) {
 void FrameComposer::ComposeFitting(const ScreenSnapshot& next, std::string& out) {
   // Every row, also where no frame was composed before (too small from the start).
   dirty_.fill(true);
+  whole_.fill(true);
   WantedCells(next);
   HideCursor(out);
   ClearAll(-1, out);

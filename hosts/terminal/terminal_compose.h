@@ -135,6 +135,7 @@ class FrameComposer {
   std::vector<Want> want_;   // the page's cells as the next frame shows them
   std::vector<Pen> pens_;    // every pen a cell has had (a few hundred at most)
   std::array<bool, kScreenRows> dirty_{};     // rows this frame looks at
+  std::array<bool, kScreenRows> whole_{};     // of those, rows whose every cell is worked out
   std::array<bool, kScreenRows> row_done_{};  // rows the terminal shows as last_ wants them
   uint16_t last_pen_ = 0;    // where PenIndex found the last one
   bool cleared_ = false;     // the picture holds the terminal's (cleared) screen

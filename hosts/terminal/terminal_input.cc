@@ -125,6 +125,18 @@ void KeyDecoder::MakeTable() {
   std::ranges::stable_sort(keys_, [](const KeyString& a, const KeyString& b) {
     return a.bytes.size() > b.bytes.size();
   });
+  // What follows an Esc picks the few strings worth comparing: those of two bytes or more
+  // that begin with Esc and that byte, then the shorter ones, each in the table's order.
+  for (auto& list : after_escape_) list.clear();
+  short_keys_.clear();
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    const std::string& bytes = keys_[i].bytes;
+    if (bytes.size() < 2) {
+      short_keys_.push_back(static_cast<uint16_t>(i));
+    } else if (bytes[0] == kEsc) {
+      after_escape_[static_cast<unsigned char>(bytes[1])].push_back(static_cast<uint16_t>(i));
+    }
+  }
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<InputEvent>& out) {
@@ -190,14 +202,36 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool final, std::deque<InputEvent>& ou
   if (held.starts_with("\033[<")) return DecodeSgrMouse(final, out);
   if (x10_mouse_ && held.starts_with("\033[M")) return DecodeX10Mouse(final, out);
   bool longer_possible = false;
-  for (const KeyString& key : keys_) {
+  // The strings in the table's order, longest first: the first that begins what is held is
+  // the key, unless a longer one may still come. Only those of the lists above can begin
+  // it or be begun by it, but where the Esc is all there is.
+  std::optional<TerminalKey> found;
+  size_t found_length = 0;
+  auto look = [&](const KeyString& key) {
     if (held.starts_with(key.bytes)) {
-      if (longer_possible && !final) return Step::kWait;
-      held_.erase(0, key.bytes.size());
-      Key(BiosKeyForTerminalKey(key.key), out);
-      return Step::kDone;
+      found = key.key;
+      found_length = key.bytes.size();
+      return true;
     }
     if (key.bytes.size() > held.size() && key.bytes.starts_with(held)) longer_possible = true;
+    return false;
+  };
+  if (held.size() < 2) {
+    for (const KeyString& key : keys_) {
+      if (look(key)) break;
+    }
+  } else {
+    bool done = false;
+    for (const uint16_t i : after_escape_[static_cast<unsigned char>(held[1])]) {
+      if ((done = look(keys_[i]))) break;
+    }
+    for (size_t k = 0; !done && k < short_keys_.size(); ++k) done = look(keys_[short_keys_[k]]);
+  }
+  if (found) {
+    if (longer_possible && !final) return Step::kWait;
+    held_.erase(0, found_length);
+    Key(BiosKeyForTerminalKey(*found), out);
+    return Step::kDone;
   }
   // A control sequence no key table names is taken whole, so that its bytes do not
   // arrive as typed characters.
