@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace hosts {
 
@@ -125,18 +126,28 @@ void KeyDecoder::MakeTable() {
   std::ranges::stable_sort(keys_, [](const KeyString& a, const KeyString& b) {
     return a.bytes.size() > b.bytes.size();
   });
-  // What follows an Esc picks the few strings worth comparing: those of two bytes or more
-  // that begin with Esc and that byte, then the shorter ones, each in the table's order.
-  for (auto& list : after_escape_) list.clear();
-  short_keys_.clear();
+  // The first string in that order that begins what is held is the longest such: a search
+  // a length among the strings sorted by their bytes (equal ones in the table's order). A
+  // longer one may come when what is held begins a string: the strings it begins follow
+  // it in that sorting.
+  sorted_.resize(keys_.size());
+  lengths_.clear();
   for (size_t i = 0; i < keys_.size(); ++i) {
-    const std::string& bytes = keys_[i].bytes;
-    if (bytes.size() < 2) {
-      short_keys_.push_back(static_cast<uint16_t>(i));
-    } else if (bytes[0] == kEsc) {
-      after_escape_[static_cast<unsigned char>(bytes[1])].push_back(static_cast<uint16_t>(i));
-    }
+    sorted_[i] = static_cast<uint16_t>(i);
+    const size_t length = keys_[i].bytes.size();
+    if (lengths_.empty() || lengths_.back() != length) lengths_.push_back(length);
   }
+  std::ranges::stable_sort(sorted_, [this](uint16_t a, uint16_t b) {
+    return keys_[a].bytes < keys_[b].bytes;
+  });
+}
+
+// The first place in sorted_ whose string is not before `bytes`.
+size_t KeyDecoder::SortedFrom(std::string_view bytes) const {
+  const auto at = std::ranges::lower_bound(sorted_, bytes, std::less<>(), [this](uint16_t i) {
+    return std::string_view(keys_[i].bytes);
+  });
+  return static_cast<size_t>(at - sorted_.begin());
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<InputEvent>& out) {
@@ -201,31 +212,21 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool final, std::deque<InputEvent>& ou
   const std::string_view held = held_;
   if (held.starts_with("\033[<")) return DecodeSgrMouse(final, out);
   if (x10_mouse_ && held.starts_with("\033[M")) return DecodeX10Mouse(final, out);
-  bool longer_possible = false;
-  // The strings in the table's order, longest first: the first that begins what is held is
-  // the key, unless a longer one may still come. Only those of the lists above can begin
-  // it or be begun by it, but where the Esc is all there is.
+  size_t next = SortedFrom(held);
+  while (next < sorted_.size() && keys_[sorted_[next]].bytes == held) ++next;
+  const bool longer_possible =
+      next < sorted_.size() && std::string_view(keys_[sorted_[next]].bytes).starts_with(held);
   std::optional<TerminalKey> found;
   size_t found_length = 0;
-  auto look = [&](const KeyString& key) {
-    if (held.starts_with(key.bytes)) {
-      found = key.key;
-      found_length = key.bytes.size();
-      return true;
+  for (const size_t length : lengths_) {  // longest first
+    if (length > held.size()) continue;
+    const std::string_view start = held.substr(0, length);
+    const size_t at = SortedFrom(start);
+    if (at < sorted_.size() && keys_[sorted_[at]].bytes == start) {
+      found = keys_[sorted_[at]].key;
+      found_length = length;
+      break;
     }
-    if (key.bytes.size() > held.size() && key.bytes.starts_with(held)) longer_possible = true;
-    return false;
-  };
-  if (held.size() < 2) {
-    for (const KeyString& key : keys_) {
-      if (look(key)) break;
-    }
-  } else {
-    bool done = false;
-    for (const uint16_t i : after_escape_[static_cast<unsigned char>(held[1])]) {
-      if ((done = look(keys_[i]))) break;
-    }
-    for (size_t k = 0; !done && k < short_keys_.size(); ++k) done = look(keys_[short_keys_[k]]);
   }
   if (found) {
     if (longer_possible && !final) return Step::kWait;

@@ -6,7 +6,6 @@
 // its place; the left button and the wheel.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -64,12 +63,11 @@ class KeyDecoder {
   Step DecodeX10Mouse(bool final, std::deque<InputEvent>& out);
   void Key(std::optional<uint16_t> key, std::deque<InputEvent>& out);
   void Decode(bool final, std::deque<InputEvent>& out);
+  size_t SortedFrom(std::string_view bytes) const;
 
   std::vector<KeyString> keys_;  // longest first, once MakeTable has run
-  // Indices into keys_, in its order: the strings of two bytes or more that begin with Esc,
-  // by their second byte; and those shorter than two bytes.
-  std::array<std::vector<uint16_t>, 256> after_escape_;
-  std::vector<uint16_t> short_keys_;
+  std::vector<uint16_t> sorted_;  // indices into keys_, by their bytes, then in keys_'s order
+  std::vector<size_t> lengths_;   // the strings' lengths, longest first
   bool table_made_ = false;
   bool x10_mouse_;               // the terminal may send X10 reports (ESC [ M b x y)
   std::vector<char32_t> typed_upper_;  // a terminal that is not UTF-8: bytes 80h to FFh
