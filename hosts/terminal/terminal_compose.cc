@@ -127,7 +127,10 @@ CellLook ShownLook(const CellLook& look, ColourDepth depth) {
 }
 
 FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& options)
-    : caps_(caps), options_(options), want_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
+    : caps_(caps),
+      options_(options),
+      want_(static_cast<size_t>(kScreenRows * kScreenColumns)),
+      kept_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
   SetSize(kScreenRows, kScreenColumns);
 }
 
@@ -180,7 +183,8 @@ bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
 // A cell's pen depends on its attribute alone (in a mode), its glyph on its character
 // alone but where the attribute hides it: both are looked up once a frame per attribute.
 // In a row that only changed, a cell whose two bytes are those of the last frame keeps the
-// look worked out then.
+// look worked out then, and the terminal shows it (the row was drawn as the last frame
+// wanted): DrawRow passes over it.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
   std::array<uint16_t, 256> pen_of{}, block_pen_of{};
   std::array<bool, 256> seen{}, block_seen{};
@@ -189,10 +193,9 @@ void FrameComposer::WantedCells(const ScreenSnapshot& next) {
       i += kScreenColumns - 1;  // the row's cells are those of the last frame
       continue;
     }
-    if (!whole_[i / kScreenColumns] && next.cells[i * 2] == last_->cells[i * 2] &&
-        next.cells[i * 2 + 1] == last_->cells[i * 2 + 1]) {
-      continue;
-    }
+    kept_[i] = !whole_[i / kScreenColumns] && next.cells[i * 2] == last_->cells[i * 2] &&
+               next.cells[i * 2 + 1] == last_->cells[i * 2 + 1];
+    if (kept_[i]) continue;
     const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
     const CellLook look = LookOfCell(character, attribute, next.mode, options_.render);
     if (!seen[attribute]) {
@@ -426,6 +429,7 @@ bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
   // The picture follows; the moved rows are drawn again where they differ.
   for (int row = std::max(top, 0); row <= std::min(bottom, kScreenRows - 1); ++row) {
     dirty_[static_cast<size_t>(row)] = true;
+    whole_[static_cast<size_t>(row)] = true;  // the terminal's row is another now
   }
   const Cell blank{u' ', PenIndex(Pen{pen_->fg, pen_->bg})};
   if (shift > 0) {
@@ -446,9 +450,11 @@ bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
 
 void FrameComposer::DrawRow(int row, std::string& out) {
   row_done_[static_cast<size_t>(row)] = true;
+  const bool whole = whole_[static_cast<size_t>(row)];
   for (int column = 0; column < kScreenColumns;) {
-    const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
-    if (LooksSame(Shown(row, column), want)) {
+    const size_t at = static_cast<size_t>(row * kScreenColumns + column);
+    const Want& want = want_[at];
+    if ((!whole && kept_[at]) || LooksSame(Shown(row, column), want)) {
       ++column;
       continue;
     }
