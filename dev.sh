@@ -10,6 +10,9 @@
 #                            build (build-release/) and make and try its Debian package,
 #                            then run each fuzz target for 20 s
 #                            (build-fuzz/, clang; skipped without libFuzzer)
+# Every build tree embeds the web player, which the first of them builds in build-web/
+# (emscripten) for all; the browser tests drive Debian's chromium with playwright-core
+# (tests/web, installed from its lock file with npm ci).
 # With TEXTSTAGE_NO_INSTALL=1 nothing is installed: what is missing is named instead, and
 # a missing package that the build needs ends dev.sh with status 1.
 set -euo pipefail
@@ -17,11 +20,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux
-  fonts-pc libfreetype-dev libpng-dev mandoc)
+  fonts-pc libfreetype-dev libpng-dev mandoc emscripten chromium)
 # Only for tests, each of which says so and is skipped where its tool cannot be installed:
-# chromium renders HTML dumps, vim and nano show the editor files, lintian, dpkg-dev
-# (dpkg-shlibdeps) and file check and make the Debian package.
-readonly test_packages=(chromium vim nano lintian dpkg-dev file)
+# vim and nano show the editor files, lintian, dpkg-dev (dpkg-shlibdeps) and file check
+# and make the Debian package. (The browser tests need chromium: it is a package above.)
+readonly test_packages=(vim nano lintian dpkg-dev file)
 
 # install_missing [PACKAGES...]: installs the Debian packages (default: the project's list)
 # that are not installed yet; quick when all are there. Under TEXTSTAGE_NO_INSTALL=1 it
@@ -73,6 +76,26 @@ build_release() {
   build build-release Release -- "${delivered[@]}"
 }
 
+# Node.js and npm, for emscripten's tools and the browser tests: Debian's, unless the
+# machine has its own.
+install_node() {
+  command -v node >/dev/null && command -v npm >/dev/null && return 0
+  install_missing nodejs npm
+}
+
+# The browser tests' driver, from tests/web's lock file; again only when the lock changed.
+install_web_test_driver() {
+  local dir=tests/web
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    if [ "${TEXTSTAGE_NO_INSTALL:-}" = 1 ]; then
+      echo "dev.sh: missing $dir/node_modules (npm ci); not installed, as TEXTSTAGE_NO_INSTALL=1 asks" >&2
+      exit 1
+    fi
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 # is_installed PACKAGE: true when the Debian package is installed.
 is_installed() {
   grep -qxF "$1 install ok installed" <<<"$(dpkg-query -W -f='${Package} ${Status}\n' "$1" 2>/dev/null)"
@@ -81,17 +104,19 @@ is_installed() {
 # skipped_without PACKAGE: what the tests do without that test package.
 skipped_without() {
   case $1 in
-    chromium) echo "the browser check of HTML dumps is skipped" ;;
     vim | nano) echo "the test of its syntax file is skipped" ;;
     lintian) echo "the package test does not lint the package" ;;
     *) echo "the Debian package cannot be made, and its test fails" ;;
   esac
 }
 
-# The packages of every build and, where they can be had, those of the tests: one at a
-# time where they cannot all be had, so that one missing keeps none of the others out.
+# The packages of every build, Node.js and the browser tests' driver, and, where they can
+# be had, the other test packages: one at a time where they cannot all be had, so that one
+# missing keeps none of the others out.
 install_all() {
   install_missing
+  install_node
+  install_web_test_driver
   (install_missing "${test_packages[@]}") && return 0
   local p
   for p in "${test_packages[@]}"; do
@@ -106,6 +131,7 @@ install_all() {
 
 run_studymenu() {
   install_missing
+  install_node
   build_release
   cd programs/studymenu/studies
   exec ../../../build-release/programs/studymenu/studymenu "$@"

@@ -96,7 +96,8 @@ ${calls}}
 endfunction()
 
 # textstage_program(NAME [SCRIPT FILE] MODULES name... [FONTS n...] [PARAM_LIST]
-#                   | MODULE_SET target): the library NAME_program, defining
+#                   | MODULE_SET target): the library NAME_program (FILE relative to the
+# current source folder, or absolute), defining
 # `rt::ProgramAssembly AssembleName()` (NAME with its first letter upper-cased; the program
 # declares it in programs/NAME/NAME_program.h): the program called NAME, its modules and,
 # with SCRIPT, the script embedded at build time. The program is registered for the check
@@ -115,7 +116,8 @@ function(textstage_program name)
   set(attach "")
   if(A_SCRIPT)
     set(symbol k${first}${rest}Script)
-    embed_script(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT} ${symbol})
+    get_filename_component(script ${A_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    embed_script(${target} ${script} ${symbol})
     set(script_symbols
 "// The embedded script, made from ${A_SCRIPT} at build time.
 extern const unsigned char ${symbol}[];

@@ -9,8 +9,8 @@
 // character: outside escape sequences the stream holds only the controls that the
 // terminal's own terminfo strings carry (CR, LF, BS and TAB for cursor movements; SI and
 // SO on the Linux console, whose sgr0 ends in SI) and UTF-8 text without C1 controls; on a
-// terminal large enough, every cell shows its glyph and the cursor is where the PC shows
-// it, or hidden.
+// terminal large enough, every cell shows its glyph in its colours and attributes (a blank
+// its background), and the cursor is where the PC shows it, or hidden.
 #include <unistd.h>
 
 #include <bitset>
@@ -24,6 +24,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/terminfo_controls.h"
+#include "hosts/testing/terminal_oracle.h"
 #include "hosts/testing/terminal_pty.h"
 #include "hosts/terminal/terminal_renderer.h"
 #include "hosts/terminal/terminal_screen.h"
@@ -169,22 +170,16 @@ void CheckStream(std::string_view s, const Controls& allowed) {
 void CheckTerminal(Rig& rig, const hosts::ScreenSnapshot& page,
                    const hosts::RenderOptions& options) {
   const hosts::testing::VirtualTerminal& vt = rig.pty.vt();
-  for (int row = 0; row < hosts::kScreenRows; ++row) {
-    for (int column = 0; column < hosts::kScreenColumns; ++column) {
-      const size_t at = static_cast<size_t>(row * hosts::kScreenColumns + column) * 2;
-      const hosts::CellLook look = hosts::ShownLook(
-          hosts::LookOfCell(page.cells[at], page.cells[at + 1], page.mode, options),
-          rig.screen->depth());
-      if (hosts::IsControlCharacter(look.glyph) || wcwidth(static_cast<wchar_t>(look.glyph)) != 1) {
-        fuzz::Fail("a cell's glyph is a control or not one column wide");
-      }
-      if (vt.Cell(row, column).glyph != look.glyph) {
-        fuzz::Fail("cell " + std::to_string(row) + "," + std::to_string(column) + " shows U+" +
-                   std::to_string(vt.Cell(row, column).glyph) + " for U+" +
-                   std::to_string(look.glyph) + " (decimal)");
-      }
+  for (size_t at = 0; at < kPage; at += 2) {
+    const hosts::CellLook look = hosts::ShownLook(
+        hosts::LookOfCell(page.cells[at], page.cells[at + 1], page.mode, options),
+        rig.screen->depth());
+    if (hosts::IsControlCharacter(look.glyph) || wcwidth(static_cast<wchar_t>(look.glyph)) != 1) {
+      fuzz::Fail("a cell's glyph is a control or not one column wide");
     }
   }
+  const std::string wrong = hosts::testing::WrongCell(vt, page, options, rig.screen->depth());
+  if (!wrong.empty()) fuzz::Fail(wrong);
   const hosts::CursorLook cursor = hosts::LookOfCursor(page.cursor, page.mode);
   if (vt.cursor_visible() != cursor.visible) fuzz::Fail("the cursor's visibility is wrong");
   if (cursor.visible && (vt.cursor_row() != cursor.row || vt.cursor_column() != cursor.column)) {

@@ -14,7 +14,7 @@ source tests/case_lib.sh
 
 corpus=fuzz/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/{arguments,expander,interpreter,viewer,renderer,check}
+mkdir -p "$corpus"/{arguments,expander,interpreter,viewer,renderer,check,keys,terminfo}
 
 mapfile -t scripts < <(ls programs/*/*.script tests/golden/*/*.script)
 "$maker" lines "$corpus/arguments" "${scripts[@]}" 2>/dev/null
@@ -93,6 +93,28 @@ for ((i = 0; i < ${#dumps[@]}; i++)); do
   esac
   next=${dumps[$(((i + 1) % ${#dumps[@]}))]}
   "$maker" renderer "$corpus/renderer" "$header" "${dumps[$i]}" "$next"
+done
+
+# Key decoder tokens (fuzz_keys.cc), one seed a terminal: a key string of the table, a
+# read's end, a character, an SGR press and release, an X10 report, a pause, a raw Esc, a
+# pause, raw ESC [ A; the same with the user's own pointer.
+for terminal in 00 01 02 03 04 80 81 82; do
+  "$maker" hex "$corpus/keys" \
+    "${terminal}020005""06""03000069""04000028000c""06""04080028000c""05000b0c""07""00001b""07""01021b5b41"
+done
+
+# Terminfo formats (fuzz_terminfo.cc): an entry's capability and parameter pairs (0, 0),
+# (24, 79), (-1, 255); crafted formats with the same pairs.
+pairs=0000000000000000180000004f000000ffffffffff000000
+for entry in 00 01 03 0e 10 11 15; do
+  for capability in 00 05 0d; do
+    "$maker" hex "$corpus/terminfo" "00$entry$capability$pairs"
+  done
+done
+hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+for format in $'\033[%i%p1%d;%p2%dH' '%p1%{65536}%*%{65536}%*%d' '%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;' \
+  '%p1%{16}%/%{31}%&%'"' '"'%+%c' '%gA%d%p1%PA%ga%d%p2%Pa' '%p1%02d$<5>%p2%x'; do
+  "$maker" hex "$corpus/terminfo" "010000$(hex_of "$format")0a3d3d0a$pairs"
 done
 
 for target in "$corpus"/*; do

@@ -12,7 +12,7 @@ seconds=${1:-20}
 workers=${2:-1}
 shift $(($# > 2 ? 2 : $#))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(arguments expander interpreter viewer renderer check)
+[ ${#targets[@]} -gt 0 ] || targets=(arguments expander interpreter viewer renderer check keys terminfo)
 root=$PWD
 build=$(realpath -m "${TEXTSTAGE_FUZZ_BUILD:-build-fuzz}")
 

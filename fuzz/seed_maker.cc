@@ -7,6 +7,7 @@
 //   viewer OUTDIR HEADER FILE              HEADER 32 hex digits, then FILE's bytes
 //   renderer OUTDIR HEADER DUMP...         HEADER 16 hex digits, then each dump's page
 //   script OUTDIR SOURCE...                each script's stored lines (check)
+//   hex OUTDIR HEX...                      each HEX (pairs of hex digits) one seed
 // Files are named by a hash of their contents, so running it again changes nothing.
 #include <algorithm>
 #include <cstdint>
@@ -199,6 +200,8 @@ int main(int argc, char** argv) {
     Viewer(argv[2], argv[3], argv[4]);
   } else if (mode == "renderer" && argc >= 5) {
     Renderer(argv[2], argv[3], argc - 4, argv + 4);
+  } else if (mode == "hex") {
+    for (int i = 3; i < argc; ++i) WriteNamed(argv[2], FromHex(argv[i]));
   } else {
     Die("unknown mode or missing arguments: " + mode);
   }

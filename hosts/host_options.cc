@@ -64,6 +64,17 @@ bool ApplyFrom(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
+bool ApplyWeb(HostOptions& o, const std::string& value, std::string& error) {
+  o.web_file = value;
+  return NeedsText(value, error);
+}
+
+// Each --with adds its folder.
+bool ApplyWith(HostOptions& o, const std::string& value, std::string& error) {
+  o.with_folders.push_back(value);
+  return NeedsText(value, error);
+}
+
 bool ApplyFormat(HostOptions& o, const std::string& value, std::string& error) {
   if (value == "gnu" || value == "json") {
     o.check_format = value == "json" ? CheckFormat::kJson : CheckFormat::kGnu;
@@ -224,6 +235,12 @@ constexpr OptionEntry kOptions[] = {
      "                  - is stdout", ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
      ApplyIdleTimeLimit},
+    {"--web", "FILE.html",
+     "instead of a run, write FILE.html: one page that runs the program in a web browser, "
+     "with the files it opens",
+     ApplyWeb},
+    {"--with", "DIR", "with --web: the page carries every file of DIR too (repeatable)",
+     ApplyWith},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
@@ -357,8 +374,9 @@ std::string OptionLine(const OptionEntry& entry) {
   constexpr size_t kWidth = 80;
   std::string head = "  " + std::string(entry.name);
   if (!entry.value_name.empty()) head += " " + std::string(entry.value_name);
-  head += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
-                                    : "\n" + std::string(kHelpColumn, ' ');
+  // At least two blanks before the help, else it starts on a line of its own.
+  head += head.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
+                                         : "\n" + std::string(kHelpColumn, ' ');
   std::string_view help = entry.help;
   // A text with line breaks of its own is laid out already.
   while (help.find('\n') == std::string_view::npos && help.size() > kWidth - 1 - kHelpColumn) {

@@ -63,6 +63,8 @@ struct HostOptions {
   CharsetChoice charset = CharsetChoice::kAuto;  // --charset utf8|ascii|auto
   std::string record_file;       // --record FILE.cast
   int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
+  std::string web_file;                   // --web FILE.html: export a page instead of a run
+  std::vector<std::string> with_folders;  // --with DIR, each one given
   bool help = false;
   bool version = false;
   std::vector<std::string> words;  // the program's own command line

@@ -34,4 +34,31 @@ bool DeliverInput(pc::Machine& m, const InputEvent& event) {
   return false;
 }
 
+void MouseTracker::Report(int column, int row, bool pressed, bool released,
+                          std::deque<InputEvent>& out, int wheel) {
+  if (users_pointer_ && (!last_ || column != last_->first || row != last_->second)) {
+    out.push_back(PlaceEvent(column * pc::kMouseUnitsPerCell, row * pc::kMouseUnitsPerCell));
+  } else if (last_ && (column != last_->first || row != last_->second)) {
+    out.push_back(MoveEvent((column - last_->first) * pc::kMouseUnitsPerCell,
+                            (row - last_->second) * pc::kMouseUnitsPerCell));
+  }
+  last_ = {column, row};
+  if (pressed && !left_down_) {
+    left_down_ = true;
+    out.push_back(ButtonEvent(true));
+  }
+  if (released && left_down_) {
+    left_down_ = false;
+    out.push_back(ButtonEvent(false));
+  }
+  if (wheel != 0) out.push_back(WheelEvent(wheel));
+}
+
+bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m) {
+  const bool delivered = !queue.empty();
+  for (const InputEvent& event : queue) DeliverInput(m, event);
+  queue.clear();
+  return delivered;
+}
+
 }  // namespace hosts

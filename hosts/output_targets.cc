@@ -89,7 +89,7 @@ bool StdoutIsTheTerminal() {
 }
 
 // The option a target comes from; the targets of one option may repeat a file.
-enum class Source : uint8_t { kDump, kRecord, kToken };
+enum class Source : uint8_t { kDump, kRecord, kToken, kWeb };
 
 struct Target {
   std::string label;  // "--dump FILE", "dump:FILE (--keys)"
@@ -106,6 +106,9 @@ std::vector<Target> TargetsOf(const HostOptions& options) {
   if (!options.record_file.empty()) {
     targets.push_back(
         {"--record " + options.record_file, options.record_file, Source::kRecord, {}});
+  }
+  if (!options.web_file.empty()) {
+    targets.push_back({"--web " + options.web_file, options.web_file, Source::kWeb, {}});
   }
   // The timeline is headless only.
   if (options.headless) {

@@ -1,7 +1,7 @@
-// The files a run is to write (--dump, --record, the dump: tokens of a headless timeline),
-// checked once before it starts: none may be what the run reads, and no two options may
-// name one file. Files are compared by device and inode where they exist, by their
-// resolved path where they do not yet; "-" is standard output.
+// The files a run is to write (--dump, --record, the dump: tokens of a headless timeline,
+// the page of --web), checked once before it starts: none may be what the run reads, and
+// no two options may name one file. Files are compared by device and inode where they
+// exist, by their resolved path where they do not yet; "-" is standard output.
 #pragma once
 
 #include <string>

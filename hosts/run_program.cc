@@ -199,6 +199,24 @@ int RunWith(int argc, char** argv, std::string name, const ProgramLoader& loader
     return *status;
   }
   if (options.drive.empty() && default_drive) options.drive = default_drive();
+  if (!options.web_file.empty()) {
+    WebExport page{name, &program, {}, options.drive, usage.web_whole_drive, {}, {}};
+    page.executable = program.program_file.empty() ? Executable(argv[0])
+                                                   : std::filesystem::path(program.program_file);
+    if (usage.web_page != nullptr) page.page_template = usage.web_page();
+    if (usage.script_files != nullptr) page.script_files = usage.script_files(program.image);
+    std::string error;
+    if (!CheckOutputTargets(options, {program.script_file, page.executable.string(), options.drive},
+                            error)) {
+      Complain(name + ": " + error);
+      return kExitWrongOption;
+    }
+    return ExportWebPage(options, page);
+  }
+  if (!options.with_folders.empty()) {
+    Complain(name + ": --with goes with --web");
+    return kExitWrongOption;
+  }
   pc::MachineConfig config;
   std::string error;
   const std::filesystem::path executable = program.program_file.empty()

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hosts/web/web_export.h"
 #include "runtime/core/runtime_state.h"
 
 namespace hosts {
@@ -24,6 +26,11 @@ struct ProgramUsage {
   std::string_view synopsis = "[WORDS...]";  // its own command line in short
   std::string_view words_help = "The WORDS are the program's command line.";
   bool script_runner = false;  // takes the script author's options (--check and the rest)
+  // --web: the page template the program carries (nothing: it carries no player), whether
+  // its page takes the whole drive, and the files a script opens by name.
+  std::string_view (*web_page)() = nullptr;
+  bool web_whole_drive = false;
+  std::vector<PageScriptFile> (*script_files)(std::span<const uint8_t> image) = nullptr;
 };
 
 // The host folder that is drive C: when --drive names none, asked once the program is

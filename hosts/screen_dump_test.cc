@@ -1,6 +1,7 @@
 #include "hosts/screen_dump.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -173,7 +174,7 @@ TEST_F(ScreenDumpTest, ParseDumpNamesTheLineThatIsWrong) {
 
 TEST_F(ScreenDumpTest, WriteDumpWritesTheFileOrSaysWhy) {
   const std::filesystem::path file =
-      std::filesystem::path(::testing::TempDir()) / "screen_dump_test.txt";
+      std::filesystem::path(::testing::TempDir()) / ("screen_dump_test_" + std::to_string(getpid()) + ".txt");
   std::string error;
   ASSERT_TRUE(WriteDump(*m, file.string(), error)) << error;
   std::ifstream in(file, std::ios::binary);

@@ -61,8 +61,8 @@ OpenFile* FileOf(Machine::Impl& s, uint16_t handle) {
 }
 
 void BlankFcbName(Machine& m, uint32_t fcb, uint8_t flags) {
-  if ((flags & 0x04) == 0) std::ranges::fill(m.Bytes(fcb + 1, 8), uint8_t{' '});
-  if ((flags & 0x08) == 0) std::ranges::fill(m.Bytes(fcb + 9, 3), uint8_t{' '});
+  if ((flags & 0x04) == 0) std::fill_n(m.Bytes(fcb + 1, 8).begin(), 8, uint8_t{' '});
+  if ((flags & 0x08) == 0) std::fill_n(m.Bytes(fcb + 9, 3).begin(), 3, uint8_t{' '});
 }
 
 void CurrentDriveService(Machine::Impl&, Regs& r) { r.set_al(kDriveC); }
@@ -149,7 +149,7 @@ void CurrentDirectoryService(Machine::Impl& s, Regs& r) {
   path.resize(std::min(path.size(), kMaxDirectory - 1));
   const std::span<uint8_t> out =
       s.m.Bytes(Machine::Linear(r.ds, r.si), static_cast<uint32_t>(path.size() + 1));
-  std::ranges::copy(path, out.begin());
+  std::copy(path.begin(), path.end(), out.begin());
   out.back() = 0;
   r.ax = 0x0100;
 }

@@ -40,7 +40,7 @@ void WriteMcb(Machine& m, const Mcb& b) {
 
 // A control block made where there was none: its reserved bytes and name start empty.
 void WriteNewMcb(Machine& m, const Mcb& b) {
-  std::ranges::fill(m.Bytes(Machine::Linear(b.at, 0), 16), uint8_t{0});
+  std::fill_n(m.Bytes(Machine::Linear(b.at, 0), 16).begin(), 16, uint8_t{0});
   WriteMcb(m, b);
 }
 
@@ -91,8 +91,8 @@ void Split(Machine& m, Mcb b, uint16_t paragraphs) {
 }
 
 std::ptrdiff_t Find(const std::vector<Mcb>& chain, uint16_t segment) {
-  const auto it =
-      std::ranges::find_if(chain, [segment](const Mcb& b) { return b.block() == segment; });
+  const auto it = std::find_if(chain.begin(), chain.end(),
+                               [segment](const Mcb& b) { return b.block() == segment; });
   return it == chain.end() ? -1 : it - chain.begin();
 }
 
@@ -178,7 +178,7 @@ McbAnswer ResizeBlock(Machine& m, Arena a, uint16_t segment, uint16_t paragraphs
 void NameBlock(Machine& m, uint16_t segment, std::string_view name) {
   const std::span<uint8_t> field =
       m.Bytes(Machine::Linear(static_cast<uint16_t>(segment - 1), 0) + kNameOffset, kNameBytes);
-  std::ranges::fill(field, uint8_t{0});
+  std::fill(field.begin(), field.end(), uint8_t{0});
   std::copy_n(name.begin(), std::min<size_t>(name.size(), kNameBytes), field.begin());
 }
 

@@ -53,7 +53,7 @@ std::string BlockName(const std::string& path) {
 }
 
 void WriteString(Machine& m, uint32_t at, std::string_view text) {
-  std::ranges::copy(text, m.Bytes(at, static_cast<uint32_t>(text.size())).begin());
+  std::copy(text.begin(), text.end(), m.Bytes(at, static_cast<uint32_t>(text.size())).begin());
 }
 
 void CopyVector(Machine& m, uint8_t n, uint32_t at) {
@@ -64,16 +64,17 @@ void CopyVector(Machine& m, uint8_t n, uint32_t at) {
 // The job file table: CON as standard input, output and error, AUX, PRN, the rest free.
 void FillHandles(Machine& m, uint32_t psp, uint16_t segment) {
   WriteString(m, psp + kPspHandles, "\x01\x01\x01\x00\x02");
-  std::ranges::fill(m.Bytes(psp + kPspHandles + kFirstFileHandle, kHandleCount - kFirstFileHandle),
-                    uint8_t{0xFF});
+  const std::span<uint8_t> free_handles =
+      m.Bytes(psp + kPspHandles + kFirstFileHandle, kHandleCount - kFirstFileHandle);
+  std::fill(free_handles.begin(), free_handles.end(), uint8_t{0xFF});
   m.Write16(psp + kPspHandleCount, kHandleCount);
   m.Write16(psp + kPspHandlePointer, kPspHandles);
   m.Write16(psp + kPspHandlePointer + 2, segment);
 }
 
 void FillCommandLine(Machine& m, uint32_t psp, const std::vector<std::string>& words) {
-  std::ranges::fill(m.Bytes(psp + kPspFcb1 + 1, 11), uint8_t{' '});
-  std::ranges::fill(m.Bytes(psp + kPspFcb2 + 1, 11), uint8_t{' '});
+  std::fill_n(m.Bytes(psp + kPspFcb1 + 1, 11).begin(), 11, uint8_t{' '});
+  std::fill_n(m.Bytes(psp + kPspFcb2 + 1, 11).begin(), 11, uint8_t{' '});
   const std::string tail = CommandTail(words);
   m.Write8(psp + kPspTailCount, static_cast<uint8_t>(tail.size()));
   WriteString(m, psp + kPspTail, tail + '\r');
@@ -82,7 +83,7 @@ void FillCommandLine(Machine& m, uint32_t psp, const std::vector<std::string>& w
 void FillPsp(Machine::Impl& s, uint16_t environment) {
   Machine& m = s.m;
   const uint32_t base = Machine::Linear(s.psp, 0);
-  std::ranges::fill(m.Bytes(base, 256), uint8_t{0});
+  std::fill_n(m.Bytes(base, 256).begin(), 256, uint8_t{0});
   WriteString(m, base, "\xCD\x20");  // INT 20h
   m.Write16(base + kPspTopOfMemory, s.memory_top);
   CopyVector(m, kIntCtrlC, base + kPspCtrlCVector);
@@ -149,8 +150,8 @@ void CreateProcess(Machine::Impl& s) {
   ResizeBlock(s.m, arena, env_segment, env_paragraphs);
   const McbAnswer rest = AllocateBlock(s.m, arena, 0xFFFF, s.psp);
   AllocateBlock(s.m, arena, rest.value, s.psp);  // lands at s.psp: the block right behind
-  std::ranges::copy(
-      env, s.m.Bytes(Machine::Linear(env_segment, 0), static_cast<uint32_t>(env.size())).begin());
+  std::copy(env.begin(), env.end(),
+            s.m.Bytes(Machine::Linear(env_segment, 0), static_cast<uint32_t>(env.size())).begin());
   NameBlock(s.m, s.psp, BlockName(s.config.program_path));
   FillPsp(s, env_segment);
 }

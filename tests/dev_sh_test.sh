@@ -62,10 +62,8 @@ check "all there: nothing installed" test -z "$log"
 
 deps "cmake chromium" 0
 check "as root: status 0" test "$status" -eq 0
-check "as root: the missing build package is installed" \
-  has "$log" "apt-get install -y --no-install-recommends cmake"
-check "as root: the missing test package is installed" \
-  has "$log" "apt-get install -y --no-install-recommends chromium"
+check "as root: the missing packages are installed, the browser among them" \
+  has "$log" "apt-get install -y --no-install-recommends cmake chromium"
 check "as root: nothing that is there" lacks "$log" "g++"
 check "as root: no sudo" lacks "$log" "sudo"
 
@@ -79,12 +77,11 @@ check "no install: nothing installed" test -z "$log"
 check "no install: the missing packages are named" has "$errors" "cmake libvterm-dev"
 check "no install: and why nothing is installed" has "$errors" "TEXTSTAGE_NO_INSTALL=1"
 
+# The browser tests need the browser: without it they would fail, so it is not optional.
 deps "chromium" 0 TEXTSTAGE_NO_INSTALL=1
-check "no install, only the browser missing: status 0" test "$status" -eq 0
+check "no install, only the browser missing: status 1" test "$status" -eq 1
 check "no install, only the browser missing: nothing installed" test -z "$log"
 check "no install: the browser is named" has "$errors" "missing chromium"
-check "no install: its check is said to be skipped" \
-  has "$errors" "browser check of HTML dumps is skipped"
 
 deps "nano lintian" 0 TEXTSTAGE_NO_INSTALL=1
 check "no install, editor and lint tools missing: status 0" test "$status" -eq 0

@@ -38,6 +38,9 @@ run studymenu "$build/programs/studymenu/studymenu" \
           Down Down Enter wait:1s dump:$out/studymenu-study.png Esc wait:9s Esc" \
   --dump "$out/studymenu-closing.png"
 
+# The page studymenu exports with --web, in Chromium (tests/web drives it).
+TEXTSTAGE_SOURCE_DIR=$root node "$root/tests/web/page_picture.mjs" "$build" "$out/web-page.png"
+
 # The language guide's pictures, from the small scripts beside this file.
 for script in palette frames fonts; do
   run "$script" "$build/programs/scriptrt/scriptrt" --dump "$out/$script.png" \

@@ -3,6 +3,7 @@
 #include "hosts/pictures/cast_recorder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -273,7 +274,7 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
 }
 
 TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
-  const fs::path cast = fs::path(::testing::TempDir()) / "recorded_tour.cast";
+  const fs::path cast = fs::path(::testing::TempDir()) / ("recorded_tour_" + std::to_string(getpid()) + ".cast");
   // The title sequence, the menu, study three paged through, study one, the closing screen.
   const std::string keys =
       "wait:20s Down Down Enter wait:1s PgDn wait:1s End wait:1s Esc wait:5s a wait:2s Esc "

@@ -1,6 +1,7 @@
 // A recording made in a terminal: real time, and the canonical terminal's bytes whatever
 // the terminal the program runs in (here an 8-colour xterm).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,7 +32,7 @@ int64_t EventMicros(const std::string& line) {
 }
 
 TEST(TerminalRecording, RealTimeAndTheCanonicalTerminal) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "terminal_recording";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("terminal_recording_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "keys.scr", std::ios::binary)

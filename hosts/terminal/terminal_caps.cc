@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace hosts {
@@ -27,6 +28,36 @@ std::string WithoutPadding(const char* text) {
     }
   }
   return out;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A flag, a digit of a width or precision, or their point, as printf takes them; ':'
+// tells libtinfo that a '-' after it is a flag, not a subtraction.
+bool IsPrintfFlag(char c) {
+  return IsDigit(c) || c == ':' || c == '-' || c == '+' || c == '#' || c == ' ' || c == '.';
+}
+
+// The position of each operation of `format` after its '%' and any printf flags, width
+// and precision (%:-5.2s), which libtinfo takes in any order before any operation; false
+// from `visit` ends the walk. Every '%' counts, also the second of "%%": a walk that errs
+// on the side of seeing too many operations.
+template <typename Visit>
+bool EveryOperation(std::string_view format, Visit visit) {
+  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at + 1)) {
+    size_t op = at + 1;
+    while (op < format.size() && IsPrintfFlag(format[op])) ++op;
+    if (op < format.size() && !visit(at, op)) return false;
+  }
+  return true;
+}
+
+// True where `format` sets or reads one of terminfo's static variables.
+bool UsesStaticVariables(std::string_view format) {
+  return !EveryOperation(format, [format](size_t, size_t op) {
+    return !((format[op] == 'P' || format[op] == 'g') && op + 1 < format.size() &&
+             format[op + 1] >= 'A' && format[op + 1] <= 'Z');
+  });
 }
 
 std::string String(const char* capname) {
@@ -109,6 +140,31 @@ void ReadStrings(TerminalCaps& caps) {
   for (const Entry& entry : kStrings) caps.*entry.field = String(entry.capname);
 }
 
+// The constant pushed right before `at` ("%{n}", read as libtinfo reads it, in a C int
+// that wraps, or "%'c'", a signed char), if that is what comes before it.
+std::optional<int32_t> ConstantBefore(std::string_view format, size_t at) {
+  if (at >= 4 && format[at - 4] == '%' && format[at - 3] == '\'' && format[at - 1] == '\'') {
+    return static_cast<signed char>(format[at - 2]);
+  }
+  if (at < 4 || format[at - 1] != '}') return std::nullopt;
+  const size_t open = format.rfind("%{", at - 1);
+  if (open == std::string_view::npos || open + 2 == at - 1) return std::nullopt;
+  uint32_t value = 0;
+  for (size_t k = open + 2; k < at - 1; ++k) {
+    if (!IsDigit(format[k])) return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(format[k] - '0');
+  }
+  return static_cast<int32_t>(value);
+}
+
+void DropUnusableFormats(TerminalCaps& caps) {
+  for (std::string* format : {&caps.cup, &caps.cuf, &caps.cub, &caps.cud, &caps.cuu, &caps.hpa,
+                              &caps.vpa, &caps.ech, &caps.csr, &caps.indn, &caps.rin, &caps.il,
+                              &caps.dl, &caps.setaf, &caps.setab, &caps.ss, &caps.xm}) {
+    if (!UsableFormat(*format)) format->clear();
+  }
+}
+
 }  // namespace
 
 bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error) {
@@ -124,6 +180,7 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
   }
   TERMINAL* const loaded = cur_term;
   ReadStrings(caps);
+  DropUnusableFormats(caps);
   ReadKeys(caps);
   caps.wraps_at_margin = tigetflag("am") > 0;
   caps.defers_wrap = tigetflag("xenl") > 0;
@@ -147,143 +204,33 @@ bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& er
   return true;
 }
 
-// The capability's parameters filled in by the host itself, for the common part of
-// terminfo's stack language (%p1 %p2, %d, %i, constants, arithmetic, comparisons and
-// %? %t %e %;): false for anything else (printf forms, %c, %s, variables, padding, a
-// string without %p, an empty stack, a division by zero), which libtinfo then does. A
-// frame's cursor moves and colours take many of these, and the key's answer waits for them.
-bool QuickParam(std::string_view format, long p1, long p2, std::string& out) {
-  if (format.find("%p") == std::string_view::npos || format.find("$<") != std::string_view::npos) {
-    return false;
-  }
-  long params[2] = {p1, p2};
-  long stack[16];
-  int depth = 0;
-  auto push = [&](long v) {
-    if (depth == 16) return false;
-    stack[depth++] = v;
-    return true;
-  };
-  auto pop = [&](long& v) {
-    if (depth == 0) return false;
-    v = stack[--depth];
-    return true;
-  };
-  // Skips from after a %t whose test failed, or from after a %e taken by a finished
-  // branch, to the part that runs next: past the %e (else == true) or past the %; of this
-  // level.
-  auto skip = [&](size_t& i, bool to_else) {
-    int level = 0;
-    while (i + 1 < format.size()) {
-      if (format[i] != '%') {
-        ++i;
-        continue;
-      }
-      const char op = format[i + 1];
-      i += 2;
-      if (op == '?') {
-        ++level;
-      } else if (op == ';') {
-        if (level == 0) return true;
-        --level;
-      } else if (op == 'e' && level == 0 && to_else) {
-        return true;
-      }
-    }
-    return false;
-  };
-  out.clear();
-  for (size_t i = 0; i < format.size();) {
-    if (format[i] != '%') {
-      out.push_back(format[i++]);
-      continue;
-    }
-    if (i + 1 >= format.size()) return false;
-    const char op = format[i + 1];
-    i += 2;
-    long x = 0, y = 0;
-    switch (op) {
-      case '%':
-        out.push_back('%');
-        break;
-      case 'p':
-        if (i >= format.size() || (format[i] != '1' && format[i] != '2')) return false;
-        if (!push(params[format[i++] - '1'])) return false;
-        break;
-      case 'i':
-        ++params[0];
-        ++params[1];
-        break;
-      case 'd':
-        if (!pop(x)) return false;
-        out += std::to_string(x);
-        break;
-      case '{': {
-        const size_t end = format.find('}', i);
-        if (end == std::string_view::npos || end == i || end - i > 9) return false;
-        long value = 0;
-        for (size_t k = i; k < end; ++k) {
-          if (format[k] < '0' || format[k] > '9') return false;
-          value = value * 10 + (format[k] - '0');
-        }
-        if (!push(value)) return false;
-        i = end + 1;
-        break;
-      }
-      case '\'':
-        if (i + 1 >= format.size() || format[i + 1] != '\'') return false;
-        if (!push(static_cast<unsigned char>(format[i]))) return false;
-        i += 2;
-        break;
-      case '+': case '-': case '*': case '/': case 'm': case '&': case '|': case '^':
-      case '=': case '<': case '>': case 'A': case 'O':
-        if (!pop(y) || !pop(x)) return false;
-        if ((op == '/' || op == 'm') && y == 0) return false;
-        switch (op) {
-          case '+': x += y; break;
-          case '-': x -= y; break;
-          case '*': x *= y; break;
-          case '/': x /= y; break;
-          case 'm': x %= y; break;
-          case '&': x &= y; break;
-          case '|': x |= y; break;
-          case '^': x ^= y; break;
-          case '=': x = x == y; break;
-          case '<': x = x < y; break;
-          case '>': x = x > y; break;
-          case 'A': x = x && y; break;
-          default: x = x || y; break;
-        }
-        push(x);
-        break;
-      case '!':
-      case '~':
-        if (!pop(x)) return false;
-        push(op == '!' ? !x : ~x);
-        break;
-      case '?':
-      case ';':
-        break;
-      case 't':
-        if (!pop(x)) return false;
-        if (x == 0 && !skip(i, true)) return false;
-        break;
-      case 'e':
-        if (!skip(i, false)) return false;
-        break;
-      default:
-        return false;
-    }
-  }
-  return true;
+bool UsableFormat(std::string_view format) {
+  return EveryOperation(format, [format](size_t at, size_t op) {
+    const char c = format[op];
+    if (c == 's' || c == 'l') return false;
+    if (c == '\'' && (op + 1 == format.size() || format[op + 1] == '\0')) return false;
+    return (c != '/' && c != 'm') || ConstantBefore(format, at).value_or(0) >= 1;
+  });
 }
 
 std::string Param(const std::string& capability, long p1, long p2) {
   if (capability.empty()) return "";
-  std::string quick;
-  if (QuickParam(capability, p1, p2, quick)) return quick;
-  const char* text = tiparm(capability.c_str(), p1, p2);
+  // All nine of terminfo's parameters, so that a format asking for %p3 to %p9 gets 0
+  // rather than whatever libtinfo would read past the two.
+  const char* text = tiparm(capability.c_str(), p1, p2, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
   return text != nullptr ? WithoutPadding(text) : "";
+}
+
+FilledCapability::FilledCapability(std::string format)
+    : format_(std::move(format)), keeps_(!UsesStaticVariables(format_)) {}
+
+const std::string& FilledCapability::operator()(int p1, int p2) {
+  if (format_.empty()) return format_;
+  if (!keeps_) return fresh_ = Param(format_, p1, p2);
+  const uint64_t key = (uint64_t{static_cast<uint32_t>(p1)} << 32) | static_cast<uint32_t>(p2);
+  if (const auto found = filled_.find(key); found != filled_.end()) return found->second;
+  if (filled_.size() >= kMaxKept) filled_.clear();
+  return filled_.emplace(key, Param(format_, p1, p2)).first->second;
 }
 
 }  // namespace hosts

@@ -1,5 +1,5 @@
 // What a terminal can do, read once from its terminfo entry (through libtinfo) into one
-// table: the strings the host sends, with their parameters filled in on demand, the flags
+// table: the strings the host sends, with their parameters filled in by libtinfo, the flags
 // that decide how it may erase and wrap, its colours and the strings its keys send. Where
 // an entry lacks a capability the host needs (SGR mouse reports, cursor shapes), a named
 // fallback stands in. Nothing here touches a terminal: an entry is loaded by name.
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace hosts {
@@ -63,14 +65,45 @@ struct TerminalCaps {
 };
 
 // Loads terminfo entry `name` (e.g. "xterm-256color"). False and `error` set when the
-// entry is unknown or cannot place the cursor.
+// entry is unknown or cannot place the cursor. A capability with parameters that is not a
+// UsableFormat counts as absent.
 bool LoadTerminalCaps(std::string_view name, TerminalCaps& caps, std::string& error);
 
-// A capability with its parameters filled in ("" when `capability` is empty).
+// False for a format that libtinfo cannot fill in with numbers alone: one that takes a
+// string (%s, %l, with printf's flags too), whose number libtinfo would take for the
+// string's address; one that divides (%/, %m) by anything but a positive constant, since
+// libtinfo's C int division traps for the least int by -1; one that ends right after the
+// "%'" of a character constant, where libtinfo reads on past its end. No entry of the
+// terminfo database has any of these in the strings the host fills in.
+bool UsableFormat(std::string_view format);
+
+// A capability with its parameters filled in by libtinfo, padding removed ("" when
+// `capability` is empty); parameters 3 to 9 are 0.
 std::string Param(const std::string& capability, long p1, long p2 = 0);
 
-// The same as Param for the formats the host fills in itself (true, `out` set); false for
-// the others, which libtinfo fills in.
-bool QuickParam(std::string_view format, long p1, long p2, std::string& out);
+// One capability with parameters and what libtinfo made of it for each pair of parameters
+// asked for so far: a frame asks for the same few cursor moves and colours again and
+// again, and libtinfo takes a tenth of a microsecond each time. The same bytes as Param,
+// call for call: a format that uses terminfo's static variables (%PA to %PZ, %gA to %gZ),
+// which outlive a call, is filled in anew each time.
+class FilledCapability {
+ public:
+  FilledCapability() = default;
+  explicit FilledCapability(std::string format);
+
+  bool empty() const { return format_.empty(); }
+  const std::string& format() const { return format_; }
+  // Param(format(), p1, p2); the reference holds until the next call.
+  const std::string& operator()(int p1, int p2 = 0);
+
+ private:
+  // Beyond this many the strings kept are dropped: a page's cursor places, colours and
+  // counts are far fewer.
+  static constexpr size_t kMaxKept = 4096;
+  std::string format_;
+  bool keeps_ = true;
+  std::string fresh_;  // the last string, where nothing is kept
+  std::unordered_map<uint64_t, std::string> filled_;  // by p1 in the high half, p2 the low
+};
 
 }  // namespace hosts

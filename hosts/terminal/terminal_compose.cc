@@ -39,6 +39,24 @@ void AppendRepeated(std::string& out, const std::string& text, int times) {
   for (int i = 0; i < times; ++i) out += text;
 }
 
+// The shortest of `options` that is not empty (the first of equal length); "" when all are.
+std::string Shortest(std::initializer_list<std::string> options) {
+  const std::string* best = nullptr;
+  for (const std::string& option : options) {
+    if (!option.empty() && (best == nullptr || option.size() < best->size())) best = &option;
+  }
+  return best != nullptr ? *best : std::string();
+}
+
+// `text` `times` times: "" where the terminal has no such string, or where more than 8
+// of it would not be a short move.
+std::string Repeated(const std::string& text, int times) {
+  std::string s;
+  if (text.empty() || times > 8) return s;
+  AppendRepeated(s, text, times);
+  return s;
+}
+
 uint64_t Mix(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001B3ull; }
 
 // A cell's look as a number: blanks by the colour they show, other cells by glyph and pen.
@@ -126,8 +144,14 @@ CellLook ShownLook(const CellLook& look, ColourDepth depth) {
   return blank;
 }
 
+FrameComposer::Filled::Filled(const TerminalCaps& caps)
+    : cup(caps.cup), cuf(caps.cuf), cub(caps.cub), cud(caps.cud), cuu(caps.cuu), hpa(caps.hpa),
+      vpa(caps.vpa), ech(caps.ech), csr(caps.csr), indn(caps.indn), rin(caps.rin), il(caps.il),
+      dl(caps.dl), setaf(caps.setaf), setab(caps.setab), ss(caps.ss) {}
+
 FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& options)
     : caps_(caps),
+      filled_(caps),
       options_(options),
       want_(static_cast<size_t>(kScreenRows * kScreenColumns)),
       kept_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
@@ -240,7 +264,7 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
   for (int row = 0; row < kScreenRows && !changed; ++row) {
     if (!dirty_[static_cast<size_t>(row)]) continue;
     for (int column = 0; column < kScreenColumns && !changed; ++column) {
-      changed = !LooksSame(Shown(row, column), want_[static_cast<size_t>(row * kScreenColumns + column)]);
+      changed = !LooksSame(Shown(row, column), WantAt(row, column));
     }
   }
   if (changed) {
@@ -314,7 +338,7 @@ void FrameComposer::ClearAll(int bg, std::string& out) {
   if (!caps_.clear.empty()) {
     out += caps_.clear;
   } else {
-    out += Param(caps_.cup, 0, 0);
+    out += filled_.cup(0, 0);
     out += caps_.ed;
   }
   cursor_row_ = cursor_column_ = 0;
@@ -335,7 +359,7 @@ void FrameComposer::ScrollIfMoved(std::string& out) {
     uint64_t w = 0xCBF29CE484222325ull, s = w;
     bool known = true;
     for (int column = 0; column < kScreenColumns; ++column) {
-      const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+      const Want& want = WantAt(row, column);
       const Cell& cell = Shown(row, column);
       w = Mix(w, LookHash(want.glyph, P(want.pen)));
       known = known && cell.pen != kUnknownPen;
@@ -377,56 +401,71 @@ void FrameComposer::ScrollIfMoved(std::string& out) {
 }
 
 // Moves rows top..bottom of the terminal up by `shift` rows (down for a negative shift),
-// the rows left free blank. False when the terminal cannot.
+// the rows left free blank: by the scroll region, else by deleting and inserting lines.
+// False when the terminal cannot.
 bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
-  const int count = std::abs(shift);
-  const bool full_width = columns_ == kScreenColumns;
-  // The rows left free take the background of the frame's first blank there, where the
-  // terminal erases in the current colour; else the terminal's own colours.
-  Pen erase;
-  if (caps_.erases_in_colour && full_width) {
-    const int row = shift > 0 ? bottom : top;
-    const Want& last = want_[static_cast<size_t>(row * kScreenColumns + kScreenColumns - 1)];
-    if (IsPlainBlank(last.glyph, P(last.pen)) && VisibleBackground(P(last.pen)) >= -1) {
-      erase.bg = VisibleBackground(P(last.pen));
-      if (pen_ && pen_->plain() && pen_->bg == erase.bg) erase.fg = pen_->fg;
-    }
-  }
+  const Pen erase = PenForFreedRows(top, bottom, shift);
   if (!caps_.csr.empty() && (shift > 0 ? !caps_.ind.empty() : !caps_.ri.empty())) {
-    SetRegion(top, bottom, out);
-    SetPen(erase, out);
-    if (shift > 0) {
-      MoveTo(bottom, 0, out);
-      const std::string many = count > 1 ? Param(caps_.indn, count) : "";
-      out += !many.empty() && many.size() < caps_.ind.size() * static_cast<size_t>(count)
-                 ? many
-                 : [&] { std::string s; AppendRepeated(s, caps_.ind, count); return s; }();
-    } else {
-      MoveTo(top, 0, out);
-      const std::string many = count > 1 ? Param(caps_.rin, count) : "";
-      out += !many.empty() && many.size() < caps_.ri.size() * static_cast<size_t>(count)
-                 ? many
-                 : [&] { std::string s; AppendRepeated(s, caps_.ri, count); return s; }();
-    }
+    ScrollRegion(top, bottom, shift, erase, out);
   } else if (!caps_.il.empty() && !caps_.dl.empty() && region_top_ == 0 &&
              region_bottom_ == rows_ - 1) {
-    SetPen(erase, out);
-    const int delete_at = shift > 0 ? top : bottom - count + 1;
-    const int insert_at = shift > 0 ? bottom - count + 1 : top;
-    MoveTo(delete_at, 0, out);
-    out += Param(caps_.dl, count);
-    cursor_row_ = cursor_column_ = -1;
-    if (shift > 0 && bottom == rows_ - 1) {
-      // Nothing below the block to bring back.
-    } else {
-      MoveTo(insert_at, 0, out);
-      out += Param(caps_.il, count);
-    }
-    cursor_row_ = cursor_column_ = -1;
+    DeleteAndInsertLines(top, bottom, shift, erase, out);
   } else {
     return false;
   }
-  // The picture follows; the moved rows are drawn again where they differ.
+  ShiftPicture(top, bottom, shift);
+  return true;
+}
+
+// The rows left free take the background of the frame's first blank there, where the
+// terminal erases in the current colour; else the terminal's own colours.
+Pen FrameComposer::PenForFreedRows(int top, int bottom, int shift) const {
+  Pen erase;
+  if (!caps_.erases_in_colour || columns_ != kScreenColumns) return erase;
+  const Want& last = WantAt(shift > 0 ? bottom : top, kScreenColumns - 1);
+  if (IsPlainBlank(last.glyph, P(last.pen)) && VisibleBackground(P(last.pen)) >= -1) {
+    erase.bg = VisibleBackground(P(last.pen));
+    if (pen_ && pen_->plain() && pen_->bg == erase.bg) erase.fg = pen_->fg;
+  }
+  return erase;
+}
+
+// Line feeds at the bottom of the region top..bottom (reverse ones at its top), or the
+// string that makes them all at once where that is shorter.
+void FrameComposer::ScrollRegion(int top, int bottom, int shift, const Pen& erase,
+                                 std::string& out) {
+  const int count = std::abs(shift);
+  SetRegion(top, bottom, out);
+  SetPen(erase, out);
+  MoveTo(shift > 0 ? bottom : top, 0, out);
+  const std::string& one = shift > 0 ? caps_.ind : caps_.ri;
+  const std::string& many = count > 1 ? (shift > 0 ? filled_.indn : filled_.rin)(count) : "";
+  if (!many.empty() && many.size() < one.size() * static_cast<size_t>(count)) {
+    out += many;
+  } else {
+    AppendRepeated(out, one, count);
+  }
+}
+
+// The lines that leave the block deleted, and as many inserted where it came from (none
+// where nothing lies below it).
+void FrameComposer::DeleteAndInsertLines(int top, int bottom, int shift, const Pen& erase,
+                                         std::string& out) {
+  const int count = std::abs(shift);
+  SetPen(erase, out);
+  MoveTo(shift > 0 ? top : bottom - count + 1, 0, out);
+  out += filled_.dl(count);
+  cursor_row_ = cursor_column_ = -1;
+  if (shift < 0 || bottom != rows_ - 1) {
+    MoveTo(shift > 0 ? bottom - count + 1 : top, 0, out);
+    out += filled_.il(count);
+  }
+  cursor_row_ = cursor_column_ = -1;
+}
+
+// The picture follows a scroll; the moved rows are drawn again where they differ.
+void FrameComposer::ShiftPicture(int top, int bottom, int shift) {
+  const int count = std::abs(shift);
   for (int row = std::max(top, 0); row <= std::min(bottom, kScreenRows - 1); ++row) {
     dirty_[static_cast<size_t>(row)] = true;
     whole_[static_cast<size_t>(row)] = true;  // the terminal's row is another now
@@ -445,7 +484,6 @@ bool FrameComposer::Scroll(int top, int bottom, int shift, std::string& out) {
       }
     }
   }
-  return true;
 }
 
 void FrameComposer::DrawRow(int row, std::string& out) {
@@ -453,7 +491,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
   const bool whole = whole_[static_cast<size_t>(row)];
   for (int column = 0; column < kScreenColumns;) {
     const size_t at = static_cast<size_t>(row * kScreenColumns + column);
-    const Want& want = want_[at];
+    const Want& want = WantAt(row, column);
     if ((!whole && kept_[at]) || LooksSame(Shown(row, column), want)) {
       ++column;
       continue;
@@ -461,7 +499,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
     if (IsPlainBlank(want.glyph, P(want.pen))) {
       int run = 1;
       while (column + run < kScreenColumns) {
-        const Want& next = want_[static_cast<size_t>(row * kScreenColumns + column + run)];
+        const Want& next = WantAt(row, column + run);
         if (!IsPlainBlank(next.glyph, P(next.pen)) ||
             VisibleBackground(P(next.pen)) != VisibleBackground(P(want.pen))) {
           break;
@@ -481,7 +519,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
 // Erases `length` cells from (row, column) in the colour the run shows; false when the
 // terminal cannot erase in that colour.
 bool FrameComposer::EraseRun(int row, int column, int length, std::string& out) {
-  const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+  const Want& want = WantAt(row, column);
   const int bg = VisibleBackground(P(want.pen));
   Pen erase;
   if (bg != -1) {
@@ -494,7 +532,7 @@ bool FrameComposer::EraseRun(int row, int column, int length, std::string& out) 
   if (to_end && !caps_.el.empty()) {
     erase_bytes = caps_.el;
   } else if (!caps_.ech.empty() && (bg == -1 || columns_ == kScreenColumns || !to_end)) {
-    erase_bytes = Param(caps_.ech, length);
+    erase_bytes = filled_.ech(length);
   } else {
     return false;
   }
@@ -522,7 +560,7 @@ void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string&
 
 void FrameComposer::MoveTo(int row, int column, std::string& out) {
   if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string best = Param(caps_.cup, row, column);
+  std::string best = filled_.cup(row, column);
   if (cursor_row_ >= 0 && cursor_column_ >= 0) {
     std::string relative = RelativeMove(row, column);
     if (!relative.empty() && relative.size() < best.size()) best = std::move(relative);
@@ -533,74 +571,59 @@ void FrameComposer::MoveTo(int row, int column, std::string& out) {
 }
 
 // The shortest relative move from the cursor to (row, column), or "" when there is none.
-std::string FrameComposer::RelativeMove(int row, int column) const {
-  auto shortest = [](std::initializer_list<std::string> options) {
-    std::string best;
-    bool found = false;
-    for (const std::string& option : options) {
-      if (option.empty()) continue;
-      if (!found || option.size() < best.size()) best = option, found = true;
-    }
-    return std::pair{best, found};
-  };
-  auto repeated = [](const std::string& text, int times) {
-    std::string s;
-    if (text.empty() || times > 8) return s;
-    AppendRepeated(s, text, times);
-    return s;
-  };
-  // Vertical: relative moves stay inside the scroll region, where a line feed at its
-  // bottom would scroll it.
-  std::string vertical;
-  if (row != cursor_row_) {
-    const bool region_full = region_top_ == 0 && region_bottom_ == rows_ - 1;
-    const bool inside = row >= region_top_ && row <= region_bottom_ &&
-                        cursor_row_ >= region_top_ && cursor_row_ <= region_bottom_;
-    const int d = std::abs(row - cursor_row_);
-    std::string down = row > cursor_row_ && (region_full || inside)
-                           ? shortest({repeated(caps_.cud1, d), Param(caps_.cud, d)}).first
-                           : "";
-    std::string up = row < cursor_row_ && (region_full || inside)
-                         ? shortest({repeated(caps_.cuu1, d), Param(caps_.cuu, d)}).first
-                         : "";
-    const auto [v, found] = shortest({down, up, Param(caps_.vpa, row)});
-    if (!found) return "";
-    vertical = v;
-  }
-  std::string horizontal;
-  if (column != cursor_column_) {
-    const int d = std::abs(column - cursor_column_);
-    std::string right, left, over;
-    if (column > cursor_column_) {
-      right = shortest({repeated(caps_.cuf1, d), Param(caps_.cuf, d)}).first;
-      // Writing the cells on the way again, where they already show with the current pen.
-      if (pen_ && d <= 4) {
-        for (int c = cursor_column_; c < column; ++c) {
-          const Want& want = want_[static_cast<size_t>(row * kScreenColumns + c)];
-          const Cell& cell = shown_[static_cast<size_t>(row * columns_ + c)];
-          if (!LooksSame(cell, want) || !Same(want.glyph, *pen_, want)) {
-            over.clear();
-            break;
-          }
-          if (!AppendInSetOn(want.glyph, over)) {
-            over.clear();
-            break;
-          }
-        }
-      }
-    } else {
-      left = shortest({repeated(caps_.cub1, d), Param(caps_.cub, d)}).first;
-    }
-    std::string from_start = caps_.cr;
-    if (!from_start.empty() && column > 0) {
-      const std::string rest = shortest({repeated(caps_.cuf1, column), Param(caps_.cuf, column)}).first;
-      from_start = rest.empty() ? "" : from_start + rest;
-    }
-    const auto [h, found] = shortest({right, left, over, from_start, Param(caps_.hpa, column)});
-    if (!found) return "";
-    horizontal = h;
-  }
+std::string FrameComposer::RelativeMove(int row, int column) {
+  std::string vertical, horizontal;
+  if (row != cursor_row_ && (vertical = VerticalMove(row)).empty()) return "";
+  if (column != cursor_column_ && (horizontal = HorizontalMove(row, column)).empty()) return "";
   return vertical + horizontal;
+}
+
+// To `row` in the cursor's column. Moves by lines stay inside the scroll region, where a
+// line feed at its bottom would scroll it.
+std::string FrameComposer::VerticalMove(int row) {
+  const bool region_full = region_top_ == 0 && region_bottom_ == rows_ - 1;
+  const bool inside = row >= region_top_ && row <= region_bottom_ &&
+                      cursor_row_ >= region_top_ && cursor_row_ <= region_bottom_;
+  const int d = std::abs(row - cursor_row_);
+  std::string by_lines;
+  if (region_full || inside) {
+    by_lines = row > cursor_row_ ? Shortest({Repeated(caps_.cud1, d), filled_.cud(d)})
+                                 : Shortest({Repeated(caps_.cuu1, d), filled_.cuu(d)});
+  }
+  return Shortest({by_lines, filled_.vpa(row)});
+}
+
+// To `column` in `row`, the cursor's row once the vertical move is made.
+std::string FrameComposer::HorizontalMove(int row, int column) {
+  const int d = std::abs(column - cursor_column_);
+  std::string by_columns, over;
+  if (column > cursor_column_) {
+    by_columns = Shortest({Repeated(caps_.cuf1, d), filled_.cuf(d)});
+    over = Rewritten(row, column);
+  } else {
+    by_columns = Shortest({Repeated(caps_.cub1, d), filled_.cub(d)});
+  }
+  std::string from_start = caps_.cr;
+  if (!from_start.empty() && column > 0) {
+    const std::string rest = Shortest({Repeated(caps_.cuf1, column), filled_.cuf(column)});
+    from_start = rest.empty() ? "" : from_start + rest;
+  }
+  return Shortest({by_columns, over, from_start, filled_.hpa(column)});
+}
+
+// A short move right by writing the cells on the way again, where they already show as
+// the frame wants them with the current pen; "" where any does not.
+std::string FrameComposer::Rewritten(int row, int column) const {
+  std::string over;
+  if (!pen_ || column - cursor_column_ > 4) return over;
+  for (int c = cursor_column_; c < column; ++c) {
+    const Want& want = WantAt(row, c);
+    if (!LooksSame(Shown(row, c), want) || !Same(want.glyph, *pen_, want) ||
+        !AppendInSetOn(want.glyph, over)) {
+      return "";
+    }
+  }
+  return over;
 }
 
 void FrameComposer::SetPen(const Pen& pen, std::string& out) {
@@ -621,8 +644,8 @@ void FrameComposer::SetPen(const Pen& pen, std::string& out) {
   if (pen.underline && !now.underline) out += caps_.underline;
   if (pen.blink && !now.blink) out += caps_.blink;
   if (pen.reverse && !now.reverse) out += caps_.reverse;
-  if (pen.fg != now.fg) out += Param(caps_.setaf, pen.fg);
-  if (pen.bg != now.bg) out += Param(caps_.setab, pen.bg);
+  if (pen.fg != now.fg) out += filled_.setaf(pen.fg);
+  if (pen.bg != now.bg) out += filled_.setab(pen.bg);
   pen_ = pen;
 }
 
@@ -658,7 +681,7 @@ void FrameComposer::SetRegion(int top, int bottom, std::string& out) {
     region_bottom_ = rows_ - 1;
     return;
   }
-  out += Param(caps_.csr, top, bottom);
+  out += filled_.csr(top, bottom);
   region_top_ = top;
   region_bottom_ = bottom;
   cursor_row_ = cursor_column_ = -1;  // many terminals home the cursor
@@ -683,7 +706,7 @@ void FrameComposer::ComposeCursor(const ScreenSnapshot& next, std::string& out) 
     cursor_visible_ = true;
   }
   if (has_shapes && cursor_shape_ != look.shape) {
-    out += Param(caps_.ss, look.shape == CursorShape::kBlock ? kBlinkingBlock : kBlinkingUnderline);
+    out += filled_.ss(look.shape == CursorShape::kBlock ? kBlinkingBlock : kBlinkingUnderline);
     cursor_shape_ = look.shape;
   }
 }
@@ -691,7 +714,7 @@ void FrameComposer::ComposeCursor(const ScreenSnapshot& next, std::string& out) 
 void FrameComposer::ComposeNotice(std::string& out) {
   SetRegion(0, std::max(rows_ - 1, 0), out);
   SetPen(Pen{}, out);
-  out += !caps_.clear.empty() ? caps_.clear : Param(caps_.cup, 0, 0) + caps_.ed;
+  out += !caps_.clear.empty() ? caps_.clear : filled_.cup(0, 0) + caps_.ed;
   cursor_row_ = cursor_column_ = 0;
   LineDrawingOff(out);
   const std::vector<std::string> lines = TooSmallNotice(columns_, rows_);
@@ -718,7 +741,7 @@ void FrameComposer::ComposeFitting(const ScreenSnapshot& next, std::string& out)
   const int rows = std::min(rows_, kScreenRows), columns = std::min(columns_, kScreenColumns);
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const Want& want = want_[static_cast<size_t>(row * kScreenColumns + column)];
+      const Want& want = WantAt(row, column);
       if (!LooksSame(Shown(row, column), want)) PutGlyph(row, column, want, out);
     }
   }
@@ -727,7 +750,7 @@ void FrameComposer::ComposeFitting(const ScreenSnapshot& next, std::string& out)
 
 void FrameComposer::ComposeLeave(const CursorState& cursor, std::string& out) {
   if (!caps_.csr.empty() && (region_top_ != 0 || region_bottom_ != rows_ - 1) && rows_ > 0) {
-    out += Param(caps_.csr, 0, rows_ - 1);
+    out += filled_.csr(0, rows_ - 1);
   }
   LineDrawingOff(out);
   out += caps_.sgr0;
@@ -735,7 +758,7 @@ void FrameComposer::ComposeLeave(const CursorState& cursor, std::string& out) {
   out += caps_.cnorm;
   const int row = std::clamp(cursor.row, 0, std::max(rows_ - 1, 0));
   const int column = std::clamp(cursor.column, 0, std::max(columns_ - 1, 0));
-  out += Param(caps_.cup, row, column);
+  out += filled_.cup(row, column);
   region_top_ = 0;
   region_bottom_ = rows_ - 1;
   Forget();

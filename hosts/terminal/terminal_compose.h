@@ -104,18 +104,39 @@ class FrameComposer {
   uint16_t PenIndex(const Pen& pen);
   bool Same(char16_t glyph, const Pen& pen, const Want& want) const;
 
+  // The capabilities with parameters, each string filled in once for each set of
+  // parameters.
+  struct Filled {
+    explicit Filled(const TerminalCaps& caps);
+    FilledCapability cup, cuf, cub, cud, cuu, hpa, vpa, ech, csr, indn, rin, il, dl;
+    FilledCapability setaf, setab, ss;
+  };
+
   Cell& Shown(int row, int column) { return shown_[static_cast<size_t>(row * columns_ + column)]; }
+  const Cell& Shown(int row, int column) const {
+    return shown_[static_cast<size_t>(row * columns_ + column)];
+  }
+  const Want& WantAt(int row, int column) const {
+    return want_[static_cast<size_t>(row * kScreenColumns + column)];
+  }
   bool LooksSame(const Cell& shown, const Want& want) const;
   void WantedCells(const ScreenSnapshot& next);
   void ClearAndDraw(std::string& out);
   void ClearAll(int bg, std::string& out);
   void ScrollIfMoved(std::string& out);
   bool Scroll(int top, int bottom, int shift, std::string& out);
+  Pen PenForFreedRows(int top, int bottom, int shift) const;
+  void ScrollRegion(int top, int bottom, int shift, const Pen& erase, std::string& out);
+  void DeleteAndInsertLines(int top, int bottom, int shift, const Pen& erase, std::string& out);
+  void ShiftPicture(int top, int bottom, int shift);
   void DrawRow(int row, std::string& out);
   bool EraseRun(int row, int column, int length, std::string& out);
   void PutGlyph(int row, int column, const Want& want, std::string& out);
   void MoveTo(int row, int column, std::string& out);
-  std::string RelativeMove(int row, int column) const;
+  std::string RelativeMove(int row, int column);
+  std::string VerticalMove(int row);
+  std::string HorizontalMove(int row, int column);
+  std::string Rewritten(int row, int column) const;
   void SetPen(const Pen& pen, std::string& out);
   // Appends `glyph` as the terminal's character set has it, switching between the
   // line-drawing and the normal set as it needs.
@@ -129,6 +150,7 @@ class FrameComposer {
   void HideCursor(std::string& out);
 
   TerminalCaps caps_;
+  Filled filled_;
   ComposerOptions options_;
   int rows_ = kScreenRows, columns_ = kScreenColumns;
   std::vector<Cell> shown_;  // rows_ x columns_; only the page's cells are kept up to date

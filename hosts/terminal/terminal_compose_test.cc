@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/testing/terminal_entries.h"
+#include "hosts/testing/terminal_oracle.h"
 #include "hosts/testing/terminal_vterm.h"
 
 namespace hosts {
@@ -52,16 +53,9 @@ class FrameComposerTest : public ::testing::TestWithParam<const char*> {
     vt.Feed(out);
     return out;
   }
-  // Every cell shows the page's glyph.
+  // Every cell shows the page's glyph in its colours and attributes.
   void ExpectShows(const ScreenSnapshot& page) {
-    for (int row = 0; row < kScreenRows; ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-        const CellLook look = ShownLook(LookOfCell(page.cells[at], page.cells[at + 1], page.mode, {}),
-                                        composer->options().depth);
-        ASSERT_EQ(vt.Cell(row, column).glyph, look.glyph) << row << "," << column;
-      }
-    }
+    EXPECT_EQ(testing::WrongCell(vt, page, {}, composer->options().depth), "");
   }
 
   TerminalCaps caps;
@@ -232,6 +226,19 @@ TEST(ColourDepthTest, ForcedDirectColourReachesTheTerminalExactly) {
   EXPECT_FALSE(vt.Cell(3, 3).foreground.indexed);
   EXPECT_EQ(vt.Cell(3, 3).foreground.rgb, 0xFFFF55u);
   EXPECT_EQ(vt.Cell(3, 3).background.rgb, 0xAA5500u);
+}
+
+// An entry whose cup computes its row through products beyond any integer's range: the
+// terminal gets what libtinfo makes of it, whose stack holds C ints.
+TEST(FrameComposerCapsTest, ACraftedCursorMoveGivesLibtinfosBytes) {
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadTerminalCaps("xterm", caps, error)) << error;
+  caps.cup = "\033[%i%p1%{999999999}%*%{999999999}%*%{999999995}%*%{471159300}%+%d;%p2%dH";
+  FrameComposer composer(caps, ComposerOptions{});
+  std::string out;
+  composer.ComposeLeave({0, 0, 6, 7, false}, out);
+  EXPECT_TRUE(out.ends_with("\033[-1;1H")) << ::testing::PrintToString(out);
 }
 
 TEST(TerminalCapsTest, UnknownEntriesAreReported) {

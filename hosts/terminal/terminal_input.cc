@@ -18,53 +18,70 @@ constexpr char kEsc = '\033';
 constexpr size_t kMaxSequence = 32;  // a longer unfinished sequence is not one
 constexpr int kWheelBit = 64, kMotionBit = 32;
 
-// The key strings xterm and its kin send in either cursor-key mode, beside terminfo's:
-// CSI and SS3 arrows and Home/End, the VT220 editing keys, F1 to F12 (with the Linux
-// console's F1 to F5), and the modified forms CSI 1;m X and CSI n;m ~ (Shift, Alt and
-// Meta give the plain key; Ctrl the Ctrl key where the PC has one).
-std::vector<KeyString> XtermForms() {
-  std::vector<KeyString> forms;
+// xterm's modified keys carry the modifiers as a parameter, 1 + Shift 1 + Alt 2 + Ctrl 4:
+// Ctrl alone (5) gives the Ctrl key where the PC has one, the others the plain key.
+constexpr int kFirstModifier = 2, kLastModifier = 8, kCtrlModifier = 5;
+
+struct ModifiedKey {
+  TerminalKey plain, ctrl;
+};
+
+// `before` + modifier + `after` for every modifier.
+void AddModifiedForms(std::vector<KeyString>& forms, const std::string& before,
+                      const std::string& after, ModifiedKey key) {
+  for (int m = kFirstModifier; m <= kLastModifier; ++m) {
+    forms.push_back({before + std::to_string(m) + after, m == kCtrlModifier ? key.ctrl : key.plain});
+  }
+}
+
+// The arrows, Home and End: CSI and SS3 (either cursor-key mode), and CSI 1;m X.
+void AddCursorKeyForms(std::vector<KeyString>& forms) {
   struct Final {
     char final;
-    TerminalKey plain, ctrl;
+    ModifiedKey key;
   };
   constexpr Final kLetters[] = {
-      {'A', TerminalKey::kUp, TerminalKey::kCtrlUp},
-      {'B', TerminalKey::kDown, TerminalKey::kCtrlDown},
-      {'C', TerminalKey::kRight, TerminalKey::kCtrlRight},
-      {'D', TerminalKey::kLeft, TerminalKey::kCtrlLeft},
-      {'H', TerminalKey::kHome, TerminalKey::kCtrlHome},
-      {'F', TerminalKey::kEnd, TerminalKey::kCtrlEnd},
+      {'A', {TerminalKey::kUp, TerminalKey::kCtrlUp}},
+      {'B', {TerminalKey::kDown, TerminalKey::kCtrlDown}},
+      {'C', {TerminalKey::kRight, TerminalKey::kCtrlRight}},
+      {'D', {TerminalKey::kLeft, TerminalKey::kCtrlLeft}},
+      {'H', {TerminalKey::kHome, TerminalKey::kCtrlHome}},
+      {'F', {TerminalKey::kEnd, TerminalKey::kCtrlEnd}},
   };
   for (const Final& f : kLetters) {
-    forms.push_back({std::string("\033[") + f.final, f.plain});
-    forms.push_back({std::string("\033O") + f.final, f.plain});
-    for (int m = 2; m <= 8; ++m) {
-      forms.push_back({"\033[1;" + std::to_string(m) + f.final, m == 5 ? f.ctrl : f.plain});
-    }
+    forms.push_back({std::string("\033[") + f.final, f.key.plain});
+    forms.push_back({std::string("\033O") + f.final, f.key.plain});
+    AddModifiedForms(forms, "\033[1;", std::string(1, f.final), f.key);
   }
+}
+
+// The VT220 editing keys, CSI n ~ and CSI n;m ~ (Home also as 1 or 7 and End as 4 or 8,
+// as the Linux console and rxvt send them).
+void AddEditingKeyForms(std::vector<KeyString>& forms) {
   struct Tilde {
     int number;
-    TerminalKey plain, ctrl;
+    ModifiedKey key;
   };
   constexpr Tilde kTildes[] = {
-      {1, TerminalKey::kHome, TerminalKey::kCtrlHome},
-      {2, TerminalKey::kInsert, TerminalKey::kInsert},
-      {3, TerminalKey::kDelete, TerminalKey::kDelete},
-      {4, TerminalKey::kEnd, TerminalKey::kCtrlEnd},
-      {5, TerminalKey::kPageUp, TerminalKey::kCtrlPageUp},
-      {6, TerminalKey::kPageDown, TerminalKey::kCtrlPageDown},
-      {7, TerminalKey::kHome, TerminalKey::kCtrlHome},
-      {8, TerminalKey::kEnd, TerminalKey::kCtrlEnd},
+      {1, {TerminalKey::kHome, TerminalKey::kCtrlHome}},
+      {2, {TerminalKey::kInsert, TerminalKey::kInsert}},
+      {3, {TerminalKey::kDelete, TerminalKey::kDelete}},
+      {4, {TerminalKey::kEnd, TerminalKey::kCtrlEnd}},
+      {5, {TerminalKey::kPageUp, TerminalKey::kCtrlPageUp}},
+      {6, {TerminalKey::kPageDown, TerminalKey::kCtrlPageDown}},
+      {7, {TerminalKey::kHome, TerminalKey::kCtrlHome}},
+      {8, {TerminalKey::kEnd, TerminalKey::kCtrlEnd}},
   };
   for (const Tilde& t : kTildes) {
     const std::string n = std::to_string(t.number);
-    forms.push_back({"\033[" + n + "~", t.plain});
-    for (int m = 2; m <= 8; ++m) {
-      forms.push_back({"\033[" + n + ";" + std::to_string(m) + "~", m == 5 ? t.ctrl : t.plain});
-    }
+    forms.push_back({"\033[" + n + "~", t.key.plain});
+    AddModifiedForms(forms, "\033[" + n + ";", "~", t.key);
   }
-  // F1 to F12 and their Shift (F13 to F24) and Ctrl (F25 to F36) forms.
+}
+
+// F1 to F12 and their Shift (F13 to F24) and Ctrl (F25 to F36) forms: CSI n ~, with SS3 P
+// to S and CSI 1;m P to S for F1 to F4, and the Linux console's CSI [ A to E for F1 to F5.
+void AddFunctionKeyForms(std::vector<KeyString>& forms) {
   constexpr int kFunctionNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
   for (int f = 1; f <= 12; ++f) {
     const std::string n = std::to_string(kFunctionNumbers[f - 1]);
@@ -79,6 +96,14 @@ std::vector<KeyString> XtermForms() {
     }
     if (f <= 5) forms.push_back({std::string("\033[[") + static_cast<char>('A' + f - 1), FunctionKey(f)});
   }
+}
+
+// The key strings xterm and its kin send, beside terminfo's.
+std::vector<KeyString> XtermForms() {
+  std::vector<KeyString> forms;
+  AddCursorKeyForms(forms);
+  AddEditingKeyForms(forms);
+  AddFunctionKeyForms(forms);
   forms.push_back({"\033[Z", TerminalKey::kBackTab});
   forms.push_back({"\033OM", TerminalKey::kEnter});
   return forms;
@@ -90,42 +115,27 @@ bool IsDigits(std::string_view s) {
 
 }  // namespace
 
-void MouseTracker::Report(int column, int row, bool pressed, bool released,
-                          std::deque<InputEvent>& out, int wheel) {
-  if (users_pointer_ && (!last_ || column != last_->first || row != last_->second)) {
-    out.push_back(PlaceEvent(column * pc::kMouseUnitsPerCell, row * pc::kMouseUnitsPerCell));
-  } else if (last_ && (column != last_->first || row != last_->second)) {
-    out.push_back(MoveEvent((column - last_->first) * pc::kMouseUnitsPerCell,
-                            (row - last_->second) * pc::kMouseUnitsPerCell));
-  }
-  last_ = {column, row};
-  if (pressed && !left_down_) {
-    left_down_ = true;
-    out.push_back(ButtonEvent(true));
-  }
-  if (released && left_down_) {
-    left_down_ = false;
-    out.push_back(ButtonEvent(false));
-  }
-  if (wheel != 0) out.push_back(WheelEvent(wheel));
-}
-
 KeyDecoder::KeyDecoder(const TerminalCaps& caps, bool users_pointer)
     : keys_(caps.keys),
       x10_mouse_(!caps.mouse_on.empty()),
       typed_upper_(caps.typed_upper),
       mouse_(users_pointer) {}
 
+std::vector<KeyString> KeyTable(std::vector<KeyString> terminfo_keys) {
+  std::vector<KeyString> table = std::move(terminfo_keys);
+  for (KeyString& form : XtermForms()) table.push_back(std::move(form));
+  std::ranges::stable_sort(table, [](const KeyString& a, const KeyString& b) {
+    return a.bytes.size() > b.bytes.size();
+  });
+  return table;
+}
+
 // The table is made when the first sequence comes or the host first waits for a key (after
 // the first frame has gone out), not at start: the first screen does not wait for it.
 void KeyDecoder::MakeTable() {
   if (table_made_) return;
   table_made_ = true;
-  for (KeyString& form : XtermForms()) keys_.push_back(std::move(form));
-  // Longest first; terminfo's own strings before the xterm forms of the same length.
-  std::ranges::stable_sort(keys_, [](const KeyString& a, const KeyString& b) {
-    return a.bytes.size() > b.bytes.size();
-  });
+  keys_ = KeyTable(std::move(keys_));
   // The first string in that order that begins what is held is the longest such: a search
   // a length among the strings sorted by their bytes (equal ones in the table's order). A
   // longer one may come when what is held begins a string: the strings it begins follow
@@ -183,9 +193,17 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool final, std::deque<InputEvent>& out) 
     if (c != 0) Key(BiosKeyForCharacter(c), out);
     return Step::kDone;
   }
+  return DecodeUtf8(final, out);
+}
+
+// A character of two to four bytes; a byte that cannot begin one is dropped, and so is a
+// character cut short, an overlong form (another way to write a shorter one: Esc or 'A'
+// in three bytes), a surrogate and a number past Unicode's end.
+KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final, std::deque<InputEvent>& out) {
+  const auto lead = static_cast<unsigned char>(held_[0]);
   const size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
   if (length == 0 || lead >= 0xF5) {
-    held_.erase(0, 1);  // not the start of a UTF-8 character
+    held_.erase(0, 1);
     return Step::kDone;
   }
   char32_t c = lead & (0x7F >> length);
@@ -203,6 +221,8 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool final, std::deque<InputEvent>& out) 
     c = (c << 6) | (next & 0x3F);
   }
   held_.erase(0, length);
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // by length
+  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return Step::kDone;
   Key(BiosKeyForCharacter(c), out);
   return Step::kDone;
 }
@@ -234,23 +254,29 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool final, std::deque<InputEvent>& ou
     Key(BiosKeyForTerminalKey(*found), out);
     return Step::kDone;
   }
-  // A control sequence no key table names is taken whole, so that its bytes do not
-  // arrive as typed characters.
-  if (held.size() >= 2 && (held[1] == '[' || held[1] == 'O')) {
-    size_t end = 2;
-    if (held[1] == '[') {
-      while (end < held.size() && held[end] >= 0x20 && held[end] <= 0x3F) ++end;
-    }
-    if (end < held.size() && held[end] >= 0x40 && held[end] <= 0x7E) {
-      held_.erase(0, end + 1);
-      return Step::kDone;
-    }
-    if (end == held.size() && end < kMaxSequence && !final) return Step::kWait;
-  }
+  if (const std::optional<Step> step = SkipControlSequence(final)) return *step;
   if ((held.size() == 1 || longer_possible) && !final) return Step::kWait;
   held_.erase(0, 1);  // Esc itself; what follows is decoded on its own
   Key(BiosKeyForCharacter(0x1B), out);
   return Step::kDone;
+}
+
+// A control sequence no key table names (CSI or SS3) is taken whole, so that its bytes do
+// not arrive as typed characters: kDone once taken, kWait while it may go on; nothing where
+// what is held is none.
+std::optional<KeyDecoder::Step> KeyDecoder::SkipControlSequence(bool final) {
+  const std::string_view held = held_;
+  if (held.size() < 2 || (held[1] != '[' && held[1] != 'O')) return std::nullopt;
+  size_t end = 2;
+  if (held[1] == '[') {
+    while (end < held.size() && held[end] >= 0x20 && held[end] <= 0x3F) ++end;
+  }
+  if (end < held.size() && held[end] >= 0x40 && held[end] <= 0x7E) {
+    held_.erase(0, end + 1);
+    return Step::kDone;
+  }
+  if (end == held.size() && end < kMaxSequence && !final) return Step::kWait;
+  return std::nullopt;
 }
 
 // ESC [ < button ; column ; row M (press or motion) or m (release), 1-based.
@@ -305,13 +331,6 @@ KeyDecoder::Step KeyDecoder::DecodeX10Mouse(bool final, std::deque<InputEvent>& 
   const int steps = wheel && (button & 3) < 2 ? ((button & 3) == 0 ? -1 : 1) : 0;
   mouse_.Report(column, row, press, release, out, steps);
   return Step::kDone;
-}
-
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m) {
-  const bool delivered = !queue.empty();
-  for (const InputEvent& event : queue) DeliverInput(m, event);
-  queue.clear();
-  return delivered;
 }
 
 TerminalInput::TerminalInput(int fd, const TerminalCaps& caps, bool users_pointer,

@@ -24,22 +24,10 @@ namespace hosts {
 // How long a lone Esc waits for the rest of a key's sequence.
 inline constexpr int kEscapeDelayMs = 25;
 
-// Turns the terminal's absolute mouse reports into relative movement and changes of the
-// left button; the first report only sets the starting cell. For the user's own pointer
-// (`users_pointer`) the cell is the pointer's place instead, from the first report on.
-class MouseTracker {
- public:
-  explicit MouseTracker(bool users_pointer = false) : users_pointer_(users_pointer) {}
-  // The pointer is at cell (column, row); the left button went down and/or up there;
-  // the wheel turned by `wheel` steps (negative: up).
-  void Report(int column, int row, bool pressed, bool released, std::deque<InputEvent>& out,
-              int wheel = 0);
-
- private:
-  bool users_pointer_;
-  std::optional<std::pair<int, int>> last_;
-  bool left_down_ = false;
-};
+// The key strings the decoder matches: `terminfo_keys` (an entry's, TerminalCaps::keys)
+// and the usual xterm forms in either cursor-key mode, with their modified forms, longest
+// first, the entry's own before the xterm forms of the same length.
+std::vector<KeyString> KeyTable(std::vector<KeyString> terminfo_keys);
 
 class KeyDecoder {
  public:
@@ -58,7 +46,9 @@ class KeyDecoder {
  private:
   enum class Step { kDone, kWait };
   Step DecodeOne(bool final, std::deque<InputEvent>& out);
+  Step DecodeUtf8(bool final, std::deque<InputEvent>& out);
   Step DecodeEscape(bool final, std::deque<InputEvent>& out);
+  std::optional<Step> SkipControlSequence(bool final);
   Step DecodeSgrMouse(bool final, std::deque<InputEvent>& out);
   Step DecodeX10Mouse(bool final, std::deque<InputEvent>& out);
   void Key(std::optional<uint16_t> key, std::deque<InputEvent>& out);
@@ -74,11 +64,6 @@ class KeyDecoder {
   std::string held_;
   MouseTracker mouse_;
 };
-
-// Hands queued events to `m` in order: keys into the BIOS buffer (dropped when it is full,
-// as on a PC), movement, places and the button to the mouse driver, which shows each change
-// of the button to the program in turn. Returns true when anything was handed over.
-bool DeliverEvents(std::deque<InputEvent>& queue, pc::Machine& m);
 
 // The terminal's quit character, Ctrl-\: the user's way out of any run. It never reaches
 // the program (in a terminal; a headless run types 2B1Ch as any key).

@@ -185,6 +185,10 @@ TEST_F(KeyDecoderTest, CharactersBeyondAsciiAndALateProbeAnswer) {
   EXPECT_EQ(Decode("\xc3\xbc\xc2\xa3"), (std::deque<InputEvent>{KeyEvent(0x0081), KeyEvent(0x009C)}));
   EXPECT_TRUE(Decode("\xe2\x82\xac\xe4\xb8\xad").empty());  // the euro sign, a CJK character
   EXPECT_EQ(Decode("\033[1;3R\033[24;4Ra"), (std::deque<InputEvent>{KeyEvent(0x1E61)}));
+  // Overlong forms of 'A' and of Esc are no characters; nor are a surrogate and a number
+  // past Unicode's end.
+  EXPECT_EQ(Decode("\xe0\x81\x81\xf0\x80\x81\x81\xe0\x80\x9b\xed\xa0\x80\xf4\x90\x80\x80" "b"),
+            (std::deque<InputEvent>{KeyEvent(0x3062)}));
 }
 
 // A terminal of a single-byte set: each byte from 80h up is the character the screen found

@@ -10,9 +10,11 @@
 
 #include "hosts/host_options.h"
 #include "hosts/run_program.h"
+#include "hosts/web/web_page_template.h"
 #include "programs/scriptrt/script_tools.h"
 #include "programs/scriptrt/scriptrt_program.h"
 #include "runtime/core/script_source.h"
+#include "tools/check/script_files.h"
 
 namespace {
 
@@ -40,6 +42,15 @@ bool LoadProgram(std::vector<uint8_t>& image, const std::string& from, std::stri
   return true;
 }
 
+// The files the script opens by name, for --web.
+std::vector<hosts::PageScriptFile> ScriptFiles(std::span<const uint8_t> image) {
+  std::vector<hosts::PageScriptFile> files;
+  for (const check::ScriptFile& f : check::FilesOfScript(image)) {
+    files.push_back({f.name, f.computed, f.place.line, f.place.column});
+  }
+  return files;
+}
+
 // The folder that holds the script, so that it finds the files beside it.
 std::string FolderOf(const std::string& file) {
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
@@ -52,7 +63,7 @@ int main(int argc, char** argv) {
   hosts::HostOptions options;
   std::string option_error;  // RunProgram reports it
   if (hosts::ParseHostOptions(argc, argv, options, option_error) && !options.help &&
-      !options.version) {
+      !options.version && options.web_file.empty()) {
     // The checker and watch mode see the drive that a run of FILE would have.
     if (options.drive.empty() && !options.words.empty()) {
       options.drive = FolderOf(options.words.front());
@@ -71,6 +82,8 @@ int main(int argc, char** argv) {
       "script runs); the WORDS are the script's command line. Drive C: is the folder\n"
       "that holds FILE, unless --drive names another."};
   usage.script_runner = true;
+  usage.web_page = hosts::WebPageTemplate;
+  usage.script_files = ScriptFiles;
   return hosts::RunProgram(
       argc, argv,
       [&image, &options, &file](std::vector<std::string>& words, rt::ProgramAssembly& program,

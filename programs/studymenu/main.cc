@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "hosts/run_program.h"
+#include "hosts/web/web_page_template.h"
 #include "programs/studymenu/studymenu_program.h"
 
 namespace {
@@ -15,7 +16,8 @@ constexpr hosts::ProgramUsage kUsage = {
     "LABEL is where to start: M the menu, 1 to 10 that study, 0 the closing screen;\n"
     "without one (or with one that names no label) the title sequence plays.\n"
     "Drive C: is the folder of the study files (the installed one after cmake --install,\n"
-    "else the source tree's), unless --drive names another."};
+    "else the source tree's), unless --drive names another.",
+    false, hosts::WebPageTemplate, true};
 
 // The installed study files lie at TEXTSTAGE_STUDIES_FROM_BIN from the program's folder;
 // a program run from its build folder takes the source tree's.

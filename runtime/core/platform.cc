@@ -25,8 +25,8 @@ uint32_t DosScratch(uint16_t offset) { return pc::Machine::Linear(pc::kDosSegmen
 
 // Copies `bytes` into a scratch area of the DOS segment.
 void PutScratch(pc::Machine& m, uint16_t offset, std::span<const uint8_t> bytes) {
-  std::ranges::copy(bytes,
-                    m.Bytes(DosScratch(offset), static_cast<uint32_t>(bytes.size())).begin());
+  std::copy(bytes.begin(), bytes.end(),
+            m.Bytes(DosScratch(offset), static_cast<uint32_t>(bytes.size())).begin());
 }
 
 }  // namespace
@@ -146,15 +146,15 @@ void CurrentDirectory(pc::Machine& m, std::span<uint8_t> out) {
   if (Dos(m, r).carry) return;
   const std::span<const uint8_t> answer =
       m.Bytes(DosScratch(pc::kDosPathScratch), pc::kDosPathScratchBytes);
-  const size_t n =
-      std::min(out.size() - 1, static_cast<size_t>(std::ranges::find(answer, 0) - answer.begin()));
+  const auto end = std::find(answer.begin(), answer.end(), 0);
+  const size_t n = std::min(out.size() - 1, static_cast<size_t>(end - answer.begin()));
   std::copy_n(answer.begin(), n, out.begin());
   out[n] = 0;
 }
 
 // A name longer than the scratch area is longer than any DOS name: no file has it.
 std::optional<uint16_t> OpenRead(pc::Machine& m, std::span<const uint8_t> name) {
-  const auto end = std::ranges::find(name, 0);
+  const auto end = std::find(name.begin(), name.end(), 0);
   const auto length = static_cast<size_t>(end - name.begin());
   if (length >= pc::kDosNameScratchBytes) return std::nullopt;
   std::array<uint8_t, pc::kDosNameScratchBytes> copy{};
@@ -207,7 +207,7 @@ bool Resize(pc::Machine& m, uint16_t segment, uint16_t paragraphs) {
 
 // The text goes to DOS in pieces that fit the scratch area, each ended by its own '$'.
 void WriteString(pc::Machine& m, std::span<const uint8_t> text) {
-  text = text.first(static_cast<size_t>(std::ranges::find(text, '$') - text.begin()));
+  text = text.first(static_cast<size_t>(std::find(text.begin(), text.end(), '$') - text.begin()));
   constexpr size_t kPiece = pc::kDosTextScratchBytes - 1;
   while (!text.empty()) {
     const std::span<const uint8_t> piece = text.first(std::min(kPiece, text.size()));

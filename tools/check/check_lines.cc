@@ -386,6 +386,8 @@ void CheckViewerFile(Text line, size_t i, const CheckSetting& setting, Findings&
 
 }  // namespace
 
+std::string ViewerFileName(Text line) { return ViewerName(line); }
+
 void CheckLine(const Script& script, size_t i, const CheckSetting& setting, Findings& f) {
   const Text line = script.line(i);
   if (line.empty()) {

@@ -6,6 +6,9 @@
 
 namespace check {
 
+// The file name of a viewer line, as the viewer takes it.
+std::string ViewerFileName(Text line);
+
 void CheckLine(const Script& script, size_t index, const CheckSetting& setting, Findings& findings);
 
 }  // namespace check
