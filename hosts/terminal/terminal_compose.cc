@@ -346,6 +346,7 @@ void FrameComposer::ClearAll(int bg, std::string& out) {
   const uint16_t blank = PenIndex(erased);
   for (Cell& cell : shown_) cell = {u' ', blank};
   dirty_.fill(true);
+  whole_.fill(true);
   cleared_ = true;
   notice_shown_ = false;
 }
