@@ -147,8 +147,9 @@ void KeyDecoder::MakeTable() {
     const size_t length = keys_[i].bytes.size();
     if (lengths_.empty() || lengths_.back() != length) lengths_.push_back(length);
   }
-  std::ranges::stable_sort(sorted_, [this](uint16_t a, uint16_t b) {
-    return keys_[a].bytes < keys_[b].bytes;
+  std::ranges::sort(sorted_, [this](uint16_t a, uint16_t b) {
+    const int order = keys_[a].bytes.compare(keys_[b].bytes);
+    return order != 0 ? order < 0 : a < b;
   });
 }
 
