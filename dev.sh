@@ -137,12 +137,13 @@ run_studymenu() {
   exec ../../../build-release/programs/studymenu/studymenu "$@"
 }
 
-# After link-time optimisation each program still holds exactly its modules; the Debian
-# package is made from these programs, unpacked and run.
+# After link-time optimisation each program still holds exactly its modules and none sets
+# up iostream; the Debian package is made from these programs, unpacked and run.
 check_release() {
   echo "=== build-release"
   build_release || return 1
-  (cd build-release && ctest --output-on-failure -R '^(programs/module_sets|package/deb)$')
+  (cd build-release &&
+    ctest --output-on-failure -R '^(programs/module_sets|programs/no_iostream|package/deb)$')
 }
 
 # test_in DIR TYPE [cmake options...]: builds DIR and runs its tests; false on a failure.
@@ -150,7 +151,10 @@ test_in() {
   local dir=$1
   echo "=== $dir"
   build "$@" || return 1
-  (cd "$dir" && ctest --output-on-failure -j"$(nproc)")
+  # Each tree's tests keep their scratch folders apart (GoogleTest's TempDir reads
+  # TEST_TMPDIR), so two trees tested at once never share one.
+  mkdir -p "$dir/test-tmp"
+  (cd "$dir" && TEST_TMPDIR="$PWD/test-tmp/" ctest --output-on-failure -j"$(nproc)")
 }
 
 run_tests() {

@@ -14,8 +14,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
-#include "hosts/pictures/cast_recorder.h"
-#include "runtime/core/run.h"
+#include "hosts/run_on_host.h"
 
 namespace bench {
 
@@ -45,13 +44,19 @@ std::string WaitToken(int64_t micros) {
   return text;
 }
 
-// The studymenu run on `host`, as the program entry runs it.
-HeadlessResult Interpret(hosts::ScreenHost& host, pc::MachineConfig config) {
-  rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
-  host.Attach(run.machine());
-  const rt::RunEnd end = run.Run();
-  host.Finish(run.machine());
-  return {end.status, end.message, host.NowMicros()};
+// The studymenu run with `options`, as the program entry runs it; its messages are not
+// said, but returned.
+HeadlessResult Interpret(const hosts::HostOptions& options, pc::MachineConfig config) {
+  std::string dump_errors;
+  hosts::HeadlessHost host(options.timeline, &dump_errors);
+  hosts::HeldStderr err(false);
+  const hosts::RunOutcome outcome = hosts::RunOnHost(
+      host, AssembleStudymenu(), std::move(config),
+      {&options, "studymenu", &err, [&host](pc::Machine& m, hosts::RunOutcome& run) {
+         host.Finish(m);
+         return run.end;
+       }});
+  return {outcome.end.status, outcome.end.message, host.NowMicros()};
 }
 
 }  // namespace
@@ -66,6 +71,7 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
                                     const std::string& record_file) {
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", kClock,
                                     "--drive",   studies,      "--keys",  keys};
+  if (!record_file.empty()) words.insert(words.end(), {"--record", record_file});
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -77,15 +83,7 @@ HeadlessResult RunStudymenuHeadless(const std::string& keys, const std::string& 
                                 std::filesystem::path(studies) / "studymenu", config, error)) {
     throw std::runtime_error(error);
   }
-  std::string dump_errors;
-  if (!record_file.empty()) {
-    hosts::RecordingHost host(
-        std::make_unique<hosts::HeadlessHost>(options.timeline, &dump_errors),
-        std::make_unique<hosts::CastRecorder>(record_file, hosts::CastSettings{}), "studymenu");
-    return Interpret(host, std::move(config));
-  }
-  hosts::HeadlessHost host(options.timeline, &dump_errors);
-  return Interpret(host, std::move(config));
+  return Interpret(options, std::move(config));
 }
 
 Tour BuildTour(const std::string& studies) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "hosts/output_targets.h"
 
 namespace hosts {
 
@@ -18,7 +21,6 @@ struct OptionEntry {
   std::string_view help;
   Apply apply = nullptr;
   bool HostOptions::*flag = nullptr;
-  bool runner_only = false;  // an option of the general runner alone
 };
 
 bool ApplyKeys(HostOptions& o, const std::string& value, std::string& error) {
@@ -59,11 +61,6 @@ bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
-bool ApplyFrom(HostOptions& o, const std::string& value, std::string& error) {
-  o.from = value;
-  return NeedsText(value, error);
-}
-
 bool ApplyWeb(HostOptions& o, const std::string& value, std::string& error) {
   o.web_file = value;
   return NeedsText(value, error);
@@ -73,15 +70,6 @@ bool ApplyWeb(HostOptions& o, const std::string& value, std::string& error) {
 bool ApplyWith(HostOptions& o, const std::string& value, std::string& error) {
   o.with_folders.push_back(value);
   return NeedsText(value, error);
-}
-
-bool ApplyFormat(HostOptions& o, const std::string& value, std::string& error) {
-  if (value == "gnu" || value == "json") {
-    o.check_format = value == "json" ? CheckFormat::kJson : CheckFormat::kGnu;
-    return true;
-  }
-  error = "'" + value + "' is not gnu or json";
-  return false;
 }
 
 bool ApplyRecord(HostOptions& o, const std::string& value, std::string& error) {
@@ -147,9 +135,9 @@ bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
 }
 
 bool ApplyColors(HostOptions& o, const std::string& value, std::string& error) {
-  constexpr std::pair<std::string_view, ColourChoice> kChoices[] = {
-      {"auto", ColourChoice::kAuto}, {"8", ColourChoice::kEight}, {"16", ColourChoice::kSixteen},
-      {"256", ColourChoice::k256},   {"direct", ColourChoice::kDirect},
+  constexpr std::pair<std::string_view, std::optional<ColourDepth>> kChoices[] = {
+      {"auto", std::nullopt},     {"8", ColourDepth::kEight},         {"16", ColourDepth::kSixteen},
+      {"256", ColourDepth::k256}, {"direct", ColourDepth::kDirect},
   };
   for (const auto& [name, choice] : kChoices) {
     if (value == name) {
@@ -204,28 +192,6 @@ constexpr OptionEntry kOptions[] = {
      "report to stderr, with the line, what goes wrong as it happens: a missing "
      "label or file, cut text, a letter without a command, a fatal message",
      nullptr, &HostOptions::warn},
-    {"--check", "",
-     "check FILE without running it: FILE:LINE:COL: error|warning: ... "
-     "on stderr; status 0 without errors, 1 with errors, 2 when FILE does not load",
-     nullptr, &HostOptions::check, true},
-    {"--strict", "", "with --check: warnings give status 1 too", nullptr, &HostOptions::strict,
-     true},
-    {"--format", "gnu|json",
-     "with --check: FILE:LINE:COL: lines on stderr (gnu, the default), or one "
-     "JSON object a finding on stdout (json)",
-     ApplyFormat, nullptr, true},
-    {"--extract", "",
-     "write the script of FILE (a source or a DOS program file) as a source "
-     "on stdout",
-     nullptr, &HostOptions::extract, true},
-    {"--watch", "",
-     "run FILE in the terminal and again from the start whenever it is saved; "
-     "Ctrl-\\ leaves",
-     nullptr, &HostOptions::watch, true},
-    {"--from", "LABEL",
-     "the run (each run, with --watch) starts on the line after the label "
-     "LABEL",
-     ApplyFrom, nullptr, true},
     {"--colors", "8|16|256|direct",
      "terminal: the colour depth (default: terminfo's, COLORTERM's)", ApplyColors},
     {"--charset", "utf8|ascii|auto", "terminal: how glyphs are sent (default: auto)",
@@ -245,48 +211,68 @@ constexpr OptionEntry kOptions[] = {
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };
 
-const OptionEntry* FindOption(std::string_view name) {
+// The option a word names, from the host options or the program's own.
+struct FoundOption {
+  std::string_view value_name;
+  const OptionEntry* host = nullptr;
+  const ProgramOption* own = nullptr;
+};
+
+std::optional<FoundOption> FindOption(std::string_view name, const ProgramOptions* own) {
   for (const OptionEntry& entry : kOptions) {
-    if (entry.name == name) return &entry;
+    if (entry.name == name) return FoundOption{entry.value_name, &entry, nullptr};
   }
-  return nullptr;
+  if (own != nullptr) {
+    for (const ProgramOption& option : own->options) {
+      if (option.name == name) return FoundOption{option.value_name, nullptr, &option};
+    }
+  }
+  return std::nullopt;
 }
 
 // A word that looks like an option ("-x", "--x"); a lone "-" is a word of the program.
 bool IsOptionWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-// The value of `entry` given as `arg` ("--memory=256"), or else the next word, which `i`
+// The value of an option given as `arg` ("--memory=256"), or else the next word, which `i`
 // then moves to. False and `error` when a flag has a value or a value is missing.
-bool TakeValue(const OptionEntry& entry, std::string_view arg, int argc, char** argv, int& i,
+bool TakeValue(std::string_view value_name, std::string_view arg, int argc, char** argv, int& i,
                std::string& value, std::string& error) {
   const size_t equals = arg.find('=');
   const std::string name(arg.substr(0, equals));
   if (equals != arg.npos) {
     value = std::string(arg.substr(equals + 1));
-    if (entry.value_name.empty()) error = name + " takes no value";
-  } else if (!entry.value_name.empty()) {
+    if (value_name.empty()) error = name + " takes no value";
+  } else if (!value_name.empty()) {
     if (i + 1 < argc)
       value = argv[++i];
     else
-      error = name + " needs a value " + std::string(entry.value_name);
+      error = name + " needs a value " + std::string(value_name);
   }
   return error.empty();
 }
 
 // Applies the option at argv[i]; `i` ends on the last word used.
-bool ApplyOption(int argc, char** argv, int& i, HostOptions& options, std::string& error) {
+bool ApplyOption(int argc, char** argv, int& i, HostOptions& options, const ProgramOptions* own,
+                 std::string& error) {
   const std::string_view arg = argv[i];
   const std::string name(arg.substr(0, arg.find('=')));
-  const OptionEntry* entry = FindOption(name);
-  if (entry == nullptr) {
+  const std::optional<FoundOption> found = FindOption(name, own);
+  if (!found) {
     error = "unknown option " + name + " (see --help)";
     return false;
   }
   std::string value;
-  if (!TakeValue(*entry, arg, argc, argv, i, value, error)) return false;
-  if (entry->flag != nullptr) options.*entry->flag = true;
-  if (entry->apply != nullptr && !entry->apply(options, value, error)) error = name + ": " + error;
-  return error.empty();
+  if (!TakeValue(found->value_name, arg, argc, argv, i, value, error)) return false;
+  bool applied = true;
+  if (found->own != nullptr) {
+    applied = found->own->apply(value, error);
+    options.own_given.emplace_back(found->own->name);
+  } else {
+    if (found->host->flag != nullptr) options.*found->host->flag = true;
+    if (found->host->apply != nullptr) applied = found->host->apply(options, value, error);
+  }
+  if (!applied) error = name + ": " + error;
+  return applied;
 }
 
 bool Digits(const std::string& text, size_t pos, size_t count, int& out) {
@@ -369,15 +355,14 @@ constexpr std::string_view kKeysHelp =
 // "  --memory KB     conventional memory ..."; an option too long for the column has its
 // text on the next line, and a long text without line breaks of its own goes on over
 // further lines at the same column, so that every line fits 80 columns.
-std::string OptionLine(const OptionEntry& entry) {
+std::string OptionLine(std::string_view name, std::string_view value_name, std::string_view help) {
   constexpr size_t kHelpColumn = 18;
   constexpr size_t kWidth = 80;
-  std::string head = "  " + std::string(entry.name);
-  if (!entry.value_name.empty()) head += " " + std::string(entry.value_name);
+  std::string head = "  " + std::string(name);
+  if (!value_name.empty()) head += " " + std::string(value_name);
   // At least two blanks before the help, else it starts on a line of its own.
   head += head.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - head.size(), ' ')
                                          : "\n" + std::string(kHelpColumn, ' ');
-  std::string_view help = entry.help;
   // A text with line breaks of its own is laid out already.
   while (help.find('\n') == std::string_view::npos && help.size() > kWidth - 1 - kHelpColumn) {
     size_t cut = help.rfind(' ', kWidth - 1 - kHelpColumn);
@@ -392,7 +377,7 @@ std::string OptionLine(const OptionEntry& entry) {
 
 std::string HostOptionsHelp(const std::string& program, const std::string& words_synopsis,
                             const std::string& summary, const std::string& words_help,
-                            bool script_runner) {
+                            const ProgramOptions* own) {
   std::string text = program + (summary.empty() ? "" : ": " + summary) + "\n";
   text += "usage: " + program + " [host options]";
   if (!words_synopsis.empty()) text += " [--] " + words_synopsis;
@@ -404,26 +389,26 @@ std::string HostOptionsHelp(const std::string& program, const std::string& words
       "reach DOS in code page 437, '?' standing for a character it lacks.\n"
       "\nhost options:\n";
   for (const OptionEntry& entry : kOptions) {
-    if (!entry.runner_only) text += OptionLine(entry);
+    text += OptionLine(entry.name, entry.value_name, entry.help);
   }
-  if (script_runner) {
-    text += "\nscript author's options (each takes the FILE that follows):\n";
-    for (const OptionEntry& entry : kOptions) {
-      if (entry.runner_only) text += OptionLine(entry);
+  if (own != nullptr) {
+    text += "\n" + std::string(own->heading) + ":\n";
+    for (const ProgramOption& option : own->options) {
+      text += OptionLine(option.name, option.value_name, option.help);
     }
   }
   return text + "\n" + std::string(kKeysHelp);
 }
 
-std::optional<std::string> ScriptRunnerOption(const HostOptions& options) {
-  for (const OptionEntry& entry : kOptions) {
-    if (entry.runner_only && entry.flag != nullptr && options.*entry.flag) {
-      return std::string(entry.name);
-    }
-  }
-  if (options.check_format != CheckFormat::kGnu) return std::string("--format");
-  if (!options.from.empty()) return std::string("--from");
-  return std::nullopt;
+TerminalConfig TerminalConfigOf(const HostOptions& options) {
+  TerminalConfig config;
+  config.render.blink = options.blink;
+  config.mouse = MouseModeOf(options) != MouseMode::kOff;
+  config.mouse_motion = MouseModeOf(options) == MouseMode::kMotion;
+  config.charset = options.charset;
+  config.depth = options.colors;
+  config.stdout_taken = TakesStandardOutput(options);
+  return config;
 }
 
 MouseMode MouseModeOf(const HostOptions& options) {
@@ -445,7 +430,8 @@ std::optional<ClockStart> ParseClockStart(const std::string& text) {
   return ClockStart{{year, month, day}, seconds * 1000000};
 }
 
-bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error,
+                      const ProgramOptions* own) {
   error.clear();
   int i = 1;
   for (; i < argc && IsOptionWord(argv[i]); ++i) {
@@ -453,7 +439,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       ++i;
       break;
     }
-    if (!ApplyOption(argc, argv, i, options, error)) return false;
+    if (!ApplyOption(argc, argv, i, options, own, error)) return false;
   }
   options.words.assign(argv + std::min(i, argc), argv + argc);
   if (options.timeline.PlacesPointer() && MouseModeOf(options) != MouseMode::kClick) {

@@ -9,13 +9,14 @@
 namespace hosts {
 namespace {
 
-// Runs ParseHostOptions on argv = {"prog", words...}.
-bool Parse(std::vector<std::string> words, HostOptions& options, std::string& error) {
+// Runs ParseHostOptions on argv = {"prog", words...}, with the program's own options `own`.
+bool Parse(std::vector<std::string> words, HostOptions& options, std::string& error,
+           const ProgramOptions* own = nullptr) {
   words.insert(words.begin(), "prog");
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  return ParseHostOptions(static_cast<int>(words.size()), argv.data(), options, error);
+  return ParseHostOptions(static_cast<int>(words.size()), argv.data(), options, error, own);
 }
 
 TEST(HostOptions, FlagsAndValuesAreRead) {
@@ -124,13 +125,14 @@ TEST(HostOptions, AWrongOptionIsNamedInOneLine) {
 TEST(HostOptions, ColourDepthAndCharacterSetChoices) {
   HostOptions o;
   std::string error;
-  EXPECT_EQ(o.colors, ColourChoice::kAuto);
+  EXPECT_EQ(o.colors, std::nullopt);
   EXPECT_EQ(o.charset, CharsetChoice::kAuto);
-  const std::pair<const char*, ColourChoice> colours[] = {{"8", ColourChoice::kEight},
-                                                          {"16", ColourChoice::kSixteen},
-                                                          {"256", ColourChoice::k256},
-                                                          {"direct", ColourChoice::kDirect},
-                                                          {"auto", ColourChoice::kAuto}};
+  const std::pair<const char*, std::optional<ColourDepth>> colours[] = {
+      {"8", ColourDepth::kEight},
+      {"16", ColourDepth::kSixteen},
+      {"256", ColourDepth::k256},
+      {"direct", ColourDepth::kDirect},
+      {"auto", std::nullopt}};
   for (const auto& [value, choice] : colours) {
     ASSERT_TRUE(Parse({"--colors", value}, o, error)) << error;
     EXPECT_EQ(o.colors, choice) << value;
@@ -247,33 +249,79 @@ TEST(HostOptionsHelp, NamesTheProgramEveryOptionAndTheKeyTokens) {
   EXPECT_NE(help.find("stands still: its clock resumes where it stood"), std::string::npos);
 }
 
-TEST(HostOptionsHelp, TheScriptAuthorsOptionsOnlyForTheRunner) {
-  const std::string plain = HostOptionsHelp("studymenu", "[LABEL]");
-  const std::string runner = HostOptionsHelp("scriptrt", "FILE", "", "", true);
-  EXPECT_NE(plain.find("--warn"), std::string::npos);
-  for (const char* option : {"--check", "--strict", "--extract", "--watch", "--from LABEL"}) {
-    EXPECT_EQ(plain.find(option), std::string::npos) << option;
-    EXPECT_NE(runner.find(option), std::string::npos) << option;
+// A program's own options: a flag and one with a value, as scriptrt's script author's
+// options are.
+struct OwnSettings {
+  bool check = false;
+  std::string from;
+  ProgramOptions table{
+      "own options",
+      {{"--check", "", "check it",
+        [this](const std::string&, std::string&) { return check = true; }},
+       {"--from", "LABEL", "start behind LABEL, a help text long enough to be wrapped at the "
+        "eightieth column of the terminal",
+        [this](const std::string& value, std::string& error) {
+          from = value;
+          if (value == "bad") error = "not that one";
+          return value != "bad";
+        }}}};
+};
+
+TEST(HostOptions, AProgramsOwnOptionsAreReadAmongTheHostOptions) {
+  OwnSettings own;
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--warn", "--check", "--from=m", "--mono", "f.script", "--check"}, o, error,
+                    &own.table))
+      << error;
+  EXPECT_TRUE(o.warn && o.mono && own.check);
+  EXPECT_EQ(own.from, "m");
+  EXPECT_EQ(o.words, (std::vector<std::string>{"f.script", "--check"}));
+  // Errors as for a host option; without the table the option is unknown.
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{"--from", "bad"}, "--from: not that one"},
+      {{"--from"}, "--from needs a value LABEL"},
+      {{"--check=1"}, "--check takes no value"},
+  };
+  for (const auto& [words, message] : bad) {
+    HostOptions again;
+    EXPECT_FALSE(Parse(words, again, error, &own.table));
+    EXPECT_EQ(error, message);
   }
+  EXPECT_FALSE(Parse({"--check", "f.script"}, o, error));
+  EXPECT_EQ(error, "unknown option --check (see --help)");
+}
+
+TEST(HostOptionsHelp, AProgramsOwnOptionsOnlyInItsHelpUnderTheirHeading) {
+  OwnSettings own;
+  const std::string plain = HostOptionsHelp("studymenu", "[LABEL]");
+  const std::string with_own = HostOptionsHelp("scriptrt", "FILE", "", "", &own.table);
+  EXPECT_NE(plain.find("--warn"), std::string::npos);
+  EXPECT_EQ(plain.find("own options:"), std::string::npos);
+  const size_t heading = with_own.find("\nown options:\n");
+  ASSERT_NE(heading, std::string::npos) << with_own;
+  EXPECT_LT(heading, with_own.find("  --check         check it\n"));
+  EXPECT_LT(heading, with_own.find("  --from LABEL    start behind LABEL"));
+  EXPECT_LT(with_own.find("  --warn"), heading);
   size_t longest = 0;
-  for (size_t start = 0, end; start < runner.size(); start = end + 1) {
-    end = runner.find('\n', start);
+  for (size_t start = 0, end; start < with_own.size(); start = end + 1) {
+    end = with_own.find('\n', start);
     longest = std::max(longest, end - start);
   }
   EXPECT_LE(longest, 80u);
 }
 
-TEST(HostOptions, TheScriptAuthorsOptionsAreNamedForARefusal) {
+TEST(HostOptions, TheTerminalsConfigurationComesFromTheOptions) {
   HostOptions o;
   std::string error;
-  EXPECT_FALSE(ScriptRunnerOption(o).has_value());
-  ASSERT_TRUE(Parse({"--warn", "--strict", "--check", "f.script"}, o, error)) << error;
-  EXPECT_TRUE(o.warn && o.check && o.strict);
-  EXPECT_EQ(ScriptRunnerOption(o), "--check");
-  HostOptions from;
-  ASSERT_TRUE(Parse({"--from", "m", "f.script"}, from, error)) << error;
-  EXPECT_EQ(from.from, "m");
-  EXPECT_EQ(ScriptRunnerOption(from), "--from");
+  ASSERT_TRUE(Parse({"--blink", "--no-mouse", "--colors", "256", "--charset", "ascii"}, o, error));
+  const TerminalConfig config = TerminalConfigOf(o);
+  EXPECT_TRUE(config.render.blink);
+  EXPECT_FALSE(config.mouse);
+  EXPECT_EQ(config.depth, ColourDepth::k256);
+  EXPECT_EQ(config.charset, CharsetChoice::kAscii);
+  EXPECT_EQ(TerminalConfigOf(HostOptions{}).depth, std::nullopt);
+  EXPECT_EQ(TerminalConfigOf(HostOptions{}).charset, CharsetChoice::kAuto);
 }
 
 }  // namespace

@@ -66,19 +66,38 @@ ClockStart LocalClockStart() {
   return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, seconds * 1000000};
 }
 
-bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
-                       const fs::path& executable, pc::MachineConfig& config, std::string& error) {
+fs::path ExecutableOf(const rt::ProgramAssembly& program, const char* argv0) {
+  if (!program.program_file.empty()) return program.program_file;
   std::error_code ec;
-  // A current directory that was removed has no path; with a drive given, the program
-  // then starts in the drive's root.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0 != nullptr ? argv0 : "", ec);
+  return exe;
+}
+
+std::string DriveOf(const HostOptions& options, const std::string& default_drive) {
+  return options.drive.empty() ? default_drive : options.drive;
+}
+
+bool MakeMachineConfig(const HostOptions& options, const std::vector<std::string>& words,
+                       const fs::path& executable, pc::MachineConfig& config, std::string& error,
+                       const std::string& default_drive) {
+  std::error_code ec;
+  const std::string drive = DriveOf(options, default_drive);
+  // A current directory that was removed has no path; with a drive, the program then
+  // starts in the drive's root.
   const fs::path cwd = fs::current_path(ec);
-  if (ec && options.drive.empty()) {
+  if (ec && drive.empty()) {
     error = "the current directory no longer exists (give the drive with --drive DIR)";
     return false;
   }
-  const fs::path root = options.drive.empty() ? cwd : fs::path(options.drive);
+  const fs::path root = drive.empty() ? cwd : fs::path(drive);
   if (!fs::is_directory(root, ec)) {
-    error = "--drive " + root.string() + ": not a directory";
+    if (!options.drive.empty()) {
+      error = "--drive " + root.string() + ": not a directory";
+    } else {
+      error = "drive C:, the folder " + root.string() +
+              (fs::exists(root, ec) ? ", is not a directory" : ", no longer exists");
+    }
     return false;
   }
   const ClockStart clock = options.clock_start.value_or(LocalClockStart());

@@ -16,9 +16,20 @@ HeadlessHost::HeadlessHost(KeyTimeline timeline, std::string* errors, int64_t ma
       max_busy_lines_(max_busy_lines),
       pictures_(pictures) {}
 
-void HeadlessHost::Attach(pc::Machine& m) { DeliverDue(m); }
+namespace {
+
+constexpr int64_t kRetraceMicros = 1000000 / 70;
+
+}  // namespace
+
+void HeadlessHost::Attach(pc::Machine& m) {
+  DeliverDue(m);
+  last_frame_ = now_;
+}
 
 void HeadlessHost::Wait(pc::Machine& m, int64_t deadline) {
+  last_frame_ = now_;
+  Presented(m);
   WriteReadyDumps(m);
   if (deadline <= now_) {
     DeliverDue(m);
@@ -38,7 +49,7 @@ void HeadlessHost::Wait(pc::Machine& m, int64_t deadline) {
   }
 }
 
-void HeadlessHost::Finish(pc::Machine& m) {
+void HeadlessHost::End(pc::Machine& m) {
   for (const PendingDump& dump : pending_) Write(m, dump.file);
   pending_.clear();
   for (; next_event_ < events_.size(); ++next_event_) {
@@ -47,7 +58,11 @@ void HeadlessHost::Finish(pc::Machine& m) {
   }
 }
 
-void HeadlessHost::Busy(pc::Machine&) {
+void HeadlessHost::Busy(pc::Machine& m) {
+  if (now_ - last_frame_ >= kRetraceMicros) {
+    last_frame_ = now_;
+    Presented(m);
+  }
   if (++busy_lines_ <= max_busy_lines_) return;
   throw HostStop{kHeadlessStopStatus,
                  "headless: " + std::to_string(max_busy_lines_) + " lines without a wait", true};

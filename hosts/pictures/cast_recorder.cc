@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#include "pc/cp437.h"
+#include <utility>
 
 namespace hosts {
 
 namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
-constexpr int64_t kRetraceMicros = kMicrosPerSecond / 70;
 constexpr size_t kFlushBytes = 1 << 16;
 
 void AppendSeconds(std::string& out, int64_t micros) {
@@ -117,48 +115,23 @@ bool CastRecorder::Finish(const ScreenSnapshot& screen, int64_t micros, std::str
   return false;
 }
 
-RecordingHost::RecordingHost(std::unique_ptr<ScreenHost> inner,
-                             std::unique_ptr<CastRecorder> recorder, std::string program_name)
-    : inner_(std::move(inner)),
-      recorder_(std::move(recorder)),
-      program_name_(std::move(program_name)) {}
+CastSink::CastSink(std::string path, CastSettings settings)
+    : recorder_(std::move(path), settings) {}
 
-void RecordingHost::Busy(pc::Machine& m) {
-  const int64_t now = inner_->NowMicros();
-  if (recording_ && now - last_frame_ >= kRetraceMicros) Record(m, now);
-  inner_->Busy(m);
+bool CastSink::Start(int64_t micros) {
+  origin_ = micros;
+  recording_ = recorder_.Start(error_);
+  return recording_;
 }
 
-void RecordingHost::Wait(pc::Machine& m, int64_t deadline) {
-  if (recording_) Record(m, inner_->NowMicros());
-  inner_->Wait(m, deadline);
+void CastSink::Frame(const pc::Machine& m, int64_t micros) {
+  if (recording_) recorder_.Frame(TakeSnapshot(m), micros - origin_);
 }
 
-void RecordingHost::Attach(pc::Machine& m) {
-  inner_->Attach(m);
-  origin_ = inner_->NowMicros();
-  last_frame_ = origin_;
-  recording_ = recorder_->Start(start_error_);
-}
-
-void RecordingHost::Record(const pc::Machine& m, int64_t now) {
-  last_frame_ = now;
-  recorder_->Frame(TakeSnapshot(m), now - origin_);
-}
-
-void RecordingHost::Finish(pc::Machine& m) {
-  if (finished_) return;
-  finished_ = true;
-  inner_->Finish(m);
-  std::string error = start_error_;
-  if (recording_) {
-    recorder_->Finish(TakeSnapshot(m), inner_->NowMicros() - origin_, error);
-  }
+void CastSink::Last(const pc::Machine& m, int64_t micros) {
+  if (!recording_) return;
   recording_ = false;
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s\n", pc::ShowableText(program_name_ + ": " + error).c_str());
-    failed_ = true;
-  }
+  recorder_.Finish(TakeSnapshot(m), micros - origin_, error_);
 }
 
 }  // namespace hosts

@@ -66,39 +66,29 @@ class CastRecorder {
   int64_t last_recorded_us_ = 0;  // its time in the recording (idle stretches capped)
 };
 
-// A host that records what the host it wraps shows: a frame at every wait, and once a
-// retrace while the program works without waiting (Busy), as the terminal host presents.
-class RecordingHost : public ScreenHost {
+// The recording of a run as the frame sink of its host (ScreenHost::PresentTo): an event
+// for each screen the host presents that changes what the canonical terminal shows (the
+// terminal host presents at every wait and once a retrace while the program works, the
+// headless host at the same moments of its clock), times counted from Start.
+class CastSink : public FrameSink {
  public:
-  RecordingHost(std::unique_ptr<ScreenHost> inner, std::unique_ptr<CastRecorder> recorder,
-                std::string program_name);
+  CastSink(std::string path, CastSettings settings);
 
-  int64_t NowMicros() override { return inner_->NowMicros(); }
-  void Wait(pc::Machine& m, int64_t deadline) override;
-  void Busy(pc::Machine& m) override;
-  bool StdoutRedirected() const override { return inner_->StdoutRedirected(); }
-  void WriteStdout(uint8_t byte) override { inner_->WriteStdout(byte); }
-  void Beep() override { inner_->Beep(); }
-  void Attach(pc::Machine& m) override;
-  // Finishes the wrapped host (the terminal goes back), then the recording; a recording
-  // that could not be written is reported on standard error.
-  void Finish(pc::Machine& m) override;
-  bool OutputFailed() const override { return failed_ || inner_->OutputFailed(); }
-  int ending_signal() const override { return inner_->ending_signal(); }
-  bool stderr_is_screen() const override { return inner_->stderr_is_screen(); }
+  // Opens the file; the run starts at `micros` on the host's clock. False when the file
+  // cannot be written (error() says why).
+  bool Start(int64_t micros);
+  void Frame(const pc::Machine& m, int64_t micros) override;
+  // Writes the last event and closes the file.
+  void Last(const pc::Machine& m, int64_t micros) override;
+  // Why the recording (or part of it) could not be written ("cannot write recording FILE:
+  // reason"); empty when all of it was.
+  const std::string& error() const { return error_; }
 
  private:
-  void Record(const pc::Machine& m, int64_t now);
-
-  std::unique_ptr<ScreenHost> inner_;
-  std::unique_ptr<CastRecorder> recorder_;
-  std::string program_name_;
-  std::string start_error_;
+  CastRecorder recorder_;
   int64_t origin_ = 0;
-  int64_t last_frame_ = 0;
   bool recording_ = false;
-  bool finished_ = false;
-  bool failed_ = false;
+  std::string error_;
 };
 
 }  // namespace hosts

@@ -15,6 +15,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/run_on_host.h"
 #include "hosts/run_program.h"
 #include "hosts/screen_dump.h"
 #include "hosts/testing/terminal_vterm.h"
@@ -244,13 +245,14 @@ std::string StudiesDirectory() {
       .string();
 }
 
-// studymenu run in-process on the headless host with a recorder around it, as
+// studymenu run in-process on the headless host, recorded, as
 // `studymenu --headless --record FILE --keys KEYS` runs it; the virtual time at the end.
 int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
                         ScreenSnapshot& final_screen) {
   const std::string studies = StudiesDirectory();
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", "1994-03-05T10:00:00",
-                                    "--drive",   studies,      "--keys",  keys};
+                                    "--drive",   studies,      "--keys",  keys,
+                                    "--record",  cast.string()};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   HostOptions options;
@@ -261,15 +263,17 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
                                 error))
       << error;
   std::string errors;
-  RecordingHost host(std::make_unique<HeadlessHost>(options.timeline, &errors),
-                     std::make_unique<CastRecorder>(cast.string(), CastSettings{}), "studymenu");
-  rt::ProgramRun run(AssembleStudymenu(), std::move(config), host);
-  host.Attach(run.machine());
-  const rt::RunEnd end = run.Run();
-  EXPECT_FALSE(end.host_stop) << "the tour stopped: " << end.message;
-  host.Finish(run.machine());
-  EXPECT_FALSE(host.OutputFailed()) << errors;
-  final_screen = TakeSnapshot(run.machine());
+  HeadlessHost host(options.timeline, &errors);
+  HeldStderr err(false);
+  const RunOutcome outcome = RunOnHost(
+      host, AssembleStudymenu(), std::move(config),
+      {&options, "studymenu", &err, [&](pc::Machine& m, RunOutcome& run) {
+         host.Finish(m);
+         final_screen = TakeSnapshot(m);
+         return run.end;
+       }});
+  EXPECT_FALSE(outcome.end.host_stop) << "the tour stopped: " << outcome.end.message;
+  EXPECT_FALSE(outcome.output_failed) << errors;
   return host.NowMicros();
 }
 

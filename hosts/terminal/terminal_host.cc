@@ -3,6 +3,8 @@
 // and the signal pipe are polled until the PC's deadline, input is handed over, and
 // signals are acted on. A program that never waits is still seen to: every look at the
 // keyboard takes the terminal's input first, and every line acts on signals.
+#include "hosts/terminal/terminal_host.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,8 +18,6 @@
 #include <limits>
 #include <optional>
 
-#include "hosts/output_targets.h"
-#include "hosts/screen_host.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "hosts/terminal/terminal_signals.h"
@@ -46,13 +46,13 @@ struct Activity {
   bool input = false;
   bool signal = false;
   bool hangup = false;
-  bool watched = false;  // the descriptor of StopWhenReadable
+  bool watched = false;  // the StopWhen source's descriptor
 };
 
-class TerminalHost final : public ScreenHost {
+class Tty final : public TerminalHost {
  public:
-  static std::unique_ptr<ScreenHost> Make(const TerminalConfig& config, std::string* error);
-  ~TerminalHost() override;
+  static std::unique_ptr<TerminalHost> Make(const TerminalConfig& config, std::string* error);
+  ~Tty() override;
 
   int64_t NowMicros() override { return Clock(); }
   void Wait(pc::Machine& m, int64_t deadline) override;
@@ -62,19 +62,17 @@ class TerminalHost final : public ScreenHost {
   void WriteStdout(uint8_t byte) override;
   void Beep() override;
   void Attach(pc::Machine& m) override;
-  void Finish(pc::Machine& m) override;
-  void StopWhenReadable(int fd, int status) override {
-    watch_fd_ = fd;
-    watch_status_ = status;
-  }
-  void Detach(pc::Machine& m) override;
-  void StopIfWatchedReady() const;
+  bool OutputFailed() const override { return false; }
   int ending_signal() const override { return ending_signal_; }
   bool stderr_is_screen() const override { return stderr_is_screen_; }
+  void StopWhen(StopSource* source) override { stops_ = source; }
+  void Detach(pc::Machine& m) override;
 
  private:
-  TerminalHost() = default;
-  bool Open(const TerminalConfig& config, std::string* error);
+  Tty() = default;
+  void End(pc::Machine& m) override;
+  void StopIfSourceSays();
+  bool Start(const TerminalConfig& config, std::string* error);
   int64_t Elapsed() const;
   int64_t Clock() const;
   void Present(pc::Machine& m);
@@ -108,15 +106,13 @@ class TerminalHost final : public ScreenHost {
   std::optional<int64_t> frozen_at_;
   pc::Machine* attached_ = nullptr;  // between Attach and Finish
   bool presenting_ = false;
-  bool finished_ = false;
-  int watch_fd_ = -1;
-  int watch_status_ = 0;
+  StopSource* stops_ = nullptr;
   int ending_signal_ = 0;
 };
 
-std::unique_ptr<ScreenHost> TerminalHost::Make(const TerminalConfig& config, std::string* error) {
-  std::unique_ptr<TerminalHost> host(new TerminalHost());
-  if (!host->Open(config, error)) return nullptr;
+std::unique_ptr<TerminalHost> Tty::Make(const TerminalConfig& config, std::string* error) {
+  std::unique_ptr<Tty> host(new Tty());
+  if (!host->Start(config, error)) return nullptr;
   return host;
 }
 
@@ -127,7 +123,7 @@ bool IsControllingTerminal(int fd) { return isatty(fd) != 0 && tcgetsid(fd) == g
 // redirected standard output then receives DOS's, as on DOS, unless it takes a dump or
 // recording of the run. Started in the background, the program waits to be in the
 // foreground before it touches the terminal.
-bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
+bool Tty::Start(const TerminalConfig& config, std::string* error) {
   stdout_redirected_ = isatty(STDOUT_FILENO) == 0 && !config.stdout_taken;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || (tty_ = fdopen(fd, "r+")) == nullptr) {
@@ -154,9 +150,9 @@ bool TerminalHost::Open(const TerminalConfig& config, std::string* error) {
   return true;
 }
 
-TerminalHost::~TerminalHost() { Close(); }
+Tty::~Tty() { Close(); }
 
-void TerminalHost::Close() {
+void Tty::Close() {
   input_.reset();
   screen_.reset();
   if (tty_ != nullptr) std::fclose(tty_);
@@ -164,27 +160,27 @@ void TerminalHost::Close() {
   signals_.reset();
 }
 
-int64_t TerminalHost::Elapsed() const {
+int64_t Tty::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start_)
       .count();
 }
 
-int64_t TerminalHost::Clock() const {
+int64_t Tty::Clock() const {
   return frozen_at_ ? *frozen_at_ : Elapsed() - paused_;
 }
 
 // A program that works without waiting is still in the user's hands: signals are acted on
 // at its next line; once a retrace its screen goes out, the terminal's input comes in (a
 // PC takes keys whenever they come) and a hang-up is seen.
-void TerminalHost::Busy(pc::Machine& m) {
+void Tty::Busy(pc::Machine& m) {
   if (attached_ == nullptr) return;
   if (signals_->AnyPending()) ActOnSignals(m);
   const int64_t now = Elapsed();
   last_alive_ = now;
   if (now - last_look_ < kRetraceMicros) return;
   last_look_ = now;
-  StopIfWatchedReady();
+  StopIfSourceSays();
   pollfd fd{screen_->input_fd(), POLLIN, 0};
   if (poll(&fd, 1, 0) > 0) {
     if ((fd.revents & POLLIN) != 0) ReadInput(m);
@@ -198,14 +194,14 @@ void TerminalHost::Busy(pc::Machine& m) {
 // A look within a millisecond of the host's last look at the terminal (a wait's poll, a
 // read) goes by what that one found: a keyboard's latency, which spares a program that
 // polls the keyboard in a loop a system call a look.
-void TerminalHost::TakeInput(pc::Machine& m) {
+void Tty::TakeInput(pc::Machine& m) {
   if (attached_ == nullptr) return;
   if (signals_->AnyPending()) ActOnSignals(m);
   if (Elapsed() - last_input_check_ >= kKeyboardLatencyMicros) return ReadInput(m);
   DeliverEvents(input_->queue(), m);
 }
 
-void TerminalHost::ReadInput(pc::Machine& m) {
+void Tty::ReadInput(pc::Machine& m) {
   ReadTerminal(m);
   last_input_check_ = Elapsed();
   DeliverEvents(input_->queue(), m);
@@ -213,7 +209,7 @@ void TerminalHost::ReadInput(pc::Machine& m) {
 
 // What the terminal has sent: the quit character ends the run, the suspend character
 // stops it; the rest waits in the queue.
-void TerminalHost::ReadTerminal(pc::Machine& m) {
+void Tty::ReadTerminal(pc::Machine& m) {
   input_->ReadAvailable();
   if (input_->quit()) EndBySignal(m, SIGQUIT);
   if (input_->TakeSuspend()) SuspendByKey(m);
@@ -223,7 +219,7 @@ void TerminalHost::ReadTerminal(pc::Machine& m) {
 // process group, so that a script that started the program stops with it. A program that
 // leads its own session (under `xterm -e`, say) has no shell that could continue it, so
 // there the key does nothing.
-void TerminalHost::SuspendByKey(pc::Machine& m) {
+void Tty::SuspendByKey(pc::Machine& m) {
   if (getsid(0) == getpid()) return;
   kill(0, SIGTSTP);
   ActOnSignals(m);
@@ -231,8 +227,8 @@ void TerminalHost::SuspendByKey(pc::Machine& m) {
 
 // Before a wait that blocks, the screen always goes out; a mere look at the input sends it
 // at most once a retrace.
-void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
-  if (finished_) return;
+void Tty::Wait(pc::Machine& m, int64_t deadline) {
+  if (finished()) return;
   if (signals_->AnyPending()) ActOnSignals(m);
   StandStillWhileTooSmall(m);
   const bool blocking = deadline > Clock();
@@ -248,7 +244,7 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
     if (activity.input) ReadTerminal(m);
     if (activity.hangup) EndBySignal(m, SIGHUP);
     StandStillWhileTooSmall(m);
-    if (activity.watched) throw HostStop{watch_status_, ""};
+    if (activity.watched) StopIfSourceSays();
     if (DeliverEvents(input_->queue(), m)) return;
     if (Clock() >= deadline) return;
   }
@@ -260,9 +256,10 @@ void TerminalHost::Wait(pc::Machine& m, int64_t deadline) {
 // waiting for a key costs nothing: a stop it was not told of then counts from the start of
 // that wait, since nothing the PC does depends on the time passing in it. Between two runs
 // (watch mode, after Detach) no PC's clock runs either.
-Activity TerminalHost::Poll(int64_t deadline, bool watched) {
+Activity Tty::Poll(int64_t deadline, bool watched) {
   pollfd fds[3] = {
-      {screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}, {watch_fd_, POLLIN, 0}};
+      {screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0},
+      {stops_ != nullptr ? stops_->fd() : -1, POLLIN, 0}};
   const bool heartbeat = attached_ != nullptr && deadline != pc::kNoDeadline;
   int64_t left = heartbeat ? kHeartbeatMicros : std::numeric_limits<int64_t>::max();
   if (deadline != pc::kNoDeadline) left = std::clamp<int64_t>(deadline - Clock(), 0, left);
@@ -273,7 +270,7 @@ Activity TerminalHost::Poll(int64_t deadline, bool watched) {
   waiting_endless_ = endless;
   Activity activity;
   last_alive_ = Elapsed();
-  const nfds_t count = watched && watch_fd_ >= 0 ? 3 : 2;
+  const nfds_t count = watched && stops_ != nullptr ? 3 : 2;
   const int ready = ppoll(fds, count, endless ? nullptr : &timeout, nullptr);
   activity.signal = signals_->AnyPending();  // also after a signal's EINTR
   if (ready >= 0) last_input_check_ = Elapsed();  // what is there, the caller reads
@@ -285,14 +282,15 @@ Activity TerminalHost::Poll(int64_t deadline, bool watched) {
   return activity;
 }
 
-void TerminalHost::Present(pc::Machine& m) {
+void Tty::Present(pc::Machine& m) {
   presenting_ = true;
   screen_->Present(TakeSnapshot(m));
+  Presented(m);
   presenting_ = false;
   last_present_ = Clock();
 }
 
-void TerminalHost::ActOnSignals(pc::Machine& m) {
+void Tty::ActOnSignals(pc::Machine& m) {
   bool redraw = false;
   bool woke_from_stop = false;
   for (;;) {
@@ -312,7 +310,7 @@ void TerminalHost::ActOnSignals(pc::Machine& m) {
 // as the shell may have changed its modes meanwhile. The PC's clock stands still for as
 // long as the job is stopped; for an outside stop, the gap since the host last ran tells
 // how long that was, to a heartbeat.
-void TerminalHost::HandleSignals(pc::Machine& m, const PendingSignals& pending) {
+void Tty::HandleSignals(pc::Machine& m, const PendingSignals& pending) {
   const int64_t before = Elapsed();
   int64_t stopped = 0;
   bool taken = true;
@@ -336,7 +334,7 @@ void TerminalHost::HandleSignals(pc::Machine& m, const PendingSignals& pending) 
 // While the terminal is too small for the page, the notice shows and the PC stands still,
 // its clock too; what is typed meanwhile is dropped (the quit character still ends the
 // run, signals are still acted on).
-void TerminalHost::StandStillWhileTooSmall(pc::Machine& m) {
+void Tty::StandStillWhileTooSmall(pc::Machine& m) {
   if (!screen_->too_small() || frozen_at_) return;
   frozen_at_ = Clock();
   const int64_t since = Elapsed();
@@ -357,55 +355,53 @@ void TerminalHost::StandStillWhileTooSmall(pc::Machine& m) {
   Present(m);
 }
 
-void TerminalHost::EndBySignal(pc::Machine& m, int signal_number) {
+void Tty::EndBySignal(pc::Machine& m, int signal_number) {
   if (signal_number == 0) signal_number = SIGHUP;  // the terminal went away
   ending_signal_ = signal_number;
   Finish(m);
   throw HostStop{128 + signal_number, ""};
 }
 
-void TerminalHost::WriteStdout(uint8_t byte) {
+void Tty::WriteStdout(uint8_t byte) {
   stdout_buffer_.push_back(static_cast<char>(byte));
   if (byte == '\n' || stdout_buffer_.size() >= kStdoutFlushSize) FlushStdout();
 }
 
-void TerminalHost::FlushStdout() {
+void Tty::FlushStdout() {
   if (stdout_buffer_.empty()) return;
   WriteAll(STDOUT_FILENO, stdout_buffer_);
   stdout_buffer_.clear();
 }
 
-void TerminalHost::Beep() {
+void Tty::Beep() {
   if (screen_) screen_->Beep();
 }
 
 // Nothing is sent yet: the first frame is the one the program has drawn by its first
 // wait (or a retrace into its work).
-void TerminalHost::Attach(pc::Machine& m) {
+void Tty::Attach(pc::Machine& m) {
   attached_ = &m;
   last_present_ = Clock();
   last_look_ = last_alive_ = Elapsed();
 }
 
 // Watch mode: a save stops the run, also one that never waits (Busy looks once a retrace).
-void TerminalHost::StopIfWatchedReady() const {
-  if (watch_fd_ < 0) return;
-  pollfd watched = {watch_fd_, POLLIN, 0};
-  if (poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0) {
-    throw HostStop{watch_status_, ""};
-  }
+// What else comes (a change of another file) is taken and the run goes on.
+void Tty::StopIfSourceSays() {
+  if (stops_ == nullptr) return;
+  pollfd source = {stops_->fd(), POLLIN, 0};
+  if (poll(&source, 1, 0) <= 0 || (source.revents & POLLIN) == 0) return;
+  if (std::optional<HostStop> stop = stops_->Take()) throw *stop;
 }
 
-void TerminalHost::Detach(pc::Machine& m) {
-  if (finished_) return;
+void Tty::Detach(pc::Machine& m) {
+  if (finished()) return;
   Present(m);
   FlushStdout();
   attached_ = nullptr;
 }
 
-void TerminalHost::Finish(pc::Machine& m) {
-  if (finished_) return;
-  finished_ = true;
+void Tty::End(pc::Machine& m) {
   attached_ = nullptr;
   const TtouHeld hold;  // also from the background, without a stop on the way out
   const ScreenSnapshot last = TakeSnapshot(m);
@@ -417,21 +413,8 @@ void TerminalHost::Finish(pc::Machine& m) {
 
 }  // namespace
 
-std::unique_ptr<ScreenHost> MakeTerminalHost(const HostOptions& options, std::string* error) {
-  TerminalConfig config;
-  config.render.blink = options.blink;
-  config.mouse = MouseModeOf(options) != MouseMode::kOff;
-  config.mouse_motion = MouseModeOf(options) == MouseMode::kMotion;
-  config.charset = options.charset;
-  config.stdout_taken = TakesStandardOutput(options);
-  switch (options.colors) {
-    case ColourChoice::kAuto: break;
-    case ColourChoice::kEight: config.depth = ColourDepth::kEight; break;
-    case ColourChoice::kSixteen: config.depth = ColourDepth::kSixteen; break;
-    case ColourChoice::k256: config.depth = ColourDepth::k256; break;
-    case ColourChoice::kDirect: config.depth = ColourDepth::kDirect; break;
-  }
-  return TerminalHost::Make(config, error);
+std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalConfig& config, std::string* error) {
+  return Tty::Make(config, error);
 }
 
 }  // namespace hosts

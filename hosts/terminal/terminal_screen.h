@@ -11,28 +11,13 @@
 #include <string>
 #include <utility>
 
-#include "hosts/host_options.h"
 #include "hosts/terminal/terminal_caps.h"
 #include "hosts/terminal/terminal_compose.h"
+#include "hosts/terminal/terminal_config.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_renderer.h"
 
 namespace hosts {
-
-struct TerminalConfig {
-  RenderOptions render;
-  bool mouse = true;  // ask the terminal for mouse reports
-  // With `mouse`: the PC's push-to-move mouse, moved by the pointer's travel (motion
-  // reports too); else the pointer is the user's own, placed where the user clicks.
-  bool mouse_motion = false;
-  std::optional<ColourDepth> depth;  // forced; else terminfo's, or COLORTERM's direct colour
-  // kAuto: UTF-8 where the locale's character set is, or where the terminal answers as a
-  // UTF-8 one; else the locale's set with the terminal's line-drawing set.
-  CharsetChoice charset = CharsetChoice::kUtf8;
-  // Standard output takes a dump or recording of the run ("-"): DOS's standard output then
-  // stays on the screen even where standard output is redirected.
-  bool stdout_taken = false;
-};
 
 // The terminal's raw mode, entered by the constructor and left by the destructor (or by
 // Leave); while it is on, the last-resort restore of the signal path puts the shell's

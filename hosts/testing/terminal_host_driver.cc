@@ -8,13 +8,14 @@
 #include <string>
 
 #include "hosts/machine_setup.h"
-#include "hosts/screen_host.h"
+#include "hosts/terminal/terminal_host.h"
 
 int main(int argc, char** argv) {
   const std::string way = argc > 1 ? argv[1] : "end";
   hosts::HostOptions options;
   std::string error;
-  std::unique_ptr<hosts::ScreenHost> host = hosts::MakeTerminalHost(options, &error);
+  std::unique_ptr<hosts::TerminalHost> host =
+      hosts::TerminalHost::Open(hosts::TerminalConfigOf(options), &error);
   if (!host) {
     std::fprintf(stderr, "driver: %s\n", error.c_str());
     return 1;

@@ -38,7 +38,7 @@ Look Shown(const TerminalCell& cell) {
           cell.reverse};
 }
 
-Look Wanted(uint8_t character, uint8_t attribute, uint8_t mode, const RenderOptions& options,
+Look Wanted(uint8_t character, uint8_t attribute, int mode, const RenderOptions& options,
             ColourDepth depth) {
   const CellLook look = ShownLook(LookOfCell(character, attribute, mode, options), depth);
   const Pen pen = PenFor(look, depth);

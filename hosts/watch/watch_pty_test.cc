@@ -2,12 +2,17 @@
 // The test saves the file and looks for the new screen, a broken file and its message, the
 // note after the script's end, a quiet process while nothing changes, and Ctrl-\ to leave.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,15 +71,71 @@ class WatchPtyTest : public ::testing::Test {
 
   void Start(const std::vector<std::string>& extra = {}) {
     pty_ = std::make_unique<PseudoTerminal>(25, 80);
+    tcgetattr(pty_->program_fd(), &shell_modes_);
     std::vector<std::string> argv = {SCRIPTRT_PATH, "--drive", dir_.string(), "--watch"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(file_.string());
     pty_->Spawn(argv, kEnvironment);
   }
+  // scriptrt WORDS through a shell that first enters `cwd` and sends standard output to
+  // `out` and standard error to `err` (each unless empty).
+  void StartInShell(const std::vector<std::string>& words, const std::filesystem::path& cwd,
+                    const std::filesystem::path& out = {}, const std::filesystem::path& err = {}) {
+    pty_ = std::make_unique<PseudoTerminal>(25, 80);
+    tcgetattr(pty_->program_fd(), &shell_modes_);
+    std::string command = "cd \"$1\" && shift && exec \"$0\" \"$@\"";
+    if (!out.empty()) command += " >'" + out.string() + "'";
+    if (!err.empty()) command += " 2>'" + err.string() + "'";
+    std::vector<std::string> argv = {"/bin/sh", "-c", command, SCRIPTRT_PATH, cwd.string()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    pty_->Spawn(argv, kEnvironment);
+  }
+  void ExpectTerminalPutBack() {
+    termios modes{};
+    tcgetattr(pty_->program_fd(), &modes);
+    EXPECT_EQ(modes.c_lflag, shell_modes_.c_lflag);
+    EXPECT_TRUE(pty_->vt().cursor_visible());
+  }
+  bool ShowsAnywhere(const std::string& text, std::chrono::milliseconds limit = 5000ms) {
+    return pty_->PumpUntil(
+        [&](const VirtualTerminal& vt) {
+          for (int row = 0; row < 25; ++row) {
+            if (vt.RowText(row).find(text) != std::string::npos) return true;
+          }
+          return false;
+        },
+        limit);
+  }
+  std::string Screen() {
+    std::string text;
+    for (int row = 0; row < 25; ++row) text += pty_->vt().RowText(row) + "\n";
+    return text;
+  }
+  // Leaves with Ctrl-\ and expects status 0 and the terminal put back.
+  void Leave() {
+    pty_->Type("\x1C");
+    EXPECT_EQ(pty_->WaitExit(5000ms), 0);
+    pty_->Pump(60ms, 500ms);
+    ExpectTerminalPutBack();
+  }
 
   std::filesystem::path dir_, file_;
   std::unique_ptr<PseudoTerminal> pty_;
+  termios shell_modes_{};
 };
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 TEST_F(WatchPtyTest, ASaveRunsTheScriptAgainOnTheSameTerminal) {
   Save("=B\nNA3,5,the first version\nQUIT\n");
@@ -156,6 +217,165 @@ TEST_F(WatchPtyTest, ItStartsAtTheLabelGivenAndSleepsWhileNothingChanges) {
   EXPECT_LE(during_note, 2);
   pty_->Type("\x1C");
   EXPECT_EQ(pty_->WaitExit(5000ms), 0);
+}
+
+// Each run writes "ran" to standard output, which goes to a file: the file counts the runs.
+TEST_F(WatchPtyTest, OnlyASaveOfTheScriptRunsItAndEachSaveRunsItOnce) {
+  const std::filesystem::path runs = dir_ / "runs.txt";
+  Save("@ran\nNA3,5,version 1\nQUIT\n");
+  StartInShell({"--drive", dir_.string(), "--watch", file_.string()}, dir_, runs);
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << Screen();
+  EXPECT_EQ(Count(Slurp(runs), "ran"), 1u);
+
+  // What editors and other programs do beside the script: swap and backup files, another
+  // file saved by a rename, a file made and removed again.
+  std::ofstream(dir_ / ".show.script.swp") << "swap";
+  std::ofstream(dir_ / "show.script~") << "backup";
+  std::ofstream(dir_ / ".other.new") << "NA1,1,x\nQUIT\n";
+  std::filesystem::rename(dir_ / ".other.new", dir_ / "other.script");
+  std::ofstream(dir_ / "4913") << "";
+  std::filesystem::remove(dir_ / "4913");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(Count(Slurp(runs), "ran"), 1u) << "a change beside the script ran it";
+
+  SaveInPlace("@ran\nNA3,5,version 2\nQUIT\n");
+  ASSERT_TRUE(Shows(3, "version 2")) << Screen();
+  Save("@ran\nNA3,5,version 3\nQUIT\n");
+  ASSERT_TRUE(Shows(3, "version 3")) << Screen();
+  SaveWithBackup("@ran\nNA3,5,version 4\nQUIT\n");
+  ASSERT_TRUE(Shows(3, "version 4")) << Screen();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Count(Slurp(runs), "ran"), 4u) << "each save runs the script once";
+  Leave();
+}
+
+TEST_F(WatchPtyTest, EachRunWritesTheDumpTheRecordingAndTheTrace) {
+  const std::filesystem::path out = dir_ / "out";
+  std::filesystem::create_directories(out);
+  Save("NA3,5,version one\nQUIT\n");
+  StartInShell({"--drive", dir_.string(), "--dump", (out / "screen.txt").string(), "--record",
+                (out / "run.cast").string(), "--trace", "--watch", file_.string()},
+               dir_, {}, out / "trace.txt");
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << Screen();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_NE(Slurp(out / "screen.txt").find("version one"), std::string::npos);
+  EXPECT_NE(Slurp(out / "run.cast").find("version one"), std::string::npos);
+  EXPECT_NE(Slurp(out / "trace.txt").find("   1 NA3,5,version one\n"), std::string::npos);
+
+  Save("NA3,5,version two\nQUIT\n");
+  ASSERT_TRUE(Shows(3, "version two")) << Screen();
+  std::this_thread::sleep_for(300ms);
+  const std::string dump = Slurp(out / "screen.txt"), cast = Slurp(out / "run.cast");
+  EXPECT_NE(dump.find("version two"), std::string::npos) << dump;
+  EXPECT_EQ(cast.find("version one"), std::string::npos) << "each run records itself";
+  EXPECT_NE(cast.find("version two"), std::string::npos);
+  EXPECT_NE(Slurp(out / "trace.txt").find("   1 NA3,5,version two\n"), std::string::npos);
+  Leave();
+}
+
+// The script's folder is drive C: (no --drive); the folder and the current directory go
+// away, then the folder comes back and the script is saved in it again.
+TEST_F(WatchPtyTest, ItsFolderAndTheCurrentDirectoryGoneItSaysWhyAndWatchesOn) {
+  const std::filesystem::path folder = dir_ / "scripts", cwd = dir_ / "here";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(cwd);
+  file_ = folder / "show.script";
+  SaveInPlace("NA3,5,before\nQUIT\n");
+  StartInShell({"--watch", file_.string()}, cwd);
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << Screen();
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(cwd);
+  ASSERT_TRUE(Shows(0, "show.script does not run")) << Screen();
+  ASSERT_TRUE(ShowsAnywhere("no longer exists")) << Screen();
+  EXPECT_EQ(Screen().find("--drive"), std::string::npos) << Screen();
+
+  std::filesystem::create_directories(folder);
+  SaveInPlace("NA3,5,after\nQUIT\n");
+  ASSERT_TRUE(Shows(3, "after")) << Screen();
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << Screen();
+  Leave();
+}
+
+TEST_F(WatchPtyTest, TheFolderRemovedAndMadeAgainIsWatchedAgain) {
+  Save("NA3,5,before\nQUIT\n");
+  Start();
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << Screen();
+  std::filesystem::remove_all(dir_);
+  ASSERT_TRUE(Shows(0, "show.script does not run")) << Screen();
+  std::filesystem::create_directories(dir_);
+  std::this_thread::sleep_for(100ms);
+  Save("NA3,5,made again\nQUIT\n");
+  ASSERT_TRUE(Shows(3, "made again")) << Screen();
+  Leave();
+}
+
+TEST_F(WatchPtyTest, ASymlinkedScriptRunsWhenItsTargetElsewhereIsSaved) {
+  const std::filesystem::path elsewhere = dir_ / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  const std::filesystem::path target = elsewhere / "real.script";
+  std::ofstream(target) << "NA3,5,target one\nQUIT\n";
+  std::filesystem::create_symlink(target, file_);
+  Start();
+  ASSERT_TRUE(Shows(3, "target one")) << Screen();
+  std::ofstream(target) << "NA3,5,target two\nQUIT\n";
+  ASSERT_TRUE(Shows(3, "target two")) << Screen();
+  std::ofstream(elsewhere / ".real.new") << "NA3,5,target three\nQUIT\n";
+  std::filesystem::rename(elsewhere / ".real.new", target);
+  ASSERT_TRUE(Shows(3, "target three")) << Screen();
+  Leave();
+}
+
+// Ctrl-\ leaves at once while another file, or the script itself, changes every 20 ms.
+TEST_F(WatchPtyTest, CtrlBackslashLeavesWhileFilesChangeEvery20ms) {
+  for (const bool the_script : {false, true}) {
+    SCOPED_TRACE(the_script ? "the script changes" : "a neighbour changes");
+    Save("NA3,5,steady\nQUIT\n");
+    Start();
+    ASSERT_TRUE(Shows(24, "ended with status 0")) << Screen();
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+      for (int i = 0; !done; ++i) {
+        std::ofstream(the_script ? file_ : dir_ / "log.txt")
+            << "NA3,5,change " << i << "\nQUIT\n";
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    std::this_thread::sleep_for(400ms);
+    pty_->Type("\x1C");
+    const std::optional<int> status = pty_->WaitExit(3000ms);
+    done = true;
+    writer.join();
+    EXPECT_EQ(status, 0);
+    if (!status) {
+      kill(pty_->child(), SIGKILL);
+      pty_->WaitExit(2000ms);
+      continue;
+    }
+    pty_->Pump(60ms, 500ms);
+    ExpectTerminalPutBack();
+  }
+}
+
+TEST_F(WatchPtyTest, AFifoOrADirectoryInTheScriptsPlaceIsRefusedNotRead) {
+  Save("NA3,5,a script\nQUIT\n");
+  Start();
+  ASSERT_TRUE(Shows(24, "ended with status 0")) << Screen();
+  std::filesystem::remove(file_);
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  ASSERT_TRUE(ShowsAnywhere("is a FIFO, not a script file")) << Screen();
+  std::filesystem::remove(file_);
+  std::filesystem::create_directory(file_);
+  ASSERT_TRUE(ShowsAnywhere("is a directory, not a script file")) << Screen();
+  std::filesystem::remove(file_);
+  Save("NA3,5,a script again\nQUIT\n");
+  ASSERT_TRUE(Shows(3, "a script again")) << Screen();
+  std::filesystem::remove(file_);
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  ASSERT_TRUE(ShowsAnywhere("is a FIFO")) << Screen();
+  pty_->Type("\x1C");
+  const std::optional<int> status = pty_->WaitExit(3000ms);
+  if (!status) kill(pty_->child(), SIGKILL);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -63,12 +63,7 @@ constexpr uintmax_t kMaxDriveBytes = uintmax_t{32} << 20;
       {o.max_busy_lines != kDefaultMaxBusyLines, "--max-busy-lines"},
       {o.trace, "--trace"},
       {o.warn, "--warn"},
-      {o.check, "--check"},
-      {o.strict, "--strict"},
-      {o.extract, "--extract"},
-      {o.watch, "--watch"},
-      {!o.from.empty(), "--from"},
-      {o.colors != ColourChoice::kAuto, "--colors"},
+      {o.colors.has_value(), "--colors"},
       {o.charset != CharsetChoice::kAuto, "--charset"},
       {!o.record_file.empty(), "--record"},
       {o.idle_time_limit_us != 0, "--idle-time-limit"},
@@ -76,6 +71,8 @@ constexpr uintmax_t kMaxDriveBytes = uintmax_t{32} << 20;
   for (const auto& [given, name] : kRefused) {
     if (given) return std::string(name);
   }
+  // A program's own options (scriptrt's --check and the rest) do something else than a run.
+  if (!o.own_given.empty()) return o.own_given.front();
   return std::nullopt;
 }
 

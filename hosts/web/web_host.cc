@@ -58,7 +58,7 @@ void WebHost::Attach(pc::Machine& m) {
   SetStatus(kStatusRunning);
 }
 
-void WebHost::Finish(pc::Machine& m) { Present(m, pc::kNoDeadline); }
+void WebHost::End(pc::Machine& m) { Present(m, pc::kNoDeadline); }
 
 void WebHost::Beep() { tsw_beep(); }
 

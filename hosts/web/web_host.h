@@ -33,11 +33,20 @@ class WebHost final : public ScreenHost {
   // A program that works without waiting gives the browser its thread once a frame.
   void Busy(pc::Machine& m) override;
   void TakeInput(pc::Machine& m) override;
+  // DOS standard output stays on the page's screen.
+  bool StdoutRedirected() const override { return false; }
+  void WriteStdout(uint8_t) override {}
   void Beep() override;
   void Attach(pc::Machine& m) override;
-  void Finish(pc::Machine& m) override;
+  // A page writes no file of its own, ends by no signal and has no standard error on its
+  // screen.
+  bool OutputFailed() const override { return false; }
+  int ending_signal() const override { return 0; }
+  bool stderr_is_screen() const override { return false; }
 
  private:
+  // The last screen shown.
+  void End(pc::Machine& m) override;
   // Shows what changed; once the screen has settled, its text version follows.
   void Present(const pc::Machine& m, int64_t deadline);
   // False when no cell changed.

@@ -7,7 +7,7 @@ constexpr hosts::ProgramUsage kUsage = {
     "the introduction screen of the distribution disk", "",
     "It takes no words: its command line is ignored. It reads no file; drive C: is\n"
     "the current directory unless --drive names another.",
-    false, hosts::WebPageTemplate};
+    nullptr, hosts::WebPageTemplate};
 
 int main(int argc, char** argv) {
   return hosts::RunProgram(argc, argv, AssembleDiskintro(), kUsage);

@@ -2,45 +2,20 @@
 // runtime, the parameter list on and banner fonts 1, 3 and 4. FILE is a script source, or a
 // DOS program file assembled with this runtime, whose script then runs with the program
 // file as the program (%0). The words after FILE are the script's command line. The script
-// author's options (--check, --extract) work on FILE instead of running it. Drive C: is the
-// folder that holds FILE.
-#include <filesystem>
+// author's options (--check, --extract, --watch) work on FILE instead of running it once.
+// Drive C: is the folder that holds FILE.
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "hosts/host_options.h"
 #include "hosts/run_program.h"
 #include "hosts/web/web_page_template.h"
+#include "programs/scriptrt/author_options.h"
 #include "programs/scriptrt/script_tools.h"
-#include "programs/scriptrt/scriptrt_program.h"
-#include "runtime/core/script_source.h"
 #include "tools/check/script_files.h"
 
 namespace {
-
-// Takes the script file from the front of `words` and assembles the program around the
-// image it loads into `image`, which must outlive the run.
-bool LoadProgram(std::vector<uint8_t>& image, const std::string& from, std::string& file,
-                 std::vector<std::string>& words, rt::ProgramAssembly& program,
-                 std::string& error) {
-  if (words.empty()) {
-    error = "scriptrt: no script file given (usage: scriptrt [host options] FILE [words...])";
-    return false;
-  }
-  rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
-  if (!rt::LoadScriptFile(words.front(), image, error, &kind)) return false;
-  file = words.front();
-  program = AssembleScriptrt();
-  rt::AttachScript(program, image);
-  if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = words.front();
-  program.script_file = words.front();
-  if (!from.empty() &&
-      !scriptrt::StartLine(image, words.front(), from, program.start_line, error)) {
-    return false;
-  }
-  words.erase(words.begin());
-  return true;
-}
 
 // The files the script opens by name, for --web.
 std::vector<hosts::PageScriptFile> ScriptFiles(std::span<const uint8_t> image) {
@@ -51,44 +26,48 @@ std::vector<hosts::PageScriptFile> ScriptFiles(std::span<const uint8_t> image) {
   return files;
 }
 
-// The folder that holds the script, so that it finds the files beside it.
-std::string FolderOf(const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  return folder.empty() ? std::string(".") : folder.string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  hosts::HostOptions options;
-  std::string option_error;  // RunProgram reports it
-  if (hosts::ParseHostOptions(argc, argv, options, option_error) && !options.help &&
-      !options.version && options.web_file.empty()) {
-    // The checker and watch mode see the drive that a run of FILE would have.
-    if (options.drive.empty() && !options.words.empty()) {
-      options.drive = FolderOf(options.words.front());
-    }
-    if (options.check || options.strict || options.check_format != hosts::CheckFormat::kGnu) {
-      return scriptrt::CheckCommand(options);
-    }
-    if (options.extract) return scriptrt::ExtractCommand(options);
-    if (options.watch) return scriptrt::WatchCommand(options, argv[0]);
-  }
-  std::vector<uint8_t> image;
-  std::string file;
-  hosts::ProgramUsage usage{
-      "runs a script file with every module of the runtime", "FILE [WORDS...]",
+  scriptrt::AuthorOptions author;
+  const hosts::ProgramOptions own = scriptrt::AuthorOptionTable(author);
+  const hosts::ProgramUsage usage{
+      "runs a script file with every module of the runtime",
+      "FILE [WORDS...]",
       "FILE is a script source, or a DOS program file made with this runtime (its\n"
       "script runs); the WORDS are the script's command line. Drive C: is the folder\n"
-      "that holds FILE, unless --drive names another."};
-  usage.script_runner = true;
-  usage.web_page = hosts::WebPageTemplate;
-  usage.script_files = ScriptFiles;
+      "that holds FILE, unless --drive names another.",
+      &own,
+      hosts::WebPageTemplate,
+      false,
+      ScriptFiles};
+  hosts::CommandLine line;
+  if (const std::optional<int> status = hosts::ReadCommandLine(argc, argv, usage, line)) {
+    return *status;
+  }
+  // --web writes the page of the program the run would run, whatever else is asked.
+  if (line.options.web_file.empty()) {
+    if (author.check || author.strict || author.format != scriptrt::CheckFormat::kGnu) {
+      return scriptrt::CheckCommand(line.options, author);
+    }
+    if (author.extract) return scriptrt::ExtractCommand(line.options);
+    if (author.watch) return scriptrt::WatchCommand(line, author);
+  }
+  // The script file is the first word; the image stays in `loaded` for the run.
+  scriptrt::LoadedScript loaded;
+  std::string file;
   return hosts::RunProgram(
-      argc, argv,
-      [&image, &options, &file](std::vector<std::string>& words, rt::ProgramAssembly& program,
-                                std::string& error) {
-        return LoadProgram(image, options.from, file, words, program, error);
+      line,
+      [&](std::vector<std::string>& words, rt::ProgramAssembly& program, std::string& error) {
+        if (words.empty()) {
+          error = "scriptrt: no script file given (usage: scriptrt [host options] FILE [words...])";
+          return false;
+        }
+        file = words.front();
+        if (!scriptrt::LoadScriptProgram(file, author.from, nullptr, loaded, error)) return false;
+        program = loaded.program;
+        words.erase(words.begin());
+        return true;
       },
-      usage, [&file] { return FolderOf(file); });
+      [&] { return scriptrt::FolderOf(file); });
 }

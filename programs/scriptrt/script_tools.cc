@@ -1,10 +1,10 @@
 #include "programs/scriptrt/script_tools.h"
 
-#include <filesystem>
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "hosts/machine_setup.h"
 #include "hosts/watch/watch_mode.h"
 #include "pc/cp437.h"
 #include "programs/scriptrt/scriptrt_program.h"
@@ -15,16 +15,30 @@
 namespace scriptrt {
 namespace {
 
-// The script of the FILE after the options, or the status to end with.
+namespace fs = std::filesystem;
+
+// A line on standard error, each control character in it written by name.
+void Say(const std::string& text) { std::fprintf(stderr, "%s\n", pc::ShowableText(text).c_str()); }
+
+// The findings of the checker on `image` for a run with drive C: `drive`.
+std::vector<check::Finding> Findings(std::span<const uint8_t> image,
+                                     const rt::ProgramAssembly& program, const fs::path& drive) {
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  const check::CheckSetting setting{&program, drive.empty() ? cwd : drive, cwd};
+  return check::CheckScript(image, setting);
+}
+
+// The script of the FILE after the options, or false (said on standard error).
 bool LoadFile(const hosts::HostOptions& options, const char* option, std::vector<uint8_t>& image) {
   if (options.words.empty()) {
-    std::cerr << "scriptrt: " << option << " needs a script file (usage: scriptrt " << option
-              << " FILE)\n";
+    Say(std::string("scriptrt: ") + option + " needs a script file (usage: scriptrt " + option +
+        " FILE)");
     return false;
   }
   std::string error;
   if (!rt::LoadScriptFile(options.words.front(), image, error)) {
-    std::cerr << pc::ShowableText(error) << '\n';
+    Say(error);
     return false;
   }
   return true;
@@ -32,74 +46,72 @@ bool LoadFile(const hosts::HostOptions& options, const char* option, std::vector
 
 }  // namespace
 
-int CheckCommand(const hosts::HostOptions& options) {
+bool LoadScriptProgram(const std::string& file, const std::string& from,
+                       const fs::path* check_drive, LoadedScript& loaded, std::string& error) {
+  rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
+  if (!rt::LoadScriptFile(file, loaded.image, error, &kind)) return false;
+  loaded.program = AssembleScriptrt();
+  rt::AttachScript(loaded.program, loaded.image);
+  if (kind == rt::ScriptFileKind::kProgramFile) loaded.program.program_file = file;
+  loaded.program.script_file = file;
+  if (check_drive != nullptr) {
+    for (const check::Finding& finding : Findings(loaded.image, loaded.program, *check_drive)) {
+      if (finding.severity() == check::Severity::kError) {
+        error += check::FormatFinding(file, finding) + "\n";
+      }
+    }
+    if (!error.empty()) return false;
+  }
+  return from.empty() || StartLine(loaded.image, file, from, loaded.program.start_line, error);
+}
+
+std::string FolderOf(const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
+}
+
+int CheckCommand(const hosts::HostOptions& options, const AuthorOptions& author) {
   std::vector<uint8_t> image;
   if (!LoadFile(options, "--check", image)) return kStatusNotLoaded;
-  rt::ProgramAssembly program = AssembleScriptrt();
-  std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  const check::CheckSetting setting{
-      &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
-  const bool json = options.check_format == hosts::CheckFormat::kJson;
-  bool errors = false, warnings = false;
-  for (const check::Finding& finding : check::CheckScript(image, setting)) {
+  const rt::ProgramAssembly program = AssembleScriptrt();
+  const std::string& file = options.words.front();
+  const bool json = author.format == CheckFormat::kJson;
+  bool errors = false, warnings = false, written = true;
+  for (const check::Finding& finding :
+       Findings(image, program, hosts::DriveOf(options, FolderOf(file)))) {
     if (json) {
-      std::cout << check::FormatFindingJson(options.words.front(), finding) << '\n';
+      const std::string line = check::FormatFindingJson(file, finding) + "\n";
+      written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && written;
     } else {
-      std::cerr << pc::ShowableText(check::FormatFinding(options.words.front(), finding)) << '\n';
+      Say(check::FormatFinding(file, finding));
     }
     (finding.severity() == check::Severity::kError ? errors : warnings) = true;
   }
-  if (json && !std::cout.flush()) {
-    std::cerr << "scriptrt: --check: cannot write the findings to standard output\n";
+  if (json && (!written || std::fflush(stdout) != 0)) {
+    Say("scriptrt: --check: cannot write the findings to standard output");
     return kStatusNotLoaded;
   }
-  return errors || (warnings && options.strict) ? kStatusFindings : kStatusClean;
+  return errors || (warnings && author.strict) ? kStatusFindings : kStatusClean;
 }
 
-namespace {
-
-// The program of a watch run: the script with every module, unless it does not load or the
-// checker finds an error in it.
-bool LoadForWatch(const hosts::HostOptions& options, std::vector<uint8_t>& image,
-                  rt::ProgramAssembly& program, std::string& problem) {
-  const std::string& file = options.words.front();
-  rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
-  if (!rt::LoadScriptFile(file, image, problem, &kind)) return false;
-  program = AssembleScriptrt();
-  rt::AttachScript(program, image);
-  if (kind == rt::ScriptFileKind::kProgramFile) program.program_file = file;
-  program.script_file = file;
-  std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  const check::CheckSetting setting{
-      &program, options.drive.empty() ? cwd : std::filesystem::path(options.drive), cwd};
-  for (const check::Finding& finding : check::CheckScript(image, setting)) {
-    if (finding.severity() == check::Severity::kError)
-      problem += check::FormatFinding(file, finding) + "\n";
-  }
-  if (!problem.empty()) return false;
-  return options.from.empty() || StartLine(image, file, options.from, program.start_line, problem);
-}
-
-}  // namespace
-
-int WatchCommand(const hosts::HostOptions& options, const char* argv0) {
+int WatchCommand(const hosts::CommandLine& line, const AuthorOptions& author) {
+  const hosts::HostOptions& options = line.options;
   if (options.words.empty()) {
-    std::cerr
-        << "scriptrt: --watch needs a script file (usage: scriptrt --watch FILE [WORDS...])\n";
+    Say("scriptrt: --watch needs a script file (usage: scriptrt --watch FILE [WORDS...])");
     return kStatusNotLoaded;
   }
   hosts::WatchSetup setup;
-  setup.options = options;
+  setup.line = line;
   setup.file = options.words.front();
   setup.words.assign(options.words.begin() + 1, options.words.end());
-  std::error_code ec;
-  setup.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) setup.executable = std::filesystem::absolute(argv0 != nullptr ? argv0 : "scriptrt", ec);
-  setup.load = [&options](std::vector<uint8_t>& image, rt::ProgramAssembly& program,
-                          std::string& problem) {
-    return LoadForWatch(options, image, program, problem);
+  setup.default_drive = FolderOf(setup.file);
+  const fs::path drive = hosts::DriveOf(options, setup.default_drive);
+  LoadedScript loaded;
+  setup.load = [&](rt::ProgramAssembly& program, std::string& problem) {
+    loaded = {};
+    if (!LoadScriptProgram(setup.file, author.from, &drive, loaded, problem)) return false;
+    program = loaded.program;
+    return true;
   };
   return hosts::RunWatch(setup);
 }
@@ -125,10 +137,10 @@ bool StartLine(std::span<const uint8_t> image, const std::string& file, const st
 int ExtractCommand(const hosts::HostOptions& options) {
   std::vector<uint8_t> image;
   if (!LoadFile(options, "--extract", image)) return kStatusNotLoaded;
-  std::cout << rt::ScriptImageToSource(image);
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "scriptrt: --extract: cannot write the source to standard output\n";
+  const std::string source = rt::ScriptImageToSource(image);
+  if (std::fwrite(source.data(), 1, source.size(), stdout) != source.size() ||
+      std::fflush(stdout) != 0) {
+    Say("scriptrt: --extract: cannot write the source to standard output");
     return kStatusNotLoaded;
   }
   return kStatusClean;

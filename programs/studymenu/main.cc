@@ -17,7 +17,7 @@ constexpr hosts::ProgramUsage kUsage = {
     "without one (or with one that names no label) the title sequence plays.\n"
     "Drive C: is the folder of the study files (the installed one after cmake --install,\n"
     "else the source tree's), unless --drive names another.",
-    false, hosts::WebPageTemplate, true};
+    nullptr, hosts::WebPageTemplate, true};
 
 // The installed study files lie at TEXTSTAGE_STUDIES_FROM_BIN from the program's folder;
 // a program run from its build folder takes the source tree's.

@@ -1,10 +1,13 @@
 #include "runtime/core/script_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -104,16 +107,44 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads at most kMaxScriptSourceBytes of `path`; false with `error` naming the file.
+// What `status` shows other than a regular file, as a refusal names it; empty for one.
+std::string NotAFile(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return "";
+  if (S_ISDIR(status.st_mode)) return "is a directory";
+  if (S_ISFIFO(status.st_mode)) return "is a FIFO";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "is a device";
+  if (S_ISSOCK(status.st_mode)) return "is a socket";
+  return "is not a regular file";
+}
+
+bool RefuseUnlessAFile(const std::string& path, const struct stat& status, std::string& error) {
+  const std::string kind = NotAFile(status);
+  if (!kind.empty()) error = path + ": " + kind + ", not a script file";
+  return kind.empty();
+}
+
+// Reads at most kMaxScriptSourceBytes of `path`; false with `error` naming the file. Only a
+// regular file is read: a directory, a FIFO, a device or a socket is refused before it is
+// opened (a FIFO's open waits for a writer, a device's reads may never end), and what was
+// opened is looked at again, as the name may have been given to a FIFO in between; the
+// open itself never waits.
 bool ReadSource(const std::string& path, std::string& text, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a directory, not a script file";
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !RefuseUnlessAFile(path, status, error)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": cannot open the script: " + std::strerror(errno);
     return false;
   }
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (fstat(fd, &status) != 0 || !RefuseUnlessAFile(path, status, error)) {
+    if (error.empty()) error = path + ": cannot read the script: " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  const std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
   if (!file) {
-    error = path + ": cannot open the script: " + std::strerror(errno);
+    error = path + ": cannot read the script: " + std::strerror(errno);
+    close(fd);
     return false;
   }
   // Read into a buffer that doubles as the file fills it, to one byte past the largest

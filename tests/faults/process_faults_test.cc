@@ -2,7 +2,12 @@
 // characters, first inside one run (what DOS keeps of them and what the scripts then
 // read), then through the real programs, whose exit status and screen are checked.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +171,37 @@ TEST(LargeProcessInputs, StudymenuStartsAsUsual) {
   const std::vector<std::string> rows = DumpRows(dir.Read("dump"));
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_NE(rows[1].find("Thank you for viewing"), std::string::npos);
+}
+
+// A FIFO, a device or a socket given as the script is refused at once, never opened for a
+// read that would wait for a writer: a run, --check (with and without --strict), --strict
+// alone and --extract each end with status 2 and name the file. (A time-out of 10 s stands
+// in for the wait for ever.)
+TEST(ScriptFileKinds, AFifoADeviceOrASocketIsRefusedWithStatusTwo) {
+  const TempDir dir;
+  const std::string fifo = dir.path() + "/pipe.script";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket_path = dir.path() + "/socket.script";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::pair<std::string, std::string> files[] = {
+      {fifo, "is a FIFO"}, {"/dev/zero", "is a device"}, {socket_path, "is a socket"}};
+  const std::vector<std::vector<std::string>> modes = {
+      {"--headless"}, {"--check"}, {"--check", "--strict"}, {"--strict"}, {"--extract"}};
+  for (const auto& [file, kind] : files) {
+    for (const std::vector<std::string>& mode : modes) {
+      std::vector<std::string> argv = {"/usr/bin/timeout", "10", TEXTSTAGE_SCRIPTRT};
+      argv.insert(argv.end(), mode.begin(), mode.end());
+      argv.push_back(file);
+      const ProcessResult result = RunProcess(argv, {"TERM=dumb"}, dir.path());
+      EXPECT_EQ(result.status, 2) << file << " " << mode.back();
+      EXPECT_EQ(result.err, file + ": " + kind + ", not a script file\n") << mode.back();
+    }
+  }
+  close(listener);
 }
 
 }  // namespace
