@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/bench_run.h"
 #include "bench/study_screens.h"
 #include "bench/studymenu_tour.h"
+#include "hosts/headless/headless_host.h"
 #include "hosts/pictures/cast_recorder.h"
 #include "hosts/pictures/png_file.h"
 #include "hosts/pictures/screen_picture.h"
@@ -111,6 +113,29 @@ void BM_StudymenuRecordedTour(benchmark::State& state) {
   state.counters["speedup"] = benchmark::Counter(virtual_seconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StudymenuRecordedTour)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// studymenu's title sequence (until its menu waits, 18.3 s of virtual time) recorded into
+// `file`: an asciicast, a GIF, or (empty) no recording; "bytes" is the file's size.
+void BM_StudymenuTitleRecorded(benchmark::State& state, const char* file) {
+  const std::string studies = StudiesDirectory();
+  const std::string path =
+      *file == '\0' ? "" : (std::filesystem::temp_directory_path() / file).string();
+  for (auto _ : state) {
+    const HeadlessResult result = RunStudymenuHeadless("", studies, path);
+    if (result.message != hosts::kInputEndedMessage) state.SkipWithError("the title did not end");
+  }
+  std::error_code ec;
+  if (path.empty()) return;
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
+  std::filesystem::remove(path, ec);
+}
+BENCHMARK_CAPTURE(BM_StudymenuTitleRecorded, none, "")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudymenuTitleRecorded, cast, "bench_title.cast")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudymenuTitleRecorded, gif, "bench_title.gif")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bench

@@ -61,11 +61,14 @@ expect "" studymenu --che
 # File names by kind, from a folder with some of each.
 cd "$out/work" || exit 2
 mkdir shots tours
-touch tour.cast tour.txt menu.png talk.script PROGRAM.EXE
+touch tour.cast tour.gif tour.pdf tour.txt menu.png talk.script PROGRAM.EXE
 cp "$source_dir/examples/menu.script" menu.script
-expect "tour.cast tours" scriptrt --record to
-expect "tour.cast tour.txt tours" scriptrt --headless --dump to
-expect "tour.cast tour.txt tours" scriptrt --dump = to
+expect "tour.cast tour.gif tours" scriptrt --record to
+expect "tour.pdf tours" scriptrt --screens to
+expect "tour.cast tour.gif tour.pdf tour.txt tours" scriptrt --headless --dump to
+expect "tour.cast tour.gif tour.pdf tour.txt tours" scriptrt --dump = to
+expect "tour.cast tour.gif tour.pdf tour.txt tours" scriptrt --program to
+expect "tours" scriptrt --program x --with to
 expect "menu.png menu.script" studymenu --dump men
 expect "shots tours" scriptrt --drive ''
 expect "16 256 8 direct" scriptrt --colors ''
@@ -76,7 +79,7 @@ expect "ascii auto utf8" diskintro --charset = ''
 # scriptrt's FILE: script sources, DOS program files and folders; after it, its own words.
 expect "PROGRAM.EXE menu.script shots talk.script tours" scriptrt --headless ''
 expect "PROGRAM.EXE menu.script shots talk.script tours" scriptrt --headless -- ''
-expect "tour.cast tour.txt tours" scriptrt menu.script to
+expect "tour.cast tour.gif tour.pdf tour.txt tours" scriptrt menu.script to
 expect "" studymenu ''
 
 # --from: the labels of the script on the line, before or after the cursor.

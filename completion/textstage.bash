@@ -4,8 +4,9 @@
 #
 # The options come from the program's own --help, so they are always the ones it takes.
 # Their values: file names for --dump (any name: .png, .html or a text dump), recordings
-# (*.cast) for --record, folders for --drive, the listed choices for --colors, --charset
-# and --mouse; the script FILE of scriptrt (*.script or a DOS program file); and for --from
+# (*.cast, *.gif) for --record, folders and PDFs for --screens, any name for --program's
+# OUT, folders for --drive and --with, the listed choices for --colors, --charset and
+# --mouse; the script FILE of scriptrt (*.script or a DOS program file); and for --from
 # the labels of the script already on the command line.
 
 # _textstage_options PROGRAM: "OPTION PLACEHOLDER" lines from PROGRAM --help (the
@@ -21,7 +22,7 @@ _textstage_labels() {
 }
 
 # _textstage_files KIND WORD: names for WORD in COMPREPLY: folders, and the files of KIND
-# (any, cast, script).
+# (any, dir, recording, screens, script).
 _textstage_files() {
   local kind=$1 cur=$2 line
   COMPREPLY=()
@@ -32,9 +33,14 @@ _textstage_files() {
     case $kind in
       any) compgen -f -- "$cur" ;;
       dir) compgen -d -- "$cur" ;;
-      cast)
+      recording)
         compgen -d -- "$cur"
         compgen -f -X '!*.cast' -- "$cur"
+        compgen -f -X '!*.gif' -- "$cur"
+        ;;
+      screens)
+        compgen -d -- "$cur"
+        compgen -f -X '!*.pdf' -- "$cur"
         ;;
       script)
         compgen -d -- "$cur"
@@ -113,10 +119,11 @@ _textstage() {
   if [ -n "$cur_option" ]; then
     placeholder=${value_of[$cur_option]}
     case $placeholder in
+      FILE.cast*) _textstage_files recording "$cur" ;;
+      DIR\|*) _textstage_files screens "$cur" ;;
       *'|'*) mapfile -t COMPREPLY < <(compgen -W "${placeholder//|/ }" -- "$cur") ;;
       DIR) _textstage_files dir "$cur" ;;
-      FILE.cast) _textstage_files cast "$cur" ;;
-      FILE*) _textstage_files any "$cur" ;;
+      FILE* | OUT) _textstage_files any "$cur" ;;
       LABEL)
         file=${file/#\~/$HOME}
         if [ -n "$file" ] && [ -f "$file" ]; then

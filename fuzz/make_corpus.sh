@@ -1,20 +1,43 @@
 #!/usr/bin/env bash
-# make_corpus.sh [BUILD_DIR]: rebuilds the seed corpora fuzz/corpus/TARGET from the
-# project's own scripts, fixtures, study files and screen dumps, with fuzz_seed_maker from
-# BUILD_DIR (default build-fuzz). Seeds are named by a hash of their contents, so a run
-# over an unchanged tree changes nothing. The inputs found while fuzzing are not kept
-# here; the inputs of findings go to fuzz/regressions/TARGET by hand.
+# make_corpus.sh [--fresh] [TARGET...]: makes the seeds of the fuzz targets (default: all)
+# from the project's own scripts, fixtures, study files and screen dumps, with
+# fuzz_seed_maker, and merges them into the kept corpora fuzz/corpus/TARGET: a seed goes in
+# only where it adds coverage (libFuzzer's -merge=1), so that what grow_corpus.sh found
+# stays and each corpus stays small. With --fresh, each corpus is its seeds alone. Seeds
+# are named by a hash of their contents. The build is build-fuzz/ (or
+# $TEXTSTAGE_FUZZ_BUILD); the inputs of findings go to fuzz/regressions/TARGET by hand.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-build=$(realpath "${1:-build-fuzz}")
+fresh=0
+if [ "${1:-}" = --fresh ]; then
+  fresh=1
+  shift
+fi
+all=(arguments expander interpreter viewer renderer check keys terminfo script_file host_options
+  probe_reply host_drive)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+build=$(realpath -m "${TEXTSTAGE_FUZZ_BUILD:-build-fuzz}")
 maker=$build/fuzz/fuzz_seed_maker
-cmake --build "$build" --target fuzz_seed_maker >/dev/null
+fuzzers=(fuzz_seed_maker)
+for t in "${targets[@]}"; do fuzzers+=("fuzz_$t"); done
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTEXTSTAGE_FUZZ=ON -DTEXTSTAGE_TESTS=OFF >/dev/null
+cmake --build "$build" --target "${fuzzers[@]}" >/dev/null
 # shellcheck source=tests/case_lib.sh
 source tests/case_lib.sh
 
-corpus=fuzz/corpus
-rm -rf "$corpus"
-mkdir -p "$corpus"/{arguments,expander,interpreter,viewer,renderer,check,keys,terminfo}
+corpus=$(mktemp -d) # the seeds, a folder a target
+trap 'rm -rf "$corpus"' EXIT
+for t in "${all[@]}"; do mkdir -p "$corpus/$t"; done
+
+# seed TARGET: standard input as a seed of TARGET, named by a hash of its bytes.
+seed() {
+  local file
+  file=$(mktemp -p "$corpus")
+  cat >"$file"
+  mv "$file" "$corpus/$1/$(sha1sum <"$file" | cut -c1-16)"
+}
 
 mapfile -t scripts < <(ls programs/*/*.script tests/golden/*/*.script)
 "$maker" lines "$corpus/arguments" "${scripts[@]}" 2>/dev/null
@@ -95,6 +118,80 @@ for ((i = 0; i < ${#dumps[@]}; i++)); do
   "$maker" renderer "$corpus/renderer" "$header" "${dumps[$i]}" "$next"
 done
 
+# The script loader: sources as they are, and in DOS program files.
+for script in programs/*/*.script tests/golden/*/*.script examples/*.script; do
+  seed script_file <"$script"
+done
+"$maker" program "$corpus/script_file" programs/*/*.script examples/*.script 2>/dev/null
+
+# The host options: each fixture's words with a NUL behind each, and every option with
+# good and bad values.
+for args in tests/golden/*/*.args tests/programs/*/*.args examples/*.args; do
+  read_words "$args"
+  [ ${#words[@]} -eq 0 ] || printf '%s\0' "${words[@]}" | seed host_options
+done
+while IFS= read -r line; do
+  eval "words=($line)"
+  printf '%s\0' "${words[@]}" | seed host_options
+done <<'EOF'
+--headless --memory=64 --mono --no-mouse --mouse=click --keys 'Esc wait:1.5s "te\"xt" key:1C0D' -- word
+--clock 2099-12-31T23:59:59 --max-busy-lines 1 --trace --blink --warn --dump - x
+--colors 256 --charset=ascii --record=- --idle-time-limit 0.000001 --drive . -
+--mouse click --keys 'mouse:-8,16 wheel:up click:24,79 press release click dump:a.txt F10' --
+--memory 640 --memory=65 --clock=1980-02-29T00:00:00 --colors=direct --charset utf8 --help
+--version --dump --keys --from LABEL --check --strict --extract --watch file
+--memory --idle-time-limit=2 --max-busy-lines=9223372036854775807 -x --unknown=1
+--headless --keys click:0,0 --mouse motion --mouse=off --format json --format=gnu
+--web page.html --with . --with=studies --colors auto --format xml
+EOF
+
+# The probe's answer among typed bytes: alone, between keys, after bytes that are no
+# answer, and behind 300 typed bytes (the probe reads 256 at a time).
+for reply in '\033[12;3R' '\033[1;4R' 'ab\033[24;3Rcd' '\033[A\033[5;0003R\033[6;4R' \
+  '\033[1;12345R\033[2;3R' '\033[;3R\033[3;R\033[99999999;3' '\033[\033[7;3R'; do
+  printf '%b' "$reply" | seed probe_reply
+done
+{
+  head -c 300 /dev/zero | tr '\0' 'k'
+  printf '\033[25;4R'
+} | seed probe_reply
+
+# Drive names (fuzz_host_drive.cc): the flags byte (current directory, a DOS name or the
+# drive's components, DOS's open), then the name.
+while IFS= read -r name; do
+  for flags in 00 09 0a 0b; do printf "\\x$flags%s" "$name" | seed host_drive; done
+done <<'EOF'
+A.TXT
+c:\readme.TXT
+\SUB\DEEP\..\..\case.txt
+..\..\..\..\OUT.LNK
+SUBLINK/DEEP/C.TXT
+SELF\SELF\SUB\ROOT\IN.LNK
+OUTDIR\SECRET.TXT
+PARENT\drive\A.TXT
+NEXTDOOR\A.TXT
+SLASH\etc\passwd
+NUL
+CON
+FIFO
+SOCK
+LOOP
+DANGLE
+X.TXT
+...
+D:\A.TXT
+*.TXT
+ABS.LNK
+CHAIN.LNK
+BACKIN.LNK
+SUB\UP.LNK
+SUB\DEEP\OUT.LNK
+EOF
+printf '\x04SUB\0B.TXT' | seed host_drive
+printf '\x04..\0drive\0A.TXT' | seed host_drive
+printf '\x04SUB/B.TXT' | seed host_drive
+printf '\x05.\0case.txt' | seed host_drive
+
 # Key decoder tokens (fuzz_keys.cc), one seed a terminal: a key string of the table, a
 # read's end, a character, an SGR press and release, an X10 report, a pause, a raw Esc, a
 # pause, raw ESC [ A; the same with the user's own pointer.
@@ -117,6 +214,17 @@ for format in $'\033[%i%p1%d;%p2%dH' '%p1%{65536}%*%{65536}%*%d' '%?%p1%{8}%<%t3
   "$maker" hex "$corpus/terminfo" "010000$(hex_of "$format")0a3d3d0a$pairs"
 done
 
-for target in "$corpus"/*; do
-  echo "$(basename "$target"): $(ls "$target" | wc -l) seeds"
+# Into the kept corpora: the seeds that add coverage, or (--fresh) the seeds alone.
+for t in "${targets[@]}"; do
+  kept=fuzz/corpus/$t
+  if [ "$fresh" = 1 ] || [ ! -d "$kept" ]; then
+    rm -rf "$kept"
+    mkdir -p "$kept"
+    cp "$corpus/$t"/* "$kept/" 2>/dev/null || true
+  elif ! (cd "$corpus" && "$build/fuzz/fuzz_$t" -merge=1 "$OLDPWD/$kept" "$corpus/$t") \
+    >"$corpus/merge.log" 2>&1; then
+    tail -20 "$corpus/merge.log" >&2
+    exit 1
+  fi
+  echo "$t: $(ls "$corpus/$t" | wc -l) seeds, $(ls "$kept" | wc -l) inputs kept"
 done

@@ -12,7 +12,8 @@ seconds=${1:-20}
 workers=${2:-1}
 shift $(($# > 2 ? 2 : $#))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(arguments expander interpreter viewer renderer check keys terminfo)
+[ ${#targets[@]} -gt 0 ] || targets=(arguments expander interpreter viewer renderer check keys terminfo
+  script_file host_options probe_reply host_drive)
 root=$PWD
 build=$(realpath -m "${TEXTSTAGE_FUZZ_BUILD:-build-fuzz}")
 

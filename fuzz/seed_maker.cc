@@ -7,6 +7,7 @@
 //   viewer OUTDIR HEADER FILE              HEADER 32 hex digits, then FILE's bytes
 //   renderer OUTDIR HEADER DUMP...         HEADER 16 hex digits, then each dump's page
 //   script OUTDIR SOURCE...                each script's stored lines (check)
+//   program OUTDIR SOURCE...               each script in a DOS program file (script_file)
 //   hex OUTDIR HEX...                      each HEX (pairs of hex digits) one seed
 // Files are named by a hash of their contents, so running it again changes nothing.
 #include <algorithm>
@@ -114,6 +115,35 @@ void Script(const std::string& dir, int argc, char** argv) {
   }
 }
 
+// A DOS program file around each script's image: a header of two paragraphs that counts
+// the whole file, a few bytes of code, the image, then start-up code with NULs and an end
+// line of its own.
+void Program(const std::string& dir, int argc, char** argv) {
+  constexpr size_t kHeaderBytes = 32;
+  const std::string code = "\xB8\x00\x4C\xCD\x21";
+  const std::string startup = std::string("\xFA\x00QUIT\x00\x8C\xC8\x00", 10);
+  for (int i = 0; i < argc; ++i) {
+    Bytes image;
+    std::string error;
+    if (!rt::LoadScriptSource(argv[i], image, error)) continue;
+    const size_t size = kHeaderBytes + code.size() + image.size() + startup.size();
+    Bytes file(kHeaderBytes, 0);
+    file[0] = 'M';
+    file[1] = 'Z';
+    file[2] = static_cast<uint8_t>(size % 512);
+    file[3] = static_cast<uint8_t>(size % 512 >> 8);
+    const size_t pages = (size + 511) / 512;
+    file[4] = static_cast<uint8_t>(pages);
+    file[5] = static_cast<uint8_t>(pages >> 8);
+    file[8] = kHeaderBytes / 16;
+    file[0x18] = 0x1C;  // where a relocation table would start
+    Append(file, code);
+    file.insert(file.end(), image.begin(), image.end());
+    Append(file, startup);
+    WriteNamed(dir, file);
+  }
+}
+
 void Expander(const std::string& dir, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     for (Bytes line : StoredLines(argv[i])) {
@@ -192,6 +222,8 @@ int main(int argc, char** argv) {
     Lines(argv[2], argc - 3, argv + 3);
   } else if (mode == "script") {
     Script(argv[2], argc - 3, argv + 3);
+  } else if (mode == "program") {
+    Program(argv[2], argc - 3, argv + 3);
   } else if (mode == "expander") {
     Expander(argv[2], argc - 3, argv + 3);
   } else if (mode == "interpreter" && argc >= 5) {

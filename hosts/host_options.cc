@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "hosts/output_file.h"
 #include "hosts/output_targets.h"
+#include "hosts/pictures/screens_writer.h"
 
 namespace hosts {
 
@@ -56,8 +58,9 @@ bool NeedsText(const std::string& value, std::string& error) {
   return !value.empty();
 }
 
+// Each --dump and --record adds its file: a run may write several.
 bool ApplyDump(HostOptions& o, const std::string& value, std::string& error) {
-  o.dump_file = value;
+  o.dump_files.push_back(value);
   return NeedsText(value, error);
 }
 
@@ -66,15 +69,24 @@ bool ApplyWeb(HostOptions& o, const std::string& value, std::string& error) {
   return NeedsText(value, error);
 }
 
-// Each --with adds its folder.
+// Each --with adds its folder: the files that go with a page (--web) or a made program.
 bool ApplyWith(HostOptions& o, const std::string& value, std::string& error) {
   o.with_folders.push_back(value);
   return NeedsText(value, error);
 }
 
 bool ApplyRecord(HostOptions& o, const std::string& value, std::string& error) {
-  o.record_file = value;
+  o.record_files.push_back(value);
   return NeedsText(value, error);
+}
+
+bool ApplyScreens(HostOptions& o, const std::string& value, std::string& error) {
+  o.screens = value;
+  if (IsStandardOutput(value)) {
+    error = "needs a folder, a pattern with %d or a .pdf file (not standard output)";
+    return false;
+  }
+  return ParseScreensTarget(value, error).has_value();
 }
 
 // Seconds with up to six decimals, more than 0: "2", "0.5".
@@ -196,17 +208,30 @@ constexpr OptionEntry kOptions[] = {
      "terminal: the colour depth (default: terminfo's, COLORTERM's)", ApplyColors},
     {"--charset", "utf8|ascii|auto", "terminal: how glyphs are sent (default: auto)",
      ApplyCharset},
-    {"--record", "FILE.cast", "record the run as an asciicast v2 file (xterm-256color,\n"
-     "                  80 x 25): virtual time headless, real time in a terminal;\n"
-     "                  - is stdout", ApplyRecord},
+    {"--record", "FILE.cast|FILE.gif",
+     "record the run as an asciicast v2 file (xterm-256color,\n"
+     "                  80 x 25), or for .gif as an animated GIF of the pictures:\n"
+     "                  virtual time headless, real time in a terminal; - is stdout",
+     ApplyRecord},
     {"--idle-time-limit", "SECONDS", "in a recording, pauses last at most SECONDS",
      ApplyIdleTimeLimit},
     {"--web", "FILE.html",
      "instead of a run, write FILE.html: one page that runs the program in a web browser, "
      "with the files it opens",
      ApplyWeb},
-    {"--with", "DIR", "with --web: the page carries every file of DIR too (repeatable)",
+    {"--with", "DIR",
+     "the files of DIR go with what is written instead of a run:\n"
+     "                  the page of --web carries them (repeatable), and the\n"
+     "                  program of scriptrt's --program as its drive C:",
      ApplyWith},
+    {"--no-loop", "", "a GIF recording plays once (it loops by default)", nullptr,
+     &HostOptions::no_loop},
+    {"--screens", "DIR|PATTERN|FILE.pdf",
+     "write the screen each time the program begins to wait for a\n"
+     "                  key: into DIR as screen-001.png..., or PATTERN's names (one\n"
+     "                  %d: s%03d.png, .html, .txt), with index.html; or as the\n"
+     "                  pages of FILE.pdf",
+     ApplyScreens},
     {"--help", "", "show this text", nullptr, &HostOptions::help},
     {"--version", "", "show the program's name and version", nullptr, &HostOptions::version},
 };

@@ -32,7 +32,7 @@ struct HostOptions {
   bool headless = false;
   std::string keys;                       // --keys SCRIPT
   KeyTimeline timeline;                   // the --keys script, read
-  std::string dump_file;                  // --dump FILE
+  std::vector<std::string> dump_files;    // --dump FILE, each one given
   std::optional<std::string> clock;       // --clock YYYY-MM-DDTHH:MM:SS
   std::optional<ClockStart> clock_start;  // --clock, read
   bool mono = false;
@@ -47,10 +47,12 @@ struct HostOptions {
   // (terminfo's, or direct colour where COLORTERM says truecolor or 24bit).
   std::optional<ColourDepth> colors;
   CharsetChoice charset = CharsetChoice::kAuto;  // --charset utf8|ascii|auto
-  std::string record_file;       // --record FILE.cast
+  std::vector<std::string> record_files;  // --record FILE.cast|FILE.gif, each one given
   int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
   std::string web_file;                   // --web FILE.html: export a page instead of a run
   std::vector<std::string> with_folders;  // --with DIR, each one given
+  bool no_loop = false;            // --no-loop: a GIF recording plays once
+  std::string screens;             // --screens DIR|PATTERN|FILE.pdf
   bool help = false;
   bool version = false;
   std::vector<std::string> own_given;  // the program's own options given, in order
@@ -77,7 +79,8 @@ struct ProgramOptions {
 // come first; the first word that is not one, or everything after "--", is the program's
 // command line. A word starting with '-' (other than a lone "-") is taken for an option, so
 // a program word like that goes after "--". A value follows its option as the next word or
-// after '=' ("--memory 256", "--memory=256"); a repeated option keeps its last value. False
+// after '=' ("--memory 256", "--memory=256"); a repeated option keeps its last value, but
+// --dump and --record keep each file they name. False
 // and `error` set (one line naming the option) for a wrong option: an unknown one, a
 // missing or bad value (--memory outside 64..640, a --clock that is no valid moment, a bad
 // --keys token), a click:ROW,COL token without --mouse click.

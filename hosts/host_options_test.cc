@@ -31,7 +31,7 @@ TEST(HostOptions, FlagsAndValuesAreRead) {
   EXPECT_EQ(o.mouse, MouseMode::kOff);
   EXPECT_EQ(o.memory_kb, 256u);
   EXPECT_EQ(o.drive, "/tmp");
-  EXPECT_EQ(o.dump_file, "out.txt");
+  EXPECT_EQ(o.dump_files, std::vector<std::string>{"out.txt"});
   EXPECT_EQ(o.keys, "a Enter");
   EXPECT_EQ(o.timeline.events.size(), 2u);
   ASSERT_TRUE(o.clock_start.has_value());

@@ -37,8 +37,10 @@ std::string Scramble(unsigned attempt) {
 
 OutputFile::~OutputFile() { GiveUp(); }
 
-bool OutputFile::Open(const std::string& kind, const std::string& path, std::string& error) {
+bool OutputFile::Open(const std::string& kind, const std::string& path, std::string& error,
+                      bool executable) {
   GiveUp();
+  executable_ = executable;
   if (IsStandardOutput(path)) {
     name_ = kind + " to standard output";
     fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -70,7 +72,8 @@ bool OutputFile::Open(const std::string& kind, const std::string& path, std::str
 bool OutputFile::OpenInPlace(const std::string& path, std::string& error) {
   // O_NONBLOCK makes the open of a FIFO without a reader fail (ENXIO) instead of waiting
   // for one; once open, writes block again as they normally do.
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+             executable_ ? 0777 : 0666);
   if (fd_ < 0) {
     return Fail(
         errno == ENXIO ? "nothing reads from it (a FIFO without a reader)" : std::strerror(errno),
@@ -93,10 +96,12 @@ bool OutputFile::OpenBeside(const std::string& target, int mode, std::string& er
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary =
         folder + "." + name.substr(0, kNameKept) + "." + Scramble(attempt);
-    fd_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    fd_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+               executable_ ? 0777 : 0666);
     if (fd_ >= 0) {
       temporary_ = temporary;
       target_ = target;
+      if (mode >= 0 && executable_) mode |= (mode & 0444) >> 2;
       if (mode >= 0) (void)fchmod(fd_, static_cast<mode_t>(mode));
       return true;
     }

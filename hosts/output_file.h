@@ -35,8 +35,11 @@ class OutputFile {
 
   // Opens `path` (or standard output for "-"), a `kind` of file ("dump", "recording"), to
   // be written anew. False and `error` ("cannot write KIND PATH: reason") when it cannot be
-  // opened for writing at once.
-  bool Open(const std::string& kind, const std::string& path, std::string& error);
+  // opened for writing at once. An `executable` file (a program) may be run by whoever may
+  // read it: a new one gets the execute permissions the umask allows, a replaced one those
+  // of its read permissions.
+  bool Open(const std::string& kind, const std::string& path, std::string& error,
+            bool executable = false);
   // Writes all of `bytes`. False and `error` on a failure (a full disk, /dev/full); the
   // file is then given up.
   bool Write(std::string_view bytes, std::string& error);
@@ -55,6 +58,7 @@ class OutputFile {
   std::string name_;       // "KIND PATH"
   std::string target_;     // the file the complete one replaces (empty: written in place)
   std::string temporary_;  // the file being written until then
+  bool executable_ = false;
 };
 
 // Opens `path`, writes `contents`, closes it; false and `error` naming the file when any

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hosts/output_file.h"
+#include "hosts/pictures/screens_writer.h"
 
 namespace hosts {
 
@@ -76,11 +77,13 @@ bool IsEarlierOutput(const fs::path& file) {
   close(fd);
   if (n < 0) return false;
   const std::string_view head(buffer.data(), static_cast<size_t>(n));
-  constexpr std::string_view kStarts[] = {"screen mode=", "\x89PNG\r\n\x1A\n", "{\"version\": 2"};
+  constexpr std::string_view kStarts[] = {"screen mode=", "\x89PNG\r\n\x1A\n", "{\"version\": 2",
+                                          "GIF89a", "%PDF-"};
   return head.empty() ||
          std::ranges::any_of(kStarts, [head](std::string_view s) { return head.starts_with(s); }) ||
          (head.starts_with("<!DOCTYPE html>") &&
-          head.find("<title>Text screen</title>") != std::string_view::npos);
+          (head.find("<title>Text screen</title>") != std::string_view::npos ||
+           head.find("<title>Screens of a run</title>") != std::string_view::npos));
 }
 
 // The terminal host draws on the controlling terminal.
@@ -88,8 +91,8 @@ bool StdoutIsTheTerminal() {
   return isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);
 }
 
-// The option a target comes from; the targets of one option may repeat a file.
-enum class Source : uint8_t { kDump, kRecord, kToken, kWeb };
+// The option a target comes from. Only dump: tokens may repeat a file among themselves.
+enum class Source : uint8_t { kDump, kRecord, kScreens, kToken, kWeb };
 
 struct Target {
   std::string label;  // "--dump FILE", "dump:FILE (--keys)"
@@ -100,12 +103,18 @@ struct Target {
 
 std::vector<Target> TargetsOf(const HostOptions& options) {
   std::vector<Target> targets;
-  if (!options.dump_file.empty()) {
-    targets.push_back({"--dump " + options.dump_file, options.dump_file, Source::kDump, {}});
+  for (const std::string& file : options.dump_files) {
+    targets.push_back({"--dump " + file, file, Source::kDump, {}});
   }
-  if (!options.record_file.empty()) {
-    targets.push_back(
-        {"--record " + options.record_file, options.record_file, Source::kRecord, {}});
+  for (const std::string& file : options.record_files) {
+    targets.push_back({"--record " + file, file, Source::kRecord, {}});
+  }
+  std::string ignored;
+  if (const std::optional<ScreensTarget> screens = ParseScreensTarget(options.screens, ignored)) {
+    const bool pdf = screens->form == ScreensTarget::Form::kPdf;
+    const std::string file = pdf ? screens->pdf : screens->IndexPath();
+    targets.push_back({"--screens " + options.screens + (pdf ? "" : " (" + file + ")"), file,
+                       Source::kScreens, {}});
   }
   if (!options.web_file.empty()) {
     targets.push_back({"--web " + options.web_file, options.web_file, Source::kWeb, {}});
@@ -155,8 +164,9 @@ bool CheckOutputTargets(const HostOptions& options, const RunInputs& inputs, std
   }
   for (size_t i = 0; i < targets.size(); ++i) {
     for (size_t j = i + 1; j < targets.size(); ++j) {
-      if (targets[i].source != targets[j].source &&
-          Same(targets[i].identity, targets[j].identity)) {
+      const bool may_repeat =
+          targets[i].source == Source::kToken && targets[j].source == Source::kToken;
+      if (!may_repeat && Same(targets[i].identity, targets[j].identity)) {
         error = targets[i].label + " and " + targets[j].label + " name the same file";
         return false;
       }
@@ -165,8 +175,26 @@ bool CheckOutputTargets(const HostOptions& options, const RunInputs& inputs, std
   return true;
 }
 
+bool CheckOutputTarget(const std::string& label, const std::string& path, const RunInputs& inputs,
+                       std::string& error) {
+  std::error_code ec;
+  const fs::path drive = inputs.drive.empty() ? fs::path() : fs::canonical(inputs.drive, ec);
+  HostOptions none;
+  none.headless = true;
+  const Target target{label, path, Source::kDump, IdentityOf(path)};
+  const std::string problem = Problem(target, none, inputs, ec ? fs::path() : drive);
+  if (!problem.empty()) error = label + ": " + problem;
+  return problem.empty();
+}
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  const Identity ia = IdentityOf(a);
+  return ia.exists && IsFile(ia, b);
+}
+
 bool TakesStandardOutput(const HostOptions& options) {
-  return IsStandardOutput(options.dump_file) || IsStandardOutput(options.record_file);
+  return std::ranges::any_of(options.dump_files, IsStandardOutput) ||
+         std::ranges::any_of(options.record_files, IsStandardOutput);
 }
 
 }  // namespace hosts

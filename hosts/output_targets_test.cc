@@ -35,14 +35,26 @@ class OutputTargetsTest : public ::testing::Test {
                     const std::vector<std::string>& token_files = {}) const {
     HostOptions options;
     options.headless = true;
-    options.dump_file = dump;
-    options.record_file = record;
+    if (!dump.empty()) options.dump_files = {dump};
+    if (!record.empty()) options.record_files = {record};
     for (const std::string& file : token_files) {
       TimelineEvent event;
       event.action = TimelineAction::kDump;
       event.file = file;
       options.timeline.events.push_back(event);
     }
+    std::string error;
+    return CheckOutputTargets(options, inputs, error) ? "" : error;
+  }
+
+  // The same for several --dump and --record files and --screens.
+  std::string CheckMany(const std::vector<std::string>& dumps,
+                        const std::vector<std::string>& records, const std::string& screens = "") {
+    HostOptions options;
+    options.headless = true;
+    options.dump_files = dumps;
+    options.record_files = records;
+    options.screens = screens;
     std::string error;
     return CheckOutputTargets(options, inputs, error) ? "" : error;
   }
@@ -88,6 +100,12 @@ TEST_F(OutputTargetsTest, EarlierOutputsInTheDriveMayBeReplaced) {
        "<title>Text screen</title>\n",
        true},
       {"s.cast", "{\"version\": 2, \"width\": 80}\n", true},
+      {"s.gif", "GIF89a\xD0\x02\x90\x01", true},
+      {"s.pdf", "%PDF-1.4\n", true},
+      {"index.html",
+       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+       "<title>Screens of a run</title>\n",
+       true},
       {"empty.txt", "", true},
       {"page.html", "<!DOCTYPE html>\n<title>My own page</title>\n", false},
       {"notes.png", "not a picture", false},
@@ -111,6 +129,28 @@ TEST_F(OutputTargetsTest, TwoOptionsMayNotNameOneFile) {
   // One option's files may repeat, and a device takes any number of outputs.
   EXPECT_EQ(Check("", "", {a, a, "-", "-"}), "");
   EXPECT_EQ(Check("/dev/null", "/dev/null", {"/dev/null"}), "");
+}
+
+// A run may write several dumps and recordings (a GIF, a cast and a PNG of one run), never
+// one file twice; the screens' index or PDF is a target like the others.
+TEST_F(OutputTargetsTest, SeveralDumpsAndRecordingsEachNeedTheirOwnFile) {
+  const std::string png = (dir / "s.png").string(), txt = (dir / "s.txt").string();
+  const std::string gif = (dir / "r.gif").string(), cast = (dir / "r.cast").string();
+  EXPECT_EQ(CheckMany({png, txt}, {gif, cast}, (dir / "shots").string()), "");
+  EXPECT_EQ(CheckMany({png, png}, {}), "--dump " + png + " and --dump " + png + " name the same file");
+  EXPECT_EQ(CheckMany({}, {gif, (dir / "./r.gif").string()}),
+            "--record " + gif + " and --record " + (dir / "./r.gif").string() +
+                " name the same file");
+  const std::string index = (dir / "shots/index.html").string();
+  fs::create_directories(dir / "shots");
+  EXPECT_EQ(CheckMany({index}, {}, (dir / "shots").string()),
+            "--dump " + index + " and --screens " + (dir / "shots").string() + " (" + index +
+                ") name the same file");
+  EXPECT_EQ(CheckMany({}, {}, inputs.script_file + ".pdf"), "");
+  Write("drive/notes.pdf", "my own notes");
+  EXPECT_EQ(CheckMany({}, {}, (dir / "drive/notes.pdf").string()),
+            "--screens " + (dir / "drive/notes.pdf").string() + ": that is a file of drive C: (" +
+                fs::canonical(dir / "drive").string() + "), which the run reads");
 }
 
 // Standard output is compared as the file it is: appended to the script, it is the script.

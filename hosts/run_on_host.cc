@@ -1,11 +1,15 @@
 #include "hosts/run_on_host.h"
 
+#include <cctype>
 #include <ctime>
 #include <exception>
 #include <memory>
 #include <utility>
 
 #include "hosts/pictures/cast_recorder.h"
+#include "hosts/pictures/gif_recorder.h"
+#include "hosts/pictures/recordings.h"
+#include "hosts/pictures/screens_writer.h"
 #include "hosts/pictures/screen_files.h"
 #include "hosts/trace_line.h"
 #include "hosts/warning_report.h"
@@ -45,34 +49,94 @@ void InstallTrace(rt::RuntimeState& rt, std::FILE* out) {
   };
 }
 
+bool IsGifName(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".gif";
+}
+
+// A recording for each --record: a GIF for a name ending in .gif, else an asciicast.
+std::unique_ptr<Recordings> RecordingsOf(const HostOptions& options,
+                                         const pc::MachineConfig& config) {
+  if (options.record_files.empty()) return nullptr;
+  auto recordings = std::make_unique<Recordings>();
+  for (const std::string& file : options.record_files) {
+    if (IsGifName(file)) {
+      GifSettings settings;
+      settings.idle_limit_us = options.idle_time_limit_us;
+      settings.loop = !options.no_loop;
+      settings.picture.blink = options.blink;
+      recordings->Add(std::make_unique<GifSink>(file, settings));
+    } else {
+      recordings->Add(std::make_unique<CastSink>(file, CastSettingsOf(options, config)));
+    }
+  }
+  return recordings;
+}
+
+// --screens: the writer, and the hook that gives it the screen at each key wait, times from
+// the start of the run.
+struct ScreensOfRun {
+  ScreensWriter writer;
+  bool started = false;
+  std::string start_error;
+  int64_t origin = 0;
+};
+
+std::unique_ptr<ScreensOfRun> ScreensOf(const HostOptions& options, const RunInputs& inputs) {
+  std::string error;
+  const std::optional<ScreensTarget> target = ParseScreensTarget(options.screens, error);
+  if (!target) return nullptr;
+  return std::make_unique<ScreensOfRun>(
+      ScreensOfRun{ScreensWriter(*target, PictureOptions{options.blink}, inputs), false, "", 0});
+}
+
 // The run itself, protected: the program's end and a host's stop come back from
 // ProgramRun::Run; any other exception is a fault of our own.
-rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, CastSink* sink,
-                     const std::string& name) {
+rt::RunEnd Interpret(ScreenHost& host, rt::ProgramRun& run, Recordings* recordings,
+                     ScreensOfRun* screens, const std::string& name) {
   try {
     host.Attach(run.machine());
-    if (sink != nullptr && sink->Start(host.NowMicros())) host.PresentTo(sink);
+    if (recordings != nullptr && recordings->Start(host.NowMicros())) host.PresentTo(recordings);
+    if (screens != nullptr) {
+      screens->origin = host.NowMicros();
+      screens->started = screens->writer.Start(screens->start_error);
+      if (screens->started) {
+        run.state().key_wait = [&host, &run, screens](const rt::RuntimeState&) {
+          screens->writer.Screen(TakeSnapshot(run.machine()), host.NowMicros() - screens->origin);
+        };
+      }
+    }
     return run.Run();
   } catch (const std::exception& e) {
     return {kExitInternalError, name + ": internal error: " + e.what(), true};
   }
 }
 
-// The files of a run that is over: the recording's end (given its last screen here unless
-// the host's Finish has), the dump.
-void WriteFiles(ScreenHost& host, pc::Machine& m, const CastSink* sink, const RunSettings& settings,
-                RunOutcome& outcome) {
+// The files of a run that is over: the recordings' ends (given their last screen here
+// unless the host's Finish has), the screens' index or PDF, the dumps.
+void WriteFiles(ScreenHost& host, pc::Machine& m, const Recordings* recordings,
+                ScreensOfRun* screens, const RunSettings& settings, RunOutcome& outcome) {
   host.EndFrames(m);
-  if (sink != nullptr && !sink->error().empty()) {
-    outcome.messages.push_back(settings.name + ": " + sink->error());
-    outcome.output_failed = true;
-  }
-  const HostOptions& options = *settings.options;
-  std::string error;
-  if (!options.dump_file.empty() &&
-      !WriteScreenFile(m, options.dump_file, PictureOptions{options.blink}, error)) {
+  const auto failed = [&](const std::string& error) {
     outcome.messages.push_back(settings.name + ": " + error);
     outcome.output_failed = true;
+  };
+  if (recordings != nullptr) {
+    for (const std::string& error : recordings->Errors()) failed(error);
+  }
+  std::string error;
+  if (screens != nullptr) {
+    if (!screens->started) {
+      failed(screens->start_error);
+    } else if (!screens->writer.Finish(error)) {
+      failed(error);
+    }
+  }
+  const HostOptions& options = *settings.options;
+  for (const std::string& file : options.dump_files) {
+    if (!WriteScreenFile(m, file, PictureOptions{options.blink}, error)) failed(error);
   }
 }
 
@@ -104,10 +168,8 @@ RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::M
   const HostOptions& options = *settings.options;
   host.set_program_name(settings.name);
   // On the heap: a run without a recording keeps its stack as small as it was.
-  std::unique_ptr<CastSink> sink;
-  if (!options.record_file.empty()) {
-    sink = std::make_unique<CastSink>(options.record_file, CastSettingsOf(options, config));
-  }
+  const std::unique_ptr<Recordings> recordings = RecordingsOf(options, config);
+  const std::unique_ptr<ScreensOfRun> screens = ScreensOf(options, settings.inputs);
   rt::ProgramRun run(program, std::move(config), host);
   // Warnings, like the trace, wait until the terminal is put back when standard error is
   // the terminal the host draws on.
@@ -116,11 +178,11 @@ RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::M
   if (options.trace) InstallTrace(run.state(), settings.err->file());
   if (options.warn) run.state().warnings = warnings.hooks();
   RunOutcome outcome;
-  outcome.end = Interpret(host, run, sink.get(), settings.name);
+  outcome.end = Interpret(host, run, recordings.get(), screens.get(), settings.name);
   if (!outcome.end.message.empty()) outcome.messages.push_back(outcome.end.message);
   pc::Machine& m = run.machine();
   if (settings.after) {
-    WriteFiles(host, m, sink.get(), settings, outcome);
+    WriteFiles(host, m, recordings.get(), screens.get(), settings, outcome);
     outcome.held_warnings = warnings.TakeHeld();
     outcome.end = settings.after(m, outcome);
     outcome.output_failed = outcome.output_failed || host.OutputFailed();
@@ -129,7 +191,7 @@ RunOutcome RunOnHost(ScreenHost& host, const rt::ProgramAssembly& program, pc::M
   // The files once the terminal is put back: a dump to standard output follows the last
   // screen.
   host.Finish(m);
-  WriteFiles(host, m, sink.get(), settings, outcome);
+  WriteFiles(host, m, recordings.get(), screens.get(), settings, outcome);
   outcome.output_failed = outcome.output_failed || host.OutputFailed();  // a dump: token
   settings.err->Release();
   warnings.Flush();

@@ -10,6 +10,7 @@
 
 #include "hosts/host_options.h"
 #include "hosts/output_file.h"
+#include "hosts/output_targets.h"
 #include "hosts/screen_host.h"
 #include "pc/machine.h"
 #include "runtime/core/run.h"
@@ -64,6 +65,8 @@ struct RunSettings {
   // warnings are held for it in the outcome, which it may add to; it returns how the run
   // ended in the end. Without it the host is finished and the messages said.
   After after;
+  // What the run reads, which no screen of --screens may replace.
+  RunInputs inputs{};
 };
 
 // Runs `program` on a fresh PC made from `config` on `host`: attaches the host, starts the

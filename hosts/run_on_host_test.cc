@@ -85,7 +85,7 @@ TEST_F(RunOnHostTest, KeysReachTheHostWhetherOrNotTheRunIsRecorded) {
   CountingHost plain;
   ASSERT_EQ(Run(plain, program).status(), 0) << said;
   EXPECT_GE(plain.looks, 3);
-  options.record_file = (dir / "run.cast").string();
+  options.record_files = {(dir / "run.cast").string()};
   CountingHost recorded;
   ASSERT_EQ(Run(recorded, program).status(), 0) << said;
   EXPECT_EQ(recorded.looks, plain.looks);
@@ -94,8 +94,8 @@ TEST_F(RunOnHostTest, KeysReachTheHostWhetherOrNotTheRunIsRecorded) {
 
 TEST_F(RunOnHostTest, AFaultOfOurOwnEndsTheRunWithOneAndItsFilesAreWritten) {
   const Program program("@before\nZ\n@after\nQUIT\n");
-  options.dump_file = (dir / "screen.txt").string();
-  options.record_file = (dir / "run.cast").string();
+  options.dump_files = {(dir / "screen.txt").string()};
+  options.record_files = {(dir / "run.cast").string()};
   CountingHost host;
   const RunOutcome outcome = Run(host, program);
   EXPECT_EQ(outcome.status(), 1);
@@ -112,8 +112,8 @@ TEST_F(RunOnHostTest, AFaultOfOurOwnEndsTheRunWithOneAndItsFilesAreWritten) {
 TEST_F(RunOnHostTest, TheCallerThatTakesOverFindsTheFilesWrittenAndTheHostSetUp) {
   const Program program("@shown\nYes\nQUIT\n");
   options.warn = true;
-  options.dump_file = (dir / "screen.txt").string();
-  options.record_file = (dir / "no" / "run.cast").string();
+  options.dump_files = {(dir / "screen.txt").string()};
+  options.record_files = {(dir / "no" / "run.cast").string()};
   CountingHost host;
   bool called = false;
   const RunOutcome outcome = Run(host, program, [&](pc::Machine& m, RunOutcome& run) {

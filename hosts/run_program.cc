@@ -62,6 +62,7 @@ int ExportPage(const HostOptions& options, const ProgramUsage& usage, const std:
   WebExport page{name, &program, executable, drive, usage.web_whole_drive, {}, {}};
   if (usage.web_page != nullptr) page.page_template = usage.web_page();
   if (usage.script_files != nullptr) page.script_files = usage.script_files(program.image);
+  if (options.drive.empty()) page.carried_files = usage.carried_files;
   std::string error;
   if (!CheckOutputTargets(options, {program.script_file, executable.string(), drive}, error)) {
     Complain(name + ": " + error);
@@ -93,7 +94,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const ProgramUsage& us
 }
 
 int RunProgram(const CommandLine& line, const ProgramLoader& loader,
-               const DefaultDrive& default_drive) {
+               const DefaultDrive& default_drive, const CarriedDrive& carried) {
   HostOptions options = line.options;
   std::string name = line.name;
   rt::ProgramAssembly program;
@@ -102,7 +103,8 @@ int RunProgram(const CommandLine& line, const ProgramLoader& loader,
     Complain(error);
     return kExitWrongOption;
   }
-  if (program.name != nullptr && *program.name != '\0') name = program.name;
+  const bool named_by_file = line.usage != nullptr && line.usage->named_by_file;
+  if (!named_by_file && program.name != nullptr && *program.name != '\0') name = program.name;
   const std::string folder = default_drive ? default_drive() : "";
   const std::filesystem::path executable = ExecutableOf(program, line.argv0);
   if (!options.web_file.empty()) {
@@ -113,17 +115,20 @@ int RunProgram(const CommandLine& line, const ProgramLoader& loader,
     return kExitWrongOption;
   }
   pc::MachineConfig config;
+  const RunInputs inputs{program.script_file, executable.string(), DriveOf(options, folder)};
   if (!MakeMachineConfig(options, options.words, executable, config, error, folder) ||
-      !CheckOutputTargets(
-          options, {program.script_file, executable.string(), DriveOf(options, folder)}, error)) {
+      !CheckOutputTargets(options, inputs, error)) {
     Complain(name + ": " + error);
     return kExitWrongOption;
+  }
+  if (options.drive.empty() && carried) {
+    if (std::unique_ptr<pc::Drive> drive = carried()) config.drive = std::move(drive);
   }
   std::unique_ptr<ScreenHost> host = ChooseHost(options, name);
   if (host == nullptr) return kExitNoTerminal;
   HeldStderr err(host->stderr_is_screen());
   const int status =
-      RunOnHost(*host, program, std::move(config), {&options, name, &err, {}}).status();
+      RunOnHost(*host, program, std::move(config), {&options, name, &err, {}, inputs}).status();
   const int signal_number = host->ending_signal();
   host.reset();
   if (signal_number != 0) {

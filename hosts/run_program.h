@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "hosts/host_options.h"
 #include "hosts/web/web_export.h"
+#include "pc/drive.h"
+#include "pc/files_drive.h"
 #include "runtime/core/runtime_state.h"
 
 namespace hosts {
@@ -33,16 +36,25 @@ struct ProgramUsage {
   std::string_view (*web_page)() = nullptr;
   bool web_whole_drive = false;
   std::vector<PageScriptFile> (*script_files)(std::span<const uint8_t> image) = nullptr;
+  // The files of the drive the program carries, which its page carries too; null: none.
+  const std::vector<pc::DriveFile>* carried_files = nullptr;
+  // Messages name the program by its file's name (a made program), not by its assembly's.
+  bool named_by_file = false;
 };
 
 // The host folder that is drive C: when --drive names none, asked once the program is
 // loaded; nothing (or an empty path) leaves it the current directory.
 using DefaultDrive = std::function<std::string()>;
 
+// Drive C: that the program carries with it (a program made by scriptrt --program), asked
+// once the program is loaded: it stands in for the host folder unless --drive names one;
+// nothing (or null) when the program carries none.
+using CarriedDrive = std::function<std::unique_ptr<pc::Drive>()>;
+
 // The command line, read.
 struct CommandLine {
   const ProgramUsage* usage = nullptr;  // what ReadCommandLine was given
-  std::string name;  // the program's name in messages: argv[0]'s file name
+  std::string name;                     // the program's name in messages: argv[0]'s file name
   const char* argv0 = nullptr;
   HostOptions options;  // with the program's words
 };
@@ -59,7 +71,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const ProgramUsage& us
 // could not be written, 2 when the program or its PC cannot be made, 1 when a terminal is
 // needed and there is none. A run ended by a signal ends the process by it.
 int RunProgram(const CommandLine& line, const ProgramLoader& loader,
-               const DefaultDrive& default_drive = {});
+               const DefaultDrive& default_drive = {}, const CarriedDrive& carried = {});
 
 // ReadCommandLine, then RunProgram.
 int RunProgram(int argc, char** argv, const ProgramLoader& loader, const ProgramUsage& usage = {},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "pc/cp437.h"
 
@@ -153,6 +154,17 @@ std::optional<uint16_t> NamedKey(std::string_view name) {
     if (SameName(entry.name, name)) return entry.code;
   }
   return std::nullopt;
+}
+
+std::string KeyName(uint16_t code) {
+  for (const NamedKeyEntry& entry : kNamedKeys) {
+    if (entry.code == code) return std::string(entry.name);
+  }
+  const char c = static_cast<char>(KeyCharacter(code));
+  if (c > 0x20 && c < 0x7F && AsciiKey(c) == code) return std::string(1, c);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "key:%04X", static_cast<unsigned>(code));
+  return hex;
 }
 
 }  // namespace pc

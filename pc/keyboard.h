@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -64,5 +65,9 @@ std::optional<uint16_t> KeyForCharacter(char32_t c);
 // The key named `name` ("Enter", "F1", "Ctrl-C", ...; case is ignored); nothing for a name
 // that is not a key.
 std::optional<uint16_t> NamedKey(std::string_view name);
+
+// The key `code` as a headless run types it: its name ("Enter"), the character of the US
+// layout that types it ("g", "!"), or "key:HHHH".
+std::string KeyName(uint16_t code);
 
 }  // namespace pc

@@ -69,6 +69,9 @@ struct HostStop {
   // Set: the run adds the line that was running to the message (", stopped at line N:
   // TEXT"), for a stop made from Busy.
   bool at_line = false;
+  // Set: the run stopped because the program waits for a key that will never come; the run
+  // then adds the keys typed ahead that a flush threw away, if one did.
+  bool awaiting_key = false;
 };
 
 // What a program looked at since the PC last waited; decides what the next wait waits for.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# make.sh [BUILD [OUT]]: makes the pictures of the README and the language guide from
+# make.sh [BUILD [OUT]]: makes the pictures (and the animated GIF) of the README and the
+# language guide from
 # headless runs of the programs built in BUILD (default: build/ of the repository) into
 # OUT (default: this folder). Each run has a fixed clock and fixed keys, so the pictures
 # change only when the screens do; tests/pictures/check_pictures.sh checks that the
@@ -40,6 +41,13 @@ run studymenu "$build/programs/studymenu/studymenu" \
 
 # The page studymenu exports with --web, in Chromium (tests/web drives it).
 TEXTSTAGE_SOURCE_DIR=$root node "$root/tests/web/page_picture.mjs" "$build" "$out/web-page.png"
+
+# The README's moving picture: studymenu's title sequence, the menu's bar going down and
+# up again, the closing screen.
+run studymenu-gif "$build/programs/studymenu/studymenu" \
+  --drive "$root/programs/studymenu/studies" --record "$out/studymenu.gif" \
+  --keys "wait:19s Down wait:0.6s Down wait:0.6s Down wait:1.5s Up wait:0.6s Up wait:0.6s Up \
+          wait:2s q"
 
 # The language guide's pictures, from the small scripts beside this file.
 for script in palette frames fonts; do

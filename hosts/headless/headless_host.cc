@@ -39,7 +39,7 @@ void HeadlessHost::Wait(pc::Machine& m, int64_t deadline) {
   for (;;) {
     const int64_t target = std::min(deadline, NextEventPlace());
     if (target == pc::kNoDeadline) {
-      throw HostStop{kHeadlessStopStatus, kInputEndedMessage};
+      throw HostStop{kHeadlessStopStatus, kInputEndedMessage, false, true};
     }
     if (target > kHeadlessTimeLimitMicros) throw HostStop{kHeadlessStopStatus, kTimeLimitMessage};
     now_ = target;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "hosts/output_file.h"
+#include "hosts/pictures/recordings.h"
 #include "hosts/screen_host.h"
 #include "hosts/terminal/terminal_compose.h"
 
@@ -70,19 +71,15 @@ class CastRecorder {
 // for each screen the host presents that changes what the canonical terminal shows (the
 // terminal host presents at every wait and once a retrace while the program works, the
 // headless host at the same moments of its clock), times counted from Start.
-class CastSink : public FrameSink {
+class CastSink : public Recording {
  public:
   CastSink(std::string path, CastSettings settings);
 
-  // Opens the file; the run starts at `micros` on the host's clock. False when the file
-  // cannot be written (error() says why).
-  bool Start(int64_t micros);
+  bool Start(int64_t micros) override;
   void Frame(const pc::Machine& m, int64_t micros) override;
   // Writes the last event and closes the file.
   void Last(const pc::Machine& m, int64_t micros) override;
-  // Why the recording (or part of it) could not be written ("cannot write recording FILE:
-  // reason"); empty when all of it was.
-  const std::string& error() const { return error_; }
+  const std::string& error() const override { return error_; }
 
  private:
   CastRecorder recorder_;

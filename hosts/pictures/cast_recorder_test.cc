@@ -15,6 +15,9 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/host_options.h"
 #include "hosts/machine_setup.h"
+#include "hosts/pictures/decoded_gif.h"
+#include "hosts/pictures/decoded_png.h"
+#include "hosts/pictures/png_file.h"
 #include "hosts/run_on_host.h"
 #include "hosts/run_program.h"
 #include "hosts/screen_dump.h"
@@ -248,11 +251,12 @@ std::string StudiesDirectory() {
 // studymenu run in-process on the headless host, recorded, as
 // `studymenu --headless --record FILE --keys KEYS` runs it; the virtual time at the end.
 int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
-                        ScreenSnapshot& final_screen) {
+                        ScreenSnapshot& final_screen, const std::vector<std::string>& more = {}) {
   const std::string studies = StudiesDirectory();
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", "1994-03-05T10:00:00",
                                     "--drive",   studies,      "--keys",  keys,
                                     "--record",  cast.string()};
+  words.insert(words.end(), more.begin(), more.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   HostOptions options;
@@ -271,7 +275,8 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
          host.Finish(m);
          final_screen = TakeSnapshot(m);
          return run.end;
-       }});
+       },
+       {}});
   EXPECT_FALSE(outcome.end.host_stop) << "the tour stopped: " << outcome.end.message;
   EXPECT_FALSE(outcome.output_failed) << errors;
   return host.NowMicros();
@@ -284,9 +289,18 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
       "wait:20s Down Down Enter wait:1s PgDn wait:1s End wait:1s Esc wait:5s a wait:2s Esc "
       "wait:5s Esc";
   ScreenSnapshot dump;
-  const int64_t run_micros = RecordStudymenu(keys, cast, dump);
+  // The same run as a GIF too: both show the run's last screen, as its PNG does.
+  const fs::path gif = fs::path(::testing::TempDir()) / "recorded_tour.gif";
+  const int64_t run_micros = RecordStudymenu(keys, cast, dump, {"--record", gif.string()});
   const Cast recording = ReadCast(cast);
   fs::remove(cast);
+  DecodedGif pictures;
+  std::string error;
+  ASSERT_TRUE(DecodeGif(gif.string(), pictures, error)) << error;
+  fs::remove(gif);
+  ASSERT_FALSE(pictures.frames.empty());
+  EXPECT_EQ(pictures.frames.back().screen, DrawScreen(dump, {}).pixels);
+  EXPECT_EQ(pictures.TotalDelay(), (run_micros + 5000) / 10000);
   ASSERT_GT(recording.events.size(), 100u);
   EXPECT_EQ(recording.events.back().micros, run_micros) << "the recording lasts as the run";
   EXPECT_GT(run_micros, 30000000);
@@ -322,6 +336,55 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(terminal.cursor_row(), dump.cursor.row);
   EXPECT_EQ(terminal.cursor_column(), dump.cursor.column);
+}
+
+// The frame a GIF shows at `micros`: the last one that starts by then.
+const DecodedGif::Frame& FrameAt(const DecodedGif& gif, int64_t micros) {
+  int64_t start = 0;
+  size_t i = 0;
+  for (; i + 1 < gif.frames.size(); ++i) {
+    if ((start + gif.frames[i].delay) * 10000 > micros) break;
+    start += gif.frames[i].delay;
+  }
+  return gif.frames[i];
+}
+
+// Screens at chosen moments of the tour (the title banner as it stops, the menu, the bar
+// moved, a study, its next page, the closing screen) are the frames the GIF shows then.
+TEST(RecordedTour, AsAGifShowsAtEachMomentTheScreenItsDumpShows) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "gif_moments";
+  fs::create_directories(dir);
+  const int64_t moments[] = {17000000, 20000000, 21500000, 23800000, 24900000, 35000000};
+  const std::string keys = "wait:17s dump:" + (dir / "0.png").string() + " wait:3s dump:" +
+                           (dir / "1.png").string() + " wait:1s Down wait:0.5s dump:" +
+                           (dir / "2.png").string() + " wait:0.5s Enter wait:1.8s dump:" +
+                           (dir / "3.png").string() + " wait:0.2s PgDn wait:0.9s dump:" +
+                           (dir / "4.png").string() + " wait:0.1s Esc wait:2s Esc wait:8s dump:" +
+                           (dir / "5.png").string() + " wait:1s Esc";
+  ScreenSnapshot last;
+  const int64_t run_micros = RecordStudymenu(keys, dir / "t.cast", last,
+                                             {"--record", (dir / "t.gif").string()});
+  DecodedGif gif;
+  std::string error;
+  ASSERT_TRUE(DecodeGif((dir / "t.gif").string(), gif, error)) << error;
+  EXPECT_EQ(gif.TotalDelay(), (run_micros + 5000) / 10000) << "the delays sum to the run";
+  for (size_t i = 0; i < std::size(moments); ++i) {
+    std::ifstream in(dir / (std::to_string(i) + ".png"), std::ios::binary);
+    std::stringstream png;
+    png << in.rdbuf();
+    Rgb rgb;
+    ASSERT_TRUE(DecodePng(png.str(), rgb, error)) << i << ": " << error;
+    const DecodedGif::Frame& frame = FrameAt(gif, moments[i]);
+    int wrong = 0;
+    for (int y = 0; y < kPictureHeight; ++y) {
+      for (int x = 0; x < kPictureWidth; ++x) {
+        const uint8_t colour = frame.screen[static_cast<size_t>(y * kPictureWidth + x)];
+        wrong += rgb.At(x, y) != gif.colours[colour];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "the GIF at " << moments[i] << " us is not dump " << i;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -35,9 +35,17 @@ uint16_t ShownCursorLines(const ScreenSnapshot& screen) {
 ScreenPicture DrawScreen(const ScreenSnapshot& screen, const PictureOptions& options) {
   ScreenPicture picture;
   picture.pixels.resize(static_cast<size_t>(kPictureWidth * kPictureHeight));
+  DrawScreenCells(screen, options, kWholeScreen, picture);
+  return picture;
+}
+
+void DrawScreenCells(const ScreenSnapshot& screen, const PictureOptions& options,
+                     const CellRect& rect, ScreenPicture& picture) {
   const uint16_t cursor_lines = ShownCursorLines(screen);
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
+  const int bottom = std::min(rect.top + rect.rows, kScreenRows);
+  const int right = std::min(rect.left + rect.columns, kScreenColumns);
+  for (int row = std::max(rect.top, 0); row < bottom; ++row) {
+    for (int column = std::max(rect.left, 0); column < right; ++column) {
       const pc::AttributeLook look =
           pc::LookOfAttribute(screen.attribute(row, column), screen.mode, options.blink);
       const bool cursor_here = row == screen.cursor.row && column == screen.cursor.column;
@@ -45,7 +53,6 @@ ScreenPicture DrawScreen(const ScreenSnapshot& screen, const PictureOptions& opt
                cursor_here ? cursor_lines : 0);
     }
   }
-  return picture;
 }
 
 }  // namespace hosts

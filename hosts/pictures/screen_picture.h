@@ -27,6 +27,21 @@ struct ScreenPicture {
 // The picture of `screen`.
 ScreenPicture DrawScreen(const ScreenSnapshot& screen, const PictureOptions& options);
 
+// A block of cells: rows `top` to `top + rows - 1`, columns `left` to `left + columns - 1`.
+struct CellRect {
+  int top = 0, left = 0, rows = 0, columns = 0;
+  bool empty() const { return rows <= 0 || columns <= 0; }
+  bool operator==(const CellRect&) const = default;
+};
+
+inline constexpr CellRect kWholeScreen{0, 0, kScreenRows, kScreenColumns};
+
+// Draws the cells of `rect` of `screen` into `picture` (kPictureWidth x kPictureHeight),
+// leaving its other pixels as they are: a picture kept up to date by drawing only what
+// changed is the picture DrawScreen gives.
+void DrawScreenCells(const ScreenSnapshot& screen, const PictureOptions& options,
+                     const CellRect& rect, ScreenPicture& picture);
+
 // The scan lines (pc::CursorScanLines) of the cursor of `screen`; none when it is not shown.
 uint16_t ShownCursorLines(const ScreenSnapshot& screen);
 

@@ -144,8 +144,11 @@ class Watcher {
       runs = false;
     }
     if (!runs) return Problem(problem);
+    const RunInputs inputs{setup_.file, ExecutableOf(program, setup_.line.argv0).string(),
+                           DriveOf(setup_.line.options, setup_.default_drive)};
     RunSettings settings{&setup_.line.options, setup_.line.name, &err_,
-                         [this](pc::Machine& m, RunOutcome& outcome) { return After(m, outcome); }};
+                         [this](pc::Machine& m, RunOutcome& outcome) { return After(m, outcome); },
+                         inputs};
     const RunOutcome outcome = RunOnHost(host_, program, std::move(config), settings);
     last_failed_ = outcome.output_failed;
     return outcome.end;
@@ -259,7 +262,8 @@ int RunWatch(const WatchSetup& setup) {
   }
   // Each run writes its files at its end, while the terminal shows the note.
   if (TakesStandardOutput(options) && isatty(STDOUT_FILENO) != 0) {
-    Complain(name, std::string(IsStandardOutput(options.dump_file) ? "--dump" : "--record") +
+    const bool dump = std::ranges::any_of(options.dump_files, IsStandardOutput);
+    Complain(name, std::string(dump ? "--dump" : "--record") +
                        " -: standard output is the terminal watch mode draws on (redirect it, "
                        "or name a file)");
     return kExitWrongOption;

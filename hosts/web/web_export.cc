@@ -58,15 +58,17 @@ constexpr uintmax_t kMaxDriveBytes = uintmax_t{32} << 20;
   const std::pair<bool, const char*> kRefused[] = {
       {o.headless, "--headless"},
       {!o.keys.empty(), "--keys"},
-      {!o.dump_file.empty(), "--dump"},
+      {!o.dump_files.empty(), "--dump"},
       {o.clock.has_value(), "--clock"},
       {o.max_busy_lines != kDefaultMaxBusyLines, "--max-busy-lines"},
       {o.trace, "--trace"},
       {o.warn, "--warn"},
       {o.colors.has_value(), "--colors"},
       {o.charset != CharsetChoice::kAuto, "--charset"},
-      {!o.record_file.empty(), "--record"},
+      {!o.record_files.empty(), "--record"},
       {o.idle_time_limit_us != 0, "--idle-time-limit"},
+      {o.no_loop, "--no-loop"},
+      {!o.screens.empty(), "--screens"},
   };
   for (const auto& [given, name] : kRefused) {
     if (given) return std::string(name);
@@ -113,6 +115,20 @@ class PageFiles {
     std::string path;
     for (const std::string& c : components) path += (path.empty() ? "" : "/") + c;
     return AddFile(host, path, error);
+  }
+
+  // A file of a drive the program carries, by its path there.
+  [[gnu::section(".pictures.text.web")]] bool AddCarried(const pc::DriveFile& file,
+                                                         std::string& error) {
+    const std::string key = pc::UpperDos(file.path);
+    if (files_.contains(key)) return true;
+    total_ += file.bytes.size();
+    if (total_ > kMaxDriveBytes) {
+      error = "the files for the page come to more than 32 MiB";
+      return false;
+    }
+    files_[key] = PageFile{file.path, file.bytes};
+    return true;
   }
 
   [[gnu::section(".pictures.text.web")]] std::vector<PageFile> Take() {
@@ -252,40 +268,54 @@ std::string Cp437Text(const std::string& utf8) { return pc::Utf8ToCp437(utf8); }
   }
   PageFiles files(root);
   std::string error;
-  std::vector<fs::path> folders(options.with_folders.begin(), options.with_folders.end());
-  if (what.whole_drive) folders.push_back(root);
-  for (const fs::path& folder : folders) {
-    if (!files.AddFolder(folder, error)) {
-      Complain(name + ": " + error);
+  if (what.carried_files != nullptr) {
+    // The program's own drive goes along whole; the host's folders are not its drive.
+    if (!options.with_folders.empty()) {
+      Complain(name + ": --with: this program carries its own drive C:, which its page carries");
       return kStatusWrongOption;
     }
-  }
-  // The script's own files, found as the run finds them.
-  const std::unique_ptr<pc::Drive> drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
-  const auto warn = [&what](const PageScriptFile& file, const std::string& text) {
-    Warn(what, file, text);
-  };
-  for (const PageScriptFile& file : what.script_files) {
-    if (file.computed) {
-      if (!folders.empty()) continue;
-      warn(file,
-           "the viewer's file is named by an expansion: the page may lack it (give its "
-           "folder with --with DIR)");
-      continue;
+    for (const pc::DriveFile& file : *what.carried_files) {
+      if (!files.AddCarried(file, error)) {
+        Complain(name + ": " + error);
+        return kStatusWrongOption;
+      }
     }
-    std::vector<std::string> components;
-    const bool found = pc::ResolveDosName(file.name, drive->CurrentDirectory(), components) ==
-                           pc::DosError::kNone &&
-                       files.AddDosFile(components, error);
-    if (!error.empty()) {
-      Complain(name + ": " + error);
-      return kStatusWrongOption;
+  } else {
+    std::vector<fs::path> folders(options.with_folders.begin(), options.with_folders.end());
+    if (what.whole_drive) folders.push_back(root);
+    for (const fs::path& folder : folders) {
+      if (!files.AddFolder(folder, error)) {
+        Complain(name + ": " + error);
+        return kStatusWrongOption;
+      }
     }
-    if (!found) {
-      std::string shown;
-      for (const char c : file.name)
-        pc::AppendUtf8(shown, pc::kCp437ToUnicode[static_cast<uint8_t>(c)]);
-      warn(file, "the viewer's file \"" + shown + "\" is not on the drive: it shows nothing");
+    // The script's own files, found as the run finds them.
+    const std::unique_ptr<pc::Drive> drive = pc::MakeHostDrive(root, cwd.empty() ? root : cwd);
+    const auto warn = [&what](const PageScriptFile& file, const std::string& text) {
+      Warn(what, file, text);
+    };
+    for (const PageScriptFile& file : what.script_files) {
+      if (file.computed) {
+        if (!folders.empty()) continue;
+        warn(file,
+             "the viewer's file is named by an expansion: the page may lack it (give its "
+             "folder with --with DIR)");
+        continue;
+      }
+      std::vector<std::string> components;
+      const bool found = pc::ResolveDosName(file.name, drive->CurrentDirectory(), components) ==
+                             pc::DosError::kNone &&
+                         files.AddDosFile(components, error);
+      if (!error.empty()) {
+        Complain(name + ": " + error);
+        return kStatusWrongOption;
+      }
+      if (!found) {
+        std::string shown;
+        for (const char c : file.name)
+          pc::AppendUtf8(shown, pc::kCp437ToUnicode[static_cast<uint8_t>(c)]);
+        warn(file, "the viewer's file \"" + shown + "\" is not on the drive: it shows nothing");
+      }
     }
   }
   PageData data;

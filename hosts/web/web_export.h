@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/host_options.h"
+#include "pc/files_drive.h"
 #include "runtime/core/runtime_state.h"
 
 namespace hosts {
@@ -31,6 +32,9 @@ struct WebExport {
   bool whole_drive = false;          // the page carries every file of the drive
   std::string_view page_template;    // WebPageTemplate(), or empty: the program has no player
   std::vector<PageScriptFile> script_files;
+  // The drive the program carries (a program made by scriptrt --program), or null: the
+  // page carries these files as drive C: in place of the host folder's.
+  const std::vector<pc::DriveFile>* carried_files = nullptr;
 };
 
 // Writes the page that `options` ask for; the exit status: 0 written (warnings on standard

@@ -12,6 +12,16 @@ hosts::ProgramOption Flag(std::string_view name, std::string_view help, bool& fi
           }};
 }
 
+// An option whose value, never empty, goes into `field`.
+hosts::ProgramOption Text(std::string_view name, std::string_view value_name,
+                          std::string_view help, std::string& field) {
+  return {name, value_name, help, [&field](const std::string& value, std::string& error) {
+            field = value;
+            if (value.empty()) error = "needs a non-empty value";
+            return !value.empty();
+          }};
+}
+
 }  // namespace
 
 hosts::ProgramOptions AuthorOptionTable(AuthorOptions& options) {
@@ -42,14 +52,14 @@ hosts::ProgramOptions AuthorOptionTable(AuthorOptions& options) {
            "run FILE in the terminal and again from the start whenever it is saved; "
            "Ctrl-\\ leaves",
            options.watch),
-      {"--from", "LABEL",
-       "the run (each run, with --watch) starts on the line after the label "
-       "LABEL",
-       [&options](const std::string& value, std::string& error) {
-         options.from = value;
-         if (value.empty()) error = "needs a non-empty value";
-         return !value.empty();
-       }},
+      Text("--from", "LABEL",
+           "the run (each run, with --watch) starts on the line after the label "
+           "LABEL",
+           options.from),
+      Text("--program", "OUT",
+           "write OUT, one executable file that runs FILE on its own with the "
+           "WORDS after it as its default command line (scriptrt joined to the script)",
+           options.program),
   };
   return table;
 }

@@ -20,6 +20,7 @@ struct AuthorOptions {
   bool extract = false;  // --extract
   bool watch = false;    // --watch
   std::string from;      // --from LABEL: runs start behind the label
+  std::string program;   // --program OUT: FILE made into a program of its own
 };
 
 // The table of the options, each setting its field of `options`, which must outlive it.

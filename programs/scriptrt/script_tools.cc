@@ -11,6 +11,7 @@
 #include "runtime/core/branch.h"
 #include "runtime/core/script_source.h"
 #include "tools/check/script_check.h"
+#include "tools/check/script_files.h"
 
 namespace scriptrt {
 namespace {
@@ -49,10 +50,11 @@ bool LoadFile(const hosts::HostOptions& options, const char* option, std::vector
 bool LoadScriptProgram(const std::string& file, const std::string& from,
                        const fs::path* check_drive, LoadedScript& loaded, std::string& error) {
   rt::ScriptFileKind kind = rt::ScriptFileKind::kSource;
-  if (!rt::LoadScriptFile(file, loaded.image, error, &kind)) return false;
+  if (!rt::LoadScriptFile(file, loaded.image, error, &kind, &loaded.native)) return false;
+  loaded.is_native = kind == rt::ScriptFileKind::kNativeProgram;
   loaded.program = AssembleScriptrt();
   rt::AttachScript(loaded.program, loaded.image);
-  if (kind == rt::ScriptFileKind::kProgramFile) loaded.program.program_file = file;
+  if (kind != rt::ScriptFileKind::kSource) loaded.program.program_file = file;
   loaded.program.script_file = file;
   if (check_drive != nullptr) {
     for (const check::Finding& finding : Findings(loaded.image, loaded.program, *check_drive)) {
@@ -68,6 +70,14 @@ bool LoadScriptProgram(const std::string& file, const std::string& from,
 std::string FolderOf(const std::string& file) {
   const fs::path folder = fs::path(file).parent_path();
   return folder.empty() ? std::string(".") : folder.string();
+}
+
+std::vector<hosts::PageScriptFile> PageScriptFiles(std::span<const uint8_t> image) {
+  std::vector<hosts::PageScriptFile> files;
+  for (const check::ScriptFile& f : check::FilesOfScript(image)) {
+    files.push_back({f.name, f.computed, f.place.line, f.place.column});
+  }
+  return files;
 }
 
 int CheckCommand(const hosts::HostOptions& options, const AuthorOptions& author) {

@@ -10,6 +10,7 @@
 
 #include "hosts/run_program.h"
 #include "programs/scriptrt/author_options.h"
+#include "runtime/core/native_program.h"
 #include "runtime/core/runtime_state.h"
 
 namespace scriptrt {
@@ -23,6 +24,8 @@ inline constexpr int kStatusNotLoaded = 2;
 struct LoadedScript {
   std::vector<uint8_t> image;
   rt::ProgramAssembly program;
+  rt::NativeProgram native;  // all a program made by --program carries, when it is one
+  bool is_native = false;
 };
 
 // Loads `file` into `loaded`: the full assembly with its script, the program file as the
@@ -36,6 +39,9 @@ bool LoadScriptProgram(const std::string& file, const std::string& from,
 
 // The folder that holds `file`: drive C: of a run of it when no --drive is given.
 std::string FolderOf(const std::string& file);
+
+// The files the script opens by name, for --web.
+std::vector<hosts::PageScriptFile> PageScriptFiles(std::span<const uint8_t> image);
 
 // --check FILE: the findings on standard error, or with --format json one JSON object a line
 // on standard output; 0 without errors (and, with --strict, without warnings), 1 otherwise,

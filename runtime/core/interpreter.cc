@@ -1,5 +1,7 @@
 #include "runtime/core/interpreter.h"
 
+#include "pc/cp437.h"
+
 #include <algorithm>
 
 #include "runtime/core/core.h"
@@ -78,6 +80,15 @@ void SetExpandedLine(RuntimeState& rt, std::span<const uint8_t> bytes) {
   rt.command_letter = rt.line[0];
   rt.text_mode = 0;
   rt.recolour_mode = 0;
+}
+
+std::string ExpandedLineText(const RuntimeState& rt) {
+  std::string text;
+  for (const uint8_t byte : rt.line) {
+    if (byte == 0) break;
+    pc::AppendUtf8(text, pc::kCp437ToUnicode[byte]);
+  }
+  return text;
 }
 
 uint32_t LineNumberAt(const RuntimeState& rt, uint32_t position) {

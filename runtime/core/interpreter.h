@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "runtime/core/runtime_state.h"
 
@@ -33,5 +34,8 @@ void SetExpandedLine(RuntimeState& rt, std::span<const uint8_t> bytes);
 
 // The 1-based number of the stored line that holds `position` (for traces and messages).
 uint32_t LineNumberAt(const RuntimeState& rt, uint32_t position);
+
+// The expanded line as it stands, its code page 437 bytes as UTF-8 (for messages).
+std::string ExpandedLineText(const RuntimeState& rt);
 
 }  // namespace rt

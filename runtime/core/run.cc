@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pc/cp437.h"
+#include "pc/keyboard.h"
 #include "runtime/core/interpreter.h"
 
 namespace rt {
@@ -12,13 +13,24 @@ namespace {
 // ", stopped at line 12: BAloop": the line that was running, its expanded text as code page
 // 437 glyphs.
 std::string LineRunning(const RuntimeState& rt) {
-  std::string text =
-      ", stopped at line " + std::to_string(LineNumberAt(rt, rt.running_line)) + ": ";
-  for (const uint8_t byte : rt.line) {
-    if (byte == 0) break;
-    pc::AppendUtf8(text, pc::kCp437ToUnicode[byte]);
-  }
-  return text;
+  return ", stopped at line " + std::to_string(LineNumberAt(rt, rt.running_line)) + ": " +
+         ExpandedLineText(rt);
+}
+
+// " (the flush at line 3, AA0, threw away the keys typed ahead: Enter x)", when one did.
+std::string KeysFlushed(const RuntimeState& rt) {
+  const RuntimeState::KeyFlush& flush = rt.last_flush;
+  if (flush.line_number == 0) return "";
+  std::string keys;
+  for (const uint16_t key : flush.keys) keys += (keys.empty() ? "" : " ") + pc::KeyName(key);
+  return " (the flush at line " + std::to_string(flush.line_number) + ", " + flush.text +
+         ", threw away the keys typed ahead: " + keys + ")";
+}
+
+std::string StopMessage(const RuntimeState& rt, const pc::HostStop& stop) {
+  if (stop.at_line) return stop.message + LineRunning(rt);
+  if (stop.awaiting_key) return stop.message + KeysFlushed(rt);
+  return stop.message;
 }
 
 }  // namespace
@@ -29,7 +41,7 @@ RunEnd RunProtected(RuntimeState& rt, void (*body)(RuntimeState&)) {
   } catch (const pc::ProgramEnded& ended) {
     return {ended.code, ""};
   } catch (const pc::HostStop& stop) {
-    return {stop.status, stop.at_line ? stop.message + LineRunning(rt) : stop.message, true};
+    return {stop.status, StopMessage(rt, stop), true};
   }
   return {};
 }

@@ -172,8 +172,19 @@ struct RuntimeState {
   std::array<uint8_t, kLineBufferSize + 1> line{};  // expanded line; the extra byte stays 0
   std::array<std::array<uint8_t, kBannerAreaColumns>, kBannerAreaRows> banner_area{};
 
+  // The last flush of the keyboard (a pause of 0 seconds) that threw keys away: its line
+  // (1-based, 0: none yet), its expanded text and the keys, for the message of a run that
+  // ends waiting for a key.
+  struct KeyFlush {
+    uint32_t line_number = 0;
+    std::string text;
+    std::vector<uint16_t> keys;
+  } last_flush;
+
   // Tools: called with the 1-based line number and the expanded line before dispatch.
   std::function<void(const RuntimeState&, uint32_t line_number)> trace;
+  // Called each time the program begins to wait for a key (WaitForKey), before it looks.
+  std::function<void(const RuntimeState&)> key_wait;
   // Run-time warnings (--warn); null: none are made.
   const RunWarnings* warnings = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "pc/cp437.h"
+#include "runtime/core/native_program.h"
 #include "runtime/core/runtime_state.h"
 #include "runtime/core/script_bytes.h"
 
@@ -260,12 +261,27 @@ bool HasDosProgramHeader(std::span<const uint8_t> file) {
 }
 
 bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
-                    ScriptFileKind* kind) {
+                    ScriptFileKind* kind, NativeProgram* native) {
   image.clear();
   if (kind != nullptr) *kind = ScriptFileKind::kSource;
   if (path.empty()) {
     error = "an empty file name names no script";
     return false;
+  }
+  NativeProgram carried;
+  switch (ReadNativeProgramFile(path, carried, error)) {
+    case NativeProgramKind::kProgram:
+      if (kind != nullptr) *kind = ScriptFileKind::kNativeProgram;
+      image = carried.image;
+      if (native != nullptr) *native = std::move(carried);
+      return true;
+    case NativeProgramKind::kPlainRuntime:
+      error = path + ": an executable that carries no script (scriptrt --program makes one)";
+      return false;
+    case NativeProgramKind::kDamaged:
+      return false;
+    case NativeProgramKind::kNotElf:
+      break;
   }
   std::string text;
   if (!ReadSource(path, text, error)) return false;
@@ -273,8 +289,21 @@ bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::s
   const bool header = HasDosProgramHeader(bytes);
   const std::string_view marker(kScriptMarker, kScriptMarkerSize);
   if (header && text.find(marker) != std::string::npos) {
+    if (ScriptFromProgramFile(bytes, path, image, error)) {
+      if (kind != nullptr) *kind = ScriptFileKind::kProgramFile;
+      return true;
+    }
+    // Its script has no NUL-ended end line. A source holds no NUL at all, yet its first
+    // bytes can read as a DOS program header (SOH and other control characters are text):
+    // when the file builds as a source, it is one.
+    const std::string program_error = error;
+    if (BuildScriptImage(text, path, image, error)) {
+      error.clear();
+      return true;
+    }
     if (kind != nullptr) *kind = ScriptFileKind::kProgramFile;
-    return ScriptFromProgramFile(bytes, path, image, error);
+    error = program_error;
+    return false;
   }
   if (BuildScriptImage(text, path, image, error)) return true;
   if (!text.starts_with(kDosProgramSignature)) return false;

@@ -42,8 +42,8 @@ inline constexpr std::string_view kDosProgramSignature = "MZ";
 
 // `file` starts with a DOS program header: the signature, a header of at least two
 // paragraphs that lies inside the file, a last page of less than 512 bytes and a program
-// at least as long as its header. No script source has one: its bytes 2 and 3 would have
-// to count less than 512, which text cannot.
+// at least as long as its header. A script source seldom has one (with no NUL in it, byte
+// 3 must be SOH and the header, so the file, at least 4 KiB long), but it can.
 bool HasDosProgramHeader(std::span<const uint8_t> file);
 
 // The script of a DOS program file assembled with this runtime: the NUL-ended lines behind the
@@ -53,16 +53,21 @@ bool HasDosProgramHeader(std::span<const uint8_t> file);
 bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& name_for_errors,
                            std::vector<uint8_t>& image, std::string& error);
 
-// What a script file held.
-enum class ScriptFileKind { kSource, kProgramFile };
+// What a script file held: a source, a DOS program file, or a native program made by
+// `scriptrt --program` (native_program.h).
+enum class ScriptFileKind { kSource, kProgramFile, kNativeProgram };
 
-// Reads a script file: a DOS program file when it has a DOS program header and the marker
-// " KoDe:", else a script source. False with `error` as ScriptFromProgramFile or
-// LoadScriptSource give it; for a file that starts with "MZ" but is neither,
+// Reads a script file: a native program when it is an ELF file (refused when it carries
+// no script, or is damaged or cut short), a DOS program file when it has a DOS program
+// header and the marker " KoDe:" (unless it is no program file with a script but builds
+// as a script source), else a script source. False with `error` as ScriptFromProgramFile
+// or LoadScriptSource give it; for a file that starts with "MZ" but is neither,
 // "NAME: neither a DOS program file with a script (why not) nor a script source (error)".
-// `kind`, when not null, says how it was read.
+// `kind`, when not null, says how it was read; `native`, when not null, gets all that a
+// native program carries (its words and drive too).
+struct NativeProgram;
 bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::string& error,
-                    ScriptFileKind* kind = nullptr);
+                    ScriptFileKind* kind = nullptr, NativeProgram* native = nullptr);
 
 // The source of a script image (marker, lines, end line): each line's bytes as the UTF-8 of
 // their code page 437 glyphs, each ended by "\n". BuildScriptImage turns it into the same

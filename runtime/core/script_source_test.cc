@@ -192,6 +192,11 @@ TEST_F(ScriptFile, AProgramFileNeedsTheHeaderAndTheMarker) {
   std::string last_page = header;  // 600 bytes in the last page of 512
   last_page[2] = '\x58';
   last_page[3] = '\x02';
+  // A source whose first bytes read as a DOS program header (SOH is text; 257 paragraphs
+  // of header, so 4112 bytes at least) and which names the marker.
+  std::string header_like = "MZ \x01\x01\x01  \x01\x01 a comment that names KoDe: here\n";
+  while (header_like.size() < 4200) header_like += "NA1,1,a line of a long script\n";
+  header_like += "QUIT\n";
   const struct {
     std::string name, contents;
     ScriptFileKind kind;
@@ -201,6 +206,7 @@ TEST_F(ScriptFile, AProgramFileNeedsTheHeaderAndTheMarker) {
       {"source.scr", "MZ is no command: this line does nothing\nNA1,1,x\nQUIT\n",
        ScriptFileKind::kSource, ""},
       {"mz.scr", "MZ\nQUIT\n", ScriptFileKind::kSource, ""},
+      {"soh.scr", header_like, ScriptFileKind::kSource, ""},
       {"short.exe", "MZ" + marker_and_end, ScriptFileKind::kSource,
        "neither a DOS program file with a script (no DOS program header) nor a script source "
        "(%:1:11: a NUL character (U+0000): a script line cannot hold one)"},

@@ -71,6 +71,7 @@ bool TakeKey(RuntimeState& rt, uint16_t& key) {
 // Each pass idles first: that is where the PC waits for the next input or, with a
 // time-out running, the next tick.
 KeyResult WaitForKey(RuntimeState& rt) {
+  if (rt.key_wait) rt.key_wait(rt);
   rt.key_from_mouse = 0;
   const uint8_t timeout = rt.key_timeout;
   const int32_t start = timeout > 0 ? Hundredths(platform::GetTime(*rt.pc)) : 0;

@@ -4,15 +4,24 @@
 #include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/interpreter.h"
 
 namespace rt {
 
 namespace {
 
+// The keys thrown away are kept with the line, for the message of a run that then waits
+// for a key in vain.
 void DiscardKeys(RuntimeState& rt) {
+  std::vector<uint16_t> keys;
   while (platform::PeekKey(*rt.pc)) {
-    rt.var('G') = static_cast<uint8_t>(platform::ReadKey(*rt.pc) >> 8);
+    keys.push_back(platform::ReadKey(*rt.pc));
+    rt.var('G') = static_cast<uint8_t>(keys.back() >> 8);
   }
+  if (keys.empty()) return;
+  rt.last_flush.line_number = LineNumberAt(rt, rt.running_line);
+  rt.last_flush.text = ExpandedLineText(rt);
+  rt.last_flush.keys = std::move(keys);
 }
 
 void PauseCommand(RuntimeState& rt) {

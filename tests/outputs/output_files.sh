@@ -85,6 +85,15 @@ cmp -s drive/notes.txt notes.before || fail "the drive's file was overwritten"
 # dump: tokens (each writes the screen at its moment).
 expect 0 "" headless --dump drive/shot.txt drive/s.scr
 expect 0 "" headless --dump drive/shot.txt --keys "dump:drive/a.png dump:drive/a.png" drive/s.scr
+# Several dumps and recordings of one run each write their file; one named twice is refused.
+expect 0 "" headless --dump both.txt --dump both.png --record both.cast --record both.gif drive/s.scr
+for f in both.txt both.png both.cast both.gif; do [ -s "$f" ] || fail "$f was not written"; done
+head -c 6 both.gif | grep -q GIF89a || fail "both.gif is no GIF"
+expect 2 "scriptrt: --dump twice.txt and --dump ./twice.txt name the same file" \
+  headless --dump twice.txt --dump ./twice.txt drive/s.scr
+expect 2 "scriptrt: --record r.gif and --record r.gif name the same file" \
+  headless --record r.gif --record r.gif drive/s.scr
+[ ! -e twice.txt ] && [ ! -e r.gif ] || fail "a refused run wrote its dump or recording"
 
 # Control characters of a file name are escaped in every message.
 esc=$'\e' bel=$'\a'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_pictures.sh SAME_PIXELS BUILD: remakes the pictures of docs/pictures from the
 # programs in BUILD into a temporary folder and compares each, pixel by pixel, with the one
-# in the repository; fails naming every picture that is stale, missing or left over.
+# in the repository (an animated GIF byte by byte: the same run makes the same file); fails
+# naming every picture that is stale, missing or left over.
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: check_pictures.sh SAME_PIXELS BUILD" >&2; exit 2; }
 same_pixels=$1
@@ -13,15 +14,17 @@ trap 'rm -rf "$fresh"' EXIT
 
 stale=()
 shopt -s nullglob
-for made in "$fresh"/*.png; do
+for made in "$fresh"/*.png "$fresh"/*.gif; do
   name=$(basename "$made")
   if [ ! -f "$pictures/$name" ]; then
     stale+=("$name (missing)")
+  elif [[ $name == *.gif ]]; then
+    cmp -s "$pictures/$name" "$made" || stale+=("$name")
   elif ! "$same_pixels" "$pictures/$name" "$made"; then
     stale+=("$name")
   fi
 done
-for kept in "$pictures"/*.png; do
+for kept in "$pictures"/*.png "$pictures"/*.gif; do
   [ -f "$fresh/$(basename "$kept")" ] || stale+=("$(basename "$kept") (no longer made)")
 done
 if [ ${#stale[@]} -gt 0 ]; then

@@ -144,8 +144,8 @@ test('--web reports what it cannot carry, and writes nothing when it fails', () 
   assert.equal(r.status, 0, r.stderr);
   assert.match(r.stderr, /^view\.script:1:3: warning: the viewer's file "MISSING\.TXT" is not on the drive/);
   assert.ok(existsSync(page));
-  // --with goes with --web only.
+  // --with goes with an output that carries files: --web, or scriptrt's --program.
   const alone = run('scriptrt', ['--headless', '--with', temp.dir, 'view.script'], {cwd: temp.dir});
   assert.equal(alone.status, 2);
-  assert.match(alone.stderr, /--with goes with --web/);
+  assert.match(alone.stderr, /--with goes with --program or --web/);
 });

@@ -1,7 +1,9 @@
-// The checker's findings on every script the project ships or fuzzes, held line for line in
+// The checker's findings on every script the project ships or tests, held line for line in
 // corpus_findings.txt beside this file: the examples, the delivered programs' scripts and the
-// seeds of the checker's fuzz target. A change to the checker that changes a finding shows
-// here as a difference, and the new list is written to the build folder for a diff.
+// scripts of the golden fixtures (those the checker's fuzz target is seeded from; its kept
+// corpus grows with every longer run, so its inputs are not listed). A change to the
+// checker that changes a finding shows here as a difference, and the new list is written to
+// the build folder for a diff.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,17 +50,6 @@ std::vector<fs::path> Sorted(const fs::path& folder, const std::string& extensio
   return files;
 }
 
-// A seed of the fuzz target read as the target reads it: stored lines, each ended by NUL,
-// behind the marker and followed by the end line.
-std::vector<uint8_t> SeedImage(const std::string& data) {
-  std::vector<uint8_t> image(rt::kScriptMarker, rt::kScriptMarker + rt::kScriptMarkerSize);
-  for (size_t i = 0; i < data.size() && i < 20000; ++i)
-    image.push_back(static_cast<uint8_t>(data[i]));
-  if (image.back() != 0) image.push_back(0);
-  for (const char c : std::string_view("QUIT\0", 5)) image.push_back(static_cast<uint8_t>(c));
-  return image;
-}
-
 TEST(CheckCorpus, FindingsOnEveryShippedAndFuzzedScriptAreAsListed) {
   const char* dir = std::getenv("TEXTSTAGE_SOURCE_DIR");
   ASSERT_NE(dir, nullptr);
@@ -69,8 +60,11 @@ TEST(CheckCorpus, FindingsOnEveryShippedAndFuzzedScriptAreAsListed) {
   const auto check_file = [&](const fs::path& script, const fs::path& drive, const fs::path& cwd) {
     std::vector<uint8_t> image;
     std::string error;
-    ASSERT_TRUE(rt::LoadScriptFile(script.string(), image, error)) << error;
     out += "== " + fs::relative(script, source).string() + "\n";
+    if (!rt::LoadScriptFile(script.string(), image, error)) {
+      out += "does not load\n";  // some fixtures are meant not to
+      return;
+    }
     out += Listed(CheckScript(image, CheckSetting{&program, drive, cwd}));
   };
   for (const fs::path& script : Sorted(source / "examples", ".script")) {
@@ -81,10 +75,10 @@ TEST(CheckCorpus, FindingsOnEveryShippedAndFuzzedScriptAreAsListed) {
     const fs::path drive = fs::is_directory(folder / "studies") ? folder / "studies" : folder;
     check_file(folder / (std::string(name) + ".script"), drive, folder);
   }
-  for (const fs::path& seed : Sorted(source / "fuzz" / "corpus" / "check", "")) {
-    out += "== " + fs::relative(seed, source).string() + "\n";
-    out += Listed(CheckScript(SeedImage(ReadAll(seed)),
-                              CheckSetting{&program, "/nonexistent", "/nonexistent"}));
+  // Each fixture runs with its folder as drive C:.
+  for (const fs::path& folder : Sorted(source / "tests" / "golden", "")) {
+    if (!fs::is_directory(folder)) continue;
+    for (const fs::path& script : Sorted(folder, ".script")) check_file(script, folder, folder);
   }
   const fs::path listed = source / "tools" / "check" / "corpus_findings.txt";
   const std::string expected = ReadAll(listed);
