@@ -61,10 +61,10 @@ bool SameTimeline(const hosts::KeyTimeline& a, const hosts::KeyTimeline& b) {
 // The options' meaning, the program's words aside.
 bool SameOptions(const hosts::HostOptions& a, const hosts::HostOptions& b) {
   return a.headless == b.headless && a.keys == b.keys && SameTimeline(a.timeline, b.timeline) &&
-         a.dump_file == b.dump_file && a.clock == b.clock && a.mono == b.mono &&
+         a.dump_files == b.dump_files && a.clock == b.clock && a.mono == b.mono &&
          a.mouse == b.mouse && a.memory_kb == b.memory_kb && a.drive == b.drive &&
          a.max_busy_lines == b.max_busy_lines && a.trace == b.trace && a.blink == b.blink &&
-         a.warn == b.warn && a.charset == b.charset && a.record_file == b.record_file &&
+         a.warn == b.warn && a.charset == b.charset && a.record_files == b.record_files &&
          a.idle_time_limit_us == b.idle_time_limit_us && a.help == b.help &&
          a.version == b.version && a.colors == b.colors && a.web_file == b.web_file &&
          a.with_folders == b.with_folders && a.own_given == b.own_given;
