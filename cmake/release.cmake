@@ -13,9 +13,22 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT TEXTSTAGE_SANITIZE AND NOT TEXTST
   add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
-# textstage_delivered_program(TARGET): the link of a program that users run.
+# textstage_delivered_program(TARGET): the link of a program that users run. The link's map
+# lies beside the program (TARGET.map). Where cmake/hot_order/TARGET.ld exists, the code and
+# constants the program's own runs touch first are placed first, so that its first screen
+# faults in a few pages of the program instead of all of it: tools/hot_order.py writes the
+# file from those runs. A section the program no longer has is ignored by the linker, and
+# without the file the program links in the default order.
 function(textstage_delivered_program target)
   if(TEXTSTAGE_LEAN_RELEASE)
-    target_link_options(${target} PRIVATE -static-pie -Wl,--gc-sections -Wl,-O1)
+    # The sections of the code that link-time optimisation makes are chosen at the link.
+    target_link_options(${target} PRIVATE -static-pie -ffunction-sections -fdata-sections
+                        -Wl,--gc-sections -Wl,-O1
+                        "-Wl,-Map=$<TARGET_FILE:${target}>.map")
+    set(order ${PROJECT_SOURCE_DIR}/cmake/hot_order/${target}.ld)
+    if(EXISTS ${order} AND NOT TEXTSTAGE_NO_HOT_ORDER)
+      target_link_options(${target} PRIVATE "-Wl,-T,${order}")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+    endif()
   endif()
 endfunction()

@@ -151,9 +151,10 @@ std::string Problem(const Target& target, const HostOptions& options, const RunI
 }  // namespace
 
 bool CheckOutputTargets(const HostOptions& options, const RunInputs& inputs, std::string& error) {
+  const std::vector<Target> targets = TargetsOf(options);
+  if (targets.empty()) return true;  // nothing to check: the drive's path is not looked up
   std::error_code ec;
   const fs::path drive = fs::canonical(inputs.drive.empty() ? "." : inputs.drive, ec);
-  const std::vector<Target> targets = TargetsOf(options);
   for (const Target& target : targets) {
     if (const std::string problem = Problem(target, options, inputs, ec ? fs::path() : drive);
         !problem.empty()) {

@@ -217,7 +217,7 @@ fs::path Canonical(const fs::path& p) { return ResolvedPath(p); }
 
 std::unique_ptr<Drive> MakeHostDrive(const fs::path& root, const fs::path& cwd) {
   const fs::path r = Canonical(root);
-  const fs::path c = Canonical(cwd);
+  const fs::path c = cwd == root ? r : Canonical(cwd);
   std::vector<std::string> components;
   if (Inside(r, c)) {
     for (const fs::path& part : c.lexically_relative(r)) {

@@ -153,7 +153,8 @@ FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& op
     : caps_(caps),
       filled_(caps),
       options_(options),
-      want_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
+      want_(static_cast<size_t>(kScreenRows * kScreenColumns)),
+      kept_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
   SetSize(kScreenRows, kScreenColumns);
 }
 
@@ -205,6 +206,9 @@ bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
 
 // A cell's pen depends on its attribute alone (in a mode), its glyph on its character
 // alone but where the attribute hides it: both are looked up once a frame per attribute.
+// In a row that only changed, a cell whose two bytes are those of the last frame keeps the
+// look worked out then, and the terminal shows it (the row was drawn as the last frame
+// wanted): DrawRow passes over it.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
   std::array<uint16_t, 256> pen_of{}, block_pen_of{};
   std::array<bool, 256> seen{}, block_seen{};
@@ -213,6 +217,9 @@ void FrameComposer::WantedCells(const ScreenSnapshot& next) {
       i += kScreenColumns - 1;  // the row's cells are those of the last frame
       continue;
     }
+    kept_[i] = !whole_[i / kScreenColumns] && next.cells[i * 2] == last_->cells[i * 2] &&
+               next.cells[i * 2 + 1] == last_->cells[i * 2 + 1];
+    if (kept_[i]) continue;
     const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
     const CellLook look = LookOfCell(character, attribute, next.mode, options_.render);
     if (!seen[attribute]) {
@@ -246,8 +253,9 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
   int dirty_rows = 0;
   for (int row = 0; row < kScreenRows; ++row) {
     const size_t at = static_cast<size_t>(row) * pc::kRowBytes;
+    whole_[static_cast<size_t>(row)] = all || !row_done_[static_cast<size_t>(row)];
     dirty_[static_cast<size_t>(row)] =
-        all || !row_done_[static_cast<size_t>(row)] ||
+        whole_[static_cast<size_t>(row)] ||
         std::memcmp(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes) != 0;
     dirty_rows += dirty_[static_cast<size_t>(row)];
   }
@@ -338,6 +346,7 @@ void FrameComposer::ClearAll(int bg, std::string& out) {
   const uint16_t blank = PenIndex(erased);
   for (Cell& cell : shown_) cell = {u' ', blank};
   dirty_.fill(true);
+  whole_.fill(true);
   cleared_ = true;
   notice_shown_ = false;
 }
@@ -460,6 +469,7 @@ void FrameComposer::ShiftPicture(int top, int bottom, int shift) {
   const int count = std::abs(shift);
   for (int row = std::max(top, 0); row <= std::min(bottom, kScreenRows - 1); ++row) {
     dirty_[static_cast<size_t>(row)] = true;
+    whole_[static_cast<size_t>(row)] = true;  // the terminal's row is another now
   }
   const Cell blank{u' ', PenIndex(Pen{pen_->fg, pen_->bg})};
   if (shift > 0) {
@@ -479,9 +489,11 @@ void FrameComposer::ShiftPicture(int top, int bottom, int shift) {
 
 void FrameComposer::DrawRow(int row, std::string& out) {
   row_done_[static_cast<size_t>(row)] = true;
+  const bool whole = whole_[static_cast<size_t>(row)];
   for (int column = 0; column < kScreenColumns;) {
+    const size_t at = static_cast<size_t>(row * kScreenColumns + column);
     const Want& want = WantAt(row, column);
-    if (LooksSame(Shown(row, column), want)) {
+    if ((!whole && kept_[at]) || LooksSame(Shown(row, column), want)) {
       ++column;
       continue;
     }
@@ -723,6 +735,7 @@ void FrameComposer::ComposeNotice(std::string& out) {
 void FrameComposer::ComposeFitting(const ScreenSnapshot& next, std::string& out) {
   // Every row, also where no frame was composed before (too small from the start).
   dirty_.fill(true);
+  whole_.fill(true);
   WantedCells(next);
   HideCursor(out);
   ClearAll(-1, out);

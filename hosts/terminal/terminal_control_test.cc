@@ -145,6 +145,22 @@ TEST_F(TerminalControl, OtherTerminatingSignalsEndAWaitWithTheTerminalPutBack) {
   }
 }
 
+// A termination signal that the program was started with ignored (as by nohup, or a shell's
+// trap '') stays ignored; the others still end it.
+TEST_F(TerminalControl, SignalsIgnoredAtStartStayIgnored) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' USR1 HUP; exec \"$0\" \"$@\""};
+  const std::vector<std::string> script = Script("=A0,30\nNA5,5,waiting\nAA\nQUIT\n");
+  argv.insert(argv.end(), script.begin(), script.end());
+  Start(argv);
+  ASSERT_TRUE(Shows(5, "waiting"));
+  pty->Signal(SIGUSR1);
+  pty->Signal(SIGHUP);
+  EXPECT_FALSE(pty->WaitExit(300ms).has_value());
+  pty->Signal(SIGUSR2);
+  ASSERT_EQ(pty->WaitExit(3s), 128 + SIGUSR2);
+  ExpectTerminalPutBack();
+}
+
 // The terminal closed under a program that never waits: it ends, leaving nothing behind.
 TEST_F(TerminalControl, HangupEndsABusyProgram) {
   Start(Script(kBusyScript));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace hosts {
 
@@ -135,6 +136,29 @@ void KeyDecoder::MakeTable() {
   if (table_made_) return;
   table_made_ = true;
   keys_ = KeyTable(std::move(keys_));
+  // The first string in that order that begins what is held is the longest such: a search
+  // a length among the strings sorted by their bytes (equal ones in the table's order). A
+  // longer one may come when what is held begins a string: the strings it begins follow
+  // it in that sorting.
+  sorted_.resize(keys_.size());
+  lengths_.clear();
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    sorted_[i] = static_cast<uint16_t>(i);
+    const size_t length = keys_[i].bytes.size();
+    if (lengths_.empty() || lengths_.back() != length) lengths_.push_back(length);
+  }
+  std::ranges::sort(sorted_, [this](uint16_t a, uint16_t b) {
+    const int order = keys_[a].bytes.compare(keys_[b].bytes);
+    return order != 0 ? order < 0 : a < b;
+  });
+}
+
+// The first place in sorted_ whose string is not before `bytes`.
+size_t KeyDecoder::SortedFrom(std::string_view bytes) const {
+  const auto at = std::ranges::lower_bound(sorted_, bytes, std::less<>(), [this](uint16_t i) {
+    return std::string_view(keys_[i].bytes);
+  });
+  return static_cast<size_t>(at - sorted_.begin());
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<InputEvent>& out) {
@@ -209,15 +233,27 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool final, std::deque<InputEvent>& ou
   const std::string_view held = held_;
   if (held.starts_with("\033[<")) return DecodeSgrMouse(final, out);
   if (x10_mouse_ && held.starts_with("\033[M")) return DecodeX10Mouse(final, out);
-  bool longer_possible = false;
-  for (const KeyString& key : keys_) {
-    if (held.starts_with(key.bytes)) {
-      if (longer_possible && !final) return Step::kWait;
-      held_.erase(0, key.bytes.size());
-      Key(BiosKeyForTerminalKey(key.key), out);
-      return Step::kDone;
+  size_t next = SortedFrom(held);
+  while (next < sorted_.size() && keys_[sorted_[next]].bytes == held) ++next;
+  const bool longer_possible =
+      next < sorted_.size() && std::string_view(keys_[sorted_[next]].bytes).starts_with(held);
+  std::optional<TerminalKey> found;
+  size_t found_length = 0;
+  for (const size_t length : lengths_) {  // longest first
+    if (length > held.size()) continue;
+    const std::string_view start = held.substr(0, length);
+    const size_t at = SortedFrom(start);
+    if (at < sorted_.size() && keys_[sorted_[at]].bytes == start) {
+      found = keys_[sorted_[at]].key;
+      found_length = length;
+      break;
     }
-    if (key.bytes.size() > held.size() && key.bytes.starts_with(held)) longer_possible = true;
+  }
+  if (found) {
+    if (longer_possible && !final) return Step::kWait;
+    held_.erase(0, found_length);
+    Key(BiosKeyForTerminalKey(*found), out);
+    return Step::kDone;
   }
   if (const std::optional<Step> step = SkipControlSequence(final)) return *step;
   if ((held.size() == 1 || longer_possible) && !final) return Step::kWait;

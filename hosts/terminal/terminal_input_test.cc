@@ -1,7 +1,10 @@
 #include "hosts/terminal/terminal_input.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "hosts/terminal/terminal_keys.h"
 #include "pc/testing/manual_host.h"
 
 namespace hosts {
@@ -123,6 +126,39 @@ TEST_F(KeyDecoderTest, KeyStringsByLongestMatch) {
   for (const Case& c : kCases) {
     EXPECT_EQ(Decode(c.bytes), (std::deque<InputEvent>{KeyEvent(c.key)}))
         << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+// Every key string of each terminal entry, whole, is its key (the first of equal strings
+// in the entry's order); cut short, it waits for the rest.
+TEST(KeyDecoderTables, EveryKeyStringOfCommonTerminalsWholeAndCutShort) {
+  for (const char* name : {"xterm-256color", "screen-256color", "tmux-256color", "linux",
+                           "vt220", "rxvt-unicode", "putty", "konsole"}) {
+    SCOPED_TRACE(name);
+    TerminalCaps caps;
+    std::string error;
+    if (!LoadTerminalCaps(name, caps, error)) continue;  // an entry this system lacks
+    for (const KeyString& key : caps.keys) {
+      if (key.bytes.empty() || key.bytes[0] != '\033') continue;
+      SCOPED_TRACE(::testing::PrintToString(key.bytes));
+      const auto first = std::ranges::find(caps.keys, key.bytes, &KeyString::bytes);
+      std::deque<InputEvent> expected;
+      if (const auto bios = BiosKeyForTerminalKey(first->key)) expected.push_back(KeyEvent(*bios));
+      KeyDecoder whole(caps);
+      std::deque<InputEvent> out;
+      whole.Feed(key.bytes, out);
+      whole.Flush(out);
+      EXPECT_EQ(out, expected);
+      for (size_t n = 1; n < key.bytes.size(); ++n) {
+        // Esc [ [ is a whole control sequence ('[' ends one): the linux console's F1 to F5
+        // split after it are not waited for (left as it is).
+        if (key.bytes.compare(0, n, "\033[[") == 0) continue;
+        KeyDecoder cut(caps);
+        std::deque<InputEvent> none;
+        cut.Feed(key.bytes.substr(0, n), none);
+        EXPECT_TRUE(none.empty() && cut.waiting()) << n;
+      }
+    }
   }
 }
 

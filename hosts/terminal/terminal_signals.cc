@@ -103,18 +103,28 @@ void Catch(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, &g_previous[static_cast<size_t>(signal_number)]);
 }
 
-// A termination signal the process was started with ignored stays ignored.
-void CatchTermination(int signal_number) {
-  struct sigaction now {};
-  sigaction(signal_number, nullptr, &now);
-  g_caught[static_cast<size_t>(signal_number)] = now.sa_handler != SIG_IGN;
-  if (g_caught[static_cast<size_t>(signal_number)]) Catch(signal_number, OnTerminate);
-}
-
 template <typename F>
 void ForEachTermination(F f) {
   for (const int s : kTerminateSignals) f(s);
   for (int s = SIGRTMIN; s <= SIGRTMAX && s < kMaxSignal; ++s) f(s);
+}
+
+// A termination signal the process was started with ignored stays ignored. One call a
+// signal sets the handler and learns the old action; where that was "ignore", it is put
+// back. The signals are held meanwhile, so one that comes between is still ignored: putting
+// back SIG_IGN discards it.
+void CatchTerminations() {
+  sigset_t held, previous;
+  sigemptyset(&held);
+  ForEachTermination([&held](int s) { sigaddset(&held, s); });
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  ForEachTermination([](int s) {
+    Catch(s, OnTerminate);
+    const struct sigaction& old = g_previous[static_cast<size_t>(s)];
+    g_caught[static_cast<size_t>(s)] = old.sa_handler != SIG_IGN;
+    if (!g_caught[static_cast<size_t>(s)]) sigaction(s, &old, nullptr);
+  });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void PutBack(int signal_number) {
@@ -148,7 +158,7 @@ std::unique_ptr<SignalWatch> SignalWatch::Install(std::string* error) {
   }
   g_signals.terminate.store(0);
   g_signals.terminate_count.store(0);
-  ForEachTermination(CatchTermination);
+  CatchTerminations();
   for (const int s : kFlagSignals) Catch(s, OnFlagSignal);
   for (const int s : kFatalSignals) Catch(s, OnFatal);
   Catch(SIGPIPE, SIG_IGN);

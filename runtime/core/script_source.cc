@@ -148,8 +148,16 @@ bool ReadSource(const std::string& path, std::string& text, std::string& error) 
     close(fd);
     return false;
   }
-  text.resize(kMaxScriptSourceBytes + 1);
-  text.resize(std::fread(text.data(), 1, text.size(), file.get()));
+  // Read into a buffer that doubles as the file fills it, to one byte past the largest
+  // script: a buffer of the largest size would be filled (its pages touched) for any.
+  size_t used = 0;
+  for (size_t room = 4096;; room *= 2) {
+    const size_t want = std::min(room, kMaxScriptSourceBytes + 1);
+    text.resize(want);
+    used += std::fread(text.data() + used, 1, want - used, file.get());
+    if (used < want || want == kMaxScriptSourceBytes + 1) break;
+  }
+  text.resize(used);
   if (std::ferror(file.get())) {
     error = path + ": cannot read the script: " + std::strerror(errno);
     return false;

@@ -239,9 +239,17 @@ TEST_F(ScriptFile, AProgramFileNeedsTheHeaderAndTheMarker) {
   }
 }
 
+// The largest source is read whole (the reading buffer grows to it), one byte more is
+// refused.
 TEST_F(ScriptFile, RefusesASourceLargerThanThePc) {
   const std::string big = Write("big.script", std::string(kMaxScriptSourceBytes, 'n') + "\nQUIT");
   EXPECT_EQ(LoadError(big), big + ": the script is too large (more than 1048576 bytes)");
+  const std::string body(kMaxScriptSourceBytes - 6, '\\');
+  const std::string largest = Write("largest.script", body + "\nQUIT\n");
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(LoadScriptFile(largest, image, error)) << error;
+  EXPECT_GT(image.size(), kMaxScriptSourceBytes - 6);
 }
 
 TEST(ProgramFile, TheScriptRunsFromTheMarkerToTheFirstEndLine) {
