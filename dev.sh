@@ -20,7 +20,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 readonly packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-term libvterm-dev pkg-config clang libclang-rt-14-dev tmux
-  fonts-pc libfreetype-dev libpng-dev libgif-dev poppler-utils mandoc emscripten chromium)
+  fonts-pc libfreetype-dev libpng-dev libgif-dev poppler-utils mandoc emscripten chromium
+  clang-format)
 # Only for tests, each of which says so and is skipped where its tool cannot be installed:
 # vim and nano show the editor files, lintian, dpkg-dev (dpkg-shlibdeps) and file check
 # and make the Debian package. (The browser tests need chromium: it is a package above.)
