@@ -56,9 +56,8 @@ Frames MarqueeFrames() {
   run.Run("=A14,1");
   Frames frames;
   for (int step = 1; step <= 120; ++step) {
-    run.host.At(step * (1000000 / 70), [&frames](pc::Machine& m) {
-      frames.push_back(hosts::TakeSnapshot(m));
-    });
+    run.host.At(step * (1000000 / 70),
+                [&frames](pc::Machine& m) { frames.push_back(hosts::TakeSnapshot(m)); });
   }
   run.Run("23,,70,8,\"STUDIES of GOD'S ORVELIN for TODAY  -  BIBLE STUDIES\"");
   return frames;
@@ -129,7 +128,9 @@ void BM_StudymenuTitleRecorded(benchmark::State& state, const char* file) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
   std::filesystem::remove(path, ec);
 }
-BENCHMARK_CAPTURE(BM_StudymenuTitleRecorded, none, "")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudymenuTitleRecorded, none, "")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StudymenuTitleRecorded, cast, "bench_title.cast")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

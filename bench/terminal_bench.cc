@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "hosts/testing/terminal_pty.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "hosts/testing/terminal_pty.h"
 
 namespace {
 

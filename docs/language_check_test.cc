@@ -282,7 +282,6 @@ TEST(LanguageReference, EveryScriptIsRunAndEveryScreenComesFromADump) {
   }
 }
 
-
 // The names a cell of the variables table gives: "A", "M N O", "T to Z, `[`", "`\`".
 std::vector<char> VariableNames(std::string cell) {
   std::erase(cell, '`');
@@ -357,8 +356,7 @@ TEST(LanguageReference, VariablesStartAsTheTableSays) {
     const std::optional<int> value = StatedNumber(cell);
     if (!value) continue;
     EXPECT_EQ(*value, shown[name]) << "docs/language.md gives " << name << " the start value \""
-                                   << cell << "\"; the first line of a script sees "
-                                   << shown[name];
+                                   << cell << "\"; the first line of a script sees " << shown[name];
   }
 }
 

@@ -51,8 +51,8 @@ TEST(NanoSyntax, AnExampleShowsInTheSyntaxColours) {
   fs::create_directories(home);
   const fs::path example = SourceDir() / "examples/menu.script";
   PseudoTerminal pty(64, 100);
-  pty.Spawn({nano, "--rcfile", (SourceDir() / "editors/nano/textstage.nanorc").string(),
-             "--view", example.string()},
+  pty.Spawn({nano, "--rcfile", (SourceDir() / "editors/nano/textstage.nanorc").string(), "--view",
+             example.string()},
             {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "HOME=" + home.string()});
   const bool shown = pty.PumpUntil(
       [](const VirtualTerminal& vt) { return RowStarting(vt, "QUIT") >= 0; }, 10000ms);
@@ -88,7 +88,8 @@ TEST(NanoSyntax, AnExampleShowsInTheSyntaxColours) {
     EXPECT_TRUE(fg.indexed && fg.index == p.colour)
         << p.what << " (\"" << p.line << "\", column " << p.column << ") has the colour "
         << (fg.is_default ? std::string("default")
-                          : fg.indexed ? std::to_string(fg.index) : std::to_string(fg.rgb))
+            : fg.indexed  ? std::to_string(fg.index)
+                          : std::to_string(fg.rgb))
         << ", not palette entry " << p.colour;
   }
   // A text, which the syntax leaves alone, keeps the terminal's own colour.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "runtime/core/branch.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/script_source.h"
-#include "runtime/core/branch.h"
 #include "tools/check/check_model.h"
 #include "tools/check/script_check.h"
 

@@ -6,12 +6,12 @@
 // user's own pointer).
 //
 // Input: one byte for the terminal (xterm-256color, linux, screen, vt100, or xterm with a
-// single-byte character set; bit 7: the user's own pointer), then tokens, each a byte and its operands: raw bytes, a
-// string of the key table, a character, an SGR or X10 mouse report, the end of a read, or
-// a pause (the Esc delay passes: the decoder takes what it holds as typed). The keys must
-// come from forms that lie whole between two pauses and outside every report; before a
-// report comes a pause where raw bytes since the last one hold an Esc, since a report right
-// behind the start of another sequence belongs to that sequence.
+// single-byte character set; bit 7: the user's own pointer), then tokens, each a byte and its
+// operands: raw bytes, a string of the key table, a character, an SGR or X10 mouse report, the end
+// of a read, or a pause (the Esc delay passes: the decoder takes what it holds as typed). The keys
+// must come from forms that lie whole between two pauses and outside every report; before a report
+// comes a pause where raw bytes since the last one hold an Esc, since a report right behind the
+// start of another sequence belongs to that sequence.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -78,8 +78,10 @@ Terminal MakeTerminal(size_t which) {
   }
   t.table = hosts::KeyTable(t.caps.keys);
   t.x10 = !t.caps.mouse_on.empty();
-  for (const hosts::KeyString& key : t.table) AddForm(t, hosts::BiosKeyForTerminalKey(key.key), key.bytes);
-  for (char32_t c = 0; c < 0x80; ++c) AddForm(t, hosts::BiosKeyForCharacter(c), std::string(1, static_cast<char>(c)));
+  for (const hosts::KeyString& key : t.table)
+    AddForm(t, hosts::BiosKeyForTerminalKey(key.key), key.bytes);
+  for (char32_t c = 0; c < 0x80; ++c)
+    AddForm(t, hosts::BiosKeyForCharacter(c), std::string(1, static_cast<char>(c)));
   if (!t.caps.typed_upper.empty()) {
     for (size_t b = 0x80; b <= 0xFF; ++b) {
       const char32_t c = t.caps.typed_upper[b - 0x80];
@@ -101,8 +103,8 @@ const Terminal& TheTerminal(size_t which) {
 // reports and the cells they name.
 struct Stream {
   std::string bytes;
-  std::vector<size_t> read_ends;                  // positions in `bytes`
-  std::vector<size_t> pauses;                     // positions in `bytes`, ascending
+  std::vector<size_t> read_ends;                   // positions in `bytes`
+  std::vector<size_t> pauses;                      // positions in `bytes`, ascending
   std::vector<std::pair<size_t, size_t>> reports;  // [begin, end)
   std::vector<std::pair<int, int>> cells;          // column, row of each report
   bool raw_esc = false;  // raw bytes held an Esc (they may make reports of their own)
@@ -165,8 +167,9 @@ Stream MakeStream(Reader& in, const Terminal& t) {
         const uint8_t kind = in.Byte();
         const int button = kButtons[kind % 8];
         const int column = 1 + in.Number(1000), row = 1 + in.Number(1000);
-        const std::string report = "\033[<" + std::to_string(button) + ";" + std::to_string(column) +
-                                   ";" + std::to_string(row) + ((kind & 8) != 0 ? "m" : "M");
+        const std::string report = "\033[<" + std::to_string(button) + ";" +
+                                   std::to_string(column) + ";" + std::to_string(row) +
+                                   ((kind & 8) != 0 ? "m" : "M");
         AddReport(s, esc_since_pause, report, column - 1, row - 1);
         break;
       }
@@ -175,8 +178,12 @@ Stream MakeStream(Reader& in, const Terminal& t) {
         const auto button = static_cast<uint8_t>(32 + in.Byte() % 224);
         const auto column = static_cast<uint8_t>(33 + in.Byte() % 223);
         const auto row = static_cast<uint8_t>(33 + in.Byte() % 223);
-        const std::string report = {'\033', '[', 'M', static_cast<char>(button),
-                                    static_cast<char>(column), static_cast<char>(row)};
+        const std::string report = {'\033',
+                                    '[',
+                                    'M',
+                                    static_cast<char>(button),
+                                    static_cast<char>(column),
+                                    static_cast<char>(row)};
         AddReport(s, esc_since_pause, report, column - 33, row - 33);
         break;
       }
@@ -232,7 +239,8 @@ void CheckKeys(const Terminal& t, const Stream& s, const std::deque<InputEvent>&
     if (forms == t.forms.end()) fuzz::Fail("key " + std::to_string(event.key) + " has no form");
     size_t best_end = std::string::npos;
     for (const std::string& form : forms->second) {
-      for (size_t at = s.bytes.find(form, from); at != std::string::npos && at + form.size() < best_end;
+      for (size_t at = s.bytes.find(form, from);
+           at != std::string::npos && at + form.size() < best_end;
            at = s.bytes.find(form, at + 1)) {
         if (!Excluded(s, at, at + form.size())) {
           best_end = at + form.size();
@@ -241,8 +249,8 @@ void CheckKeys(const Terminal& t, const Stream& s, const std::deque<InputEvent>&
       }
     }
     if (best_end == std::string::npos) {
-      fuzz::Fail("key " + std::to_string(event.key) + " is in none of the input's forms after byte " +
-                 std::to_string(from));
+      fuzz::Fail("key " + std::to_string(event.key) +
+                 " is in none of the input's forms after byte " + std::to_string(from));
     }
     from = best_end;
   }

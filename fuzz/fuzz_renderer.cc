@@ -1,6 +1,6 @@
 // The terminal renderer on arbitrary screens: the terminal layer drives a pseudo-terminal
-// whose far end is a virtual terminal (libvterm). The input is a header of kHeaderBytes, then one page of
-// 4000 bytes and, optionally, a second that is presented after it (so only its changes go
+// whose far end is a virtual terminal (libvterm). The input is a header of kHeaderBytes, then one
+// page of 4000 bytes and, optionally, a second that is presented after it (so only its changes go
 // out). Header: mode (bit 0: monochrome mode 7, else 3), cursor row, column, first and last
 // scan line, flags (1 hidden cursor, 2 --blink, 4 and 8 the terminal's size: 80 x 25,
 // 132 x 43, 1 x 1, 40 x 10), two spare bytes. The terminal type is xterm-256color, or
@@ -24,10 +24,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/terminfo_controls.h"
-#include "hosts/testing/terminal_oracle.h"
-#include "hosts/testing/terminal_pty.h"
 #include "hosts/terminal/terminal_renderer.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "hosts/testing/terminal_oracle.h"
+#include "hosts/testing/terminal_pty.h"
 
 namespace {
 
@@ -171,9 +171,9 @@ void CheckTerminal(Rig& rig, const hosts::ScreenSnapshot& page,
                    const hosts::RenderOptions& options) {
   const hosts::testing::VirtualTerminal& vt = rig.pty.vt();
   for (size_t at = 0; at < kPage; at += 2) {
-    const hosts::CellLook look = hosts::ShownLook(
-        hosts::LookOfCell(page.cells[at], page.cells[at + 1], page.mode, options),
-        rig.screen->depth());
+    const hosts::CellLook look =
+        hosts::ShownLook(hosts::LookOfCell(page.cells[at], page.cells[at + 1], page.mode, options),
+                         rig.screen->depth());
     if (hosts::IsControlCharacter(look.glyph) || wcwidth(static_cast<wchar_t>(look.glyph)) != 1) {
       fuzz::Fail("a cell's glyph is a control or not one column wide");
     }

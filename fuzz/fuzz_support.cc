@@ -6,8 +6,8 @@
 
 #include "pc/testing/memory_drive.h"
 #include "runtime/core/interpreter.h"
-#include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/script_source.h"
 
 namespace fuzz {

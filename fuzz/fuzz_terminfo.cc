@@ -32,14 +32,18 @@ using fuzz::Bytes;
 
 // Entries of many kinds: ANSI forms, conditional colours, direct colour, characters with
 // offsets, divisions and remainders, variables of both kinds.
-constexpr const char* kEntries[] = {
-    "xterm-256color", "xterm-direct", "xterm", "linux", "screen", "vt100", "vt220", "ansi",
-    "rxvt-unicode-256color", "adm3a", "wy50", "hp2621", "cons25", "sun", "wy99gt-tek",
-    "wy370-tek", "prism4", "intertube2", "delta", "icl6404", "annarbor4080", "dg+color",
-    "d220", "regent100", "ncr7901"};
-constexpr const char* kCapabilities[] = {"cup", "cuf", "cub", "cud", "cuu", "hpa", "vpa", "ech",
-                                         "csr", "indn", "rin", "il", "dl", "setaf", "setab",
-                                         "Ss", "XM"};
+constexpr const char* kEntries[] = {"xterm-256color", "xterm-direct", "xterm",
+                                    "linux",          "screen",       "vt100",
+                                    "vt220",          "ansi",         "rxvt-unicode-256color",
+                                    "adm3a",          "wy50",         "hp2621",
+                                    "cons25",         "sun",          "wy99gt-tek",
+                                    "wy370-tek",      "prism4",       "intertube2",
+                                    "delta",          "icl6404",      "annarbor4080",
+                                    "dg+color",       "d220",         "regent100",
+                                    "ncr7901"};
+constexpr const char* kCapabilities[] = {"cup", "cuf",   "cub",   "cud",  "cuu", "hpa",
+                                         "vpa", "ech",   "csr",   "indn", "rin", "il",
+                                         "dl",  "setaf", "setab", "Ss",   "XM"};
 
 // The entry's capability as libtinfo holds it ("" where it has none).
 std::string Capability(size_t entry, size_t capability) {
@@ -128,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [p1, p2] : calls) got.push_back(filled(p1, p2));
   ClearStaticVariables();
   for (size_t i = 0; i < calls.size(); ++i) {
-    const std::string expected = format.empty() ? "" : Tiparm(format, calls[i].first, calls[i].second);
+    const std::string expected =
+        format.empty() ? "" : Tiparm(format, calls[i].first, calls[i].second);
     if (got[i] != expected) {
       fuzz::Fail("call " + std::to_string(i) + " (" + std::to_string(calls[i].first) + ", " +
                  std::to_string(calls[i].second) + ") gave \"" + got[i] + "\" for libtinfo's \"" +

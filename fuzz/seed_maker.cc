@@ -110,7 +110,8 @@ void Lines(const std::string& dir, int argc, char** argv) {
 void Script(const std::string& dir, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     Bytes seed;
-    for (const Bytes& line : StoredLines(argv[i])) seed.insert(seed.end(), line.begin(), line.end());
+    for (const Bytes& line : StoredLines(argv[i]))
+      seed.insert(seed.end(), line.begin(), line.end());
     if (!seed.empty()) WriteNamed(dir, seed);
   }
 }

@@ -148,7 +148,7 @@ bool ApplyDrive(HostOptions& o, const std::string& value, std::string& error) {
 
 bool ApplyColors(HostOptions& o, const std::string& value, std::string& error) {
   constexpr std::pair<std::string_view, std::optional<ColourDepth>> kChoices[] = {
-      {"auto", std::nullopt},     {"8", ColourDepth::kEight},         {"16", ColourDepth::kSixteen},
+      {"auto", std::nullopt},     {"8", ColourDepth::kEight},       {"16", ColourDepth::kSixteen},
       {"256", ColourDepth::k256}, {"direct", ColourDepth::kDirect},
   };
   for (const auto& [name, choice] : kChoices) {
@@ -163,7 +163,9 @@ bool ApplyColors(HostOptions& o, const std::string& value, std::string& error) {
 
 bool ApplyCharset(HostOptions& o, const std::string& value, std::string& error) {
   constexpr std::pair<std::string_view, CharsetChoice> kChoices[] = {
-      {"auto", CharsetChoice::kAuto}, {"utf8", CharsetChoice::kUtf8}, {"ascii", CharsetChoice::kAscii},
+      {"auto", CharsetChoice::kAuto},
+      {"utf8", CharsetChoice::kUtf8},
+      {"ascii", CharsetChoice::kAscii},
   };
   for (const auto& [name, choice] : kChoices) {
     if (value == name) {
@@ -179,8 +181,10 @@ constexpr OptionEntry kOptions[] = {
     {"--headless", "", "a virtual screen and a virtual clock, no terminal", nullptr,
      &HostOptions::headless},
     {"--keys", "SCRIPT", "the input of a headless run (tokens below)", ApplyKeys},
-    {"--dump", "FILE", "at the end, write the screen to FILE: a picture for .png,\n"
-     "                  a web page for .html, else the text dump; - is stdout", ApplyDump},
+    {"--dump", "FILE",
+     "at the end, write the screen to FILE: a picture for .png,\n"
+     "                  a web page for .html, else the text dump; - is stdout",
+     ApplyDump},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "when the clock starts (default: the local time)",
      ApplyClock},
     {"--mono", "", "a monochrome adapter: video mode 7, segment B000h", nullptr,
@@ -197,17 +201,17 @@ constexpr OptionEntry kOptions[] = {
      ApplyMaxBusyLines},
     {"--trace", "", "each line as it runs (number, expanded text) to stderr", nullptr,
      &HostOptions::trace},
-    {"--blink", "", "attribute bit 7 blinks (not a bright background); pictures\n"
-     "                  show blinking cells in their visible phase", nullptr,
-     &HostOptions::blink},
+    {"--blink", "",
+     "attribute bit 7 blinks (not a bright background); pictures\n"
+     "                  show blinking cells in their visible phase",
+     nullptr, &HostOptions::blink},
     {"--warn", "",
      "report to stderr, with the line, what goes wrong as it happens: a missing "
      "label or file, cut text, a letter without a command, a fatal message",
      nullptr, &HostOptions::warn},
-    {"--colors", "8|16|256|direct",
-     "terminal: the colour depth (default: terminfo's, COLORTERM's)", ApplyColors},
-    {"--charset", "utf8|ascii|auto", "terminal: how glyphs are sent (default: auto)",
-     ApplyCharset},
+    {"--colors", "8|16|256|direct", "terminal: the colour depth (default: terminfo's, COLORTERM's)",
+     ApplyColors},
+    {"--charset", "utf8|ascii|auto", "terminal: how glyphs are sent (default: auto)", ApplyCharset},
     {"--record", "FILE.cast|FILE.gif",
      "record the run as an asciicast v2 file (xterm-256color,\n"
      "                  80 x 25), or for .gif as an animated GIF of the pictures:\n"

@@ -42,21 +42,21 @@ struct HostOptions {
   int64_t max_busy_lines = kDefaultMaxBusyLines;  // --max-busy-lines N
   bool trace = false;
   bool blink = false;
-  bool warn = false;     // --warn: report faults of the run on stderr as they happen
+  bool warn = false;  // --warn: report faults of the run on stderr as they happen
   // --colors 8|16|256|direct|auto: the terminal's colour depth; nothing for auto
   // (terminfo's, or direct colour where COLORTERM says truecolor or 24bit).
   std::optional<ColourDepth> colors;
   CharsetChoice charset = CharsetChoice::kAuto;  // --charset utf8|ascii|auto
-  std::vector<std::string> record_files;  // --record FILE.cast|FILE.gif, each one given
-  int64_t idle_time_limit_us = 0;  // --idle-time-limit SECONDS; 0: none
-  std::string web_file;                   // --web FILE.html: export a page instead of a run
-  std::vector<std::string> with_folders;  // --with DIR, each one given
-  bool no_loop = false;            // --no-loop: a GIF recording plays once
-  std::string screens;             // --screens DIR|PATTERN|FILE.pdf
+  std::vector<std::string> record_files;         // --record FILE.cast|FILE.gif, each one given
+  int64_t idle_time_limit_us = 0;                // --idle-time-limit SECONDS; 0: none
+  std::string web_file;                          // --web FILE.html: export a page instead of a run
+  std::vector<std::string> with_folders;         // --with DIR, each one given
+  bool no_loop = false;                          // --no-loop: a GIF recording plays once
+  std::string screens;                           // --screens DIR|PATTERN|FILE.pdf
   bool help = false;
   bool version = false;
   std::vector<std::string> own_given;  // the program's own options given, in order
-  std::vector<std::string> words;  // the program's own command line
+  std::vector<std::string> words;      // the program's own command line
 };
 
 // An option of one program besides the host options, read in the same pass.

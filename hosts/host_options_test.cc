@@ -254,17 +254,17 @@ TEST(HostOptionsHelp, NamesTheProgramEveryOptionAndTheKeyTokens) {
 struct OwnSettings {
   bool check = false;
   std::string from;
-  ProgramOptions table{
-      "own options",
-      {{"--check", "", "check it",
-        [this](const std::string&, std::string&) { return check = true; }},
-       {"--from", "LABEL", "start behind LABEL, a help text long enough to be wrapped at the "
-        "eightieth column of the terminal",
-        [this](const std::string& value, std::string& error) {
-          from = value;
-          if (value == "bad") error = "not that one";
-          return value != "bad";
-        }}}};
+  ProgramOptions table{"own options",
+                       {{"--check", "", "check it",
+                         [this](const std::string&, std::string&) { return check = true; }},
+                        {"--from", "LABEL",
+                         "start behind LABEL, a help text long enough to be wrapped at the "
+                         "eightieth column of the terminal",
+                         [this](const std::string& value, std::string& error) {
+                           from = value;
+                           if (value == "bad") error = "not that one";
+                           return value != "bad";
+                         }}}};
 };
 
 TEST(HostOptions, AProgramsOwnOptionsAreReadAmongTheHostOptions) {

@@ -42,7 +42,8 @@ class MachineSetupTest : public ::testing::Test {
   void SetUp() override {
     // CTest runs each test in a process of its own, in parallel: one folder each.
     dir = fs::path(::testing::TempDir()) /
-          ("machine_setup_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("machine_setup_test_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir / "bin");
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -113,8 +113,10 @@ std::vector<Target> TargetsOf(const HostOptions& options) {
   if (const std::optional<ScreensTarget> screens = ParseScreensTarget(options.screens, ignored)) {
     const bool pdf = screens->form == ScreensTarget::Form::kPdf;
     const std::string file = pdf ? screens->pdf : screens->IndexPath();
-    targets.push_back({"--screens " + options.screens + (pdf ? "" : " (" + file + ")"), file,
-                       Source::kScreens, {}});
+    targets.push_back({"--screens " + options.screens + (pdf ? "" : " (" + file + ")"),
+                       file,
+                       Source::kScreens,
+                       {}});
   }
   if (!options.web_file.empty()) {
     targets.push_back({"--web " + options.web_file, options.web_file, Source::kWeb, {}});

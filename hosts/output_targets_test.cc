@@ -137,10 +137,11 @@ TEST_F(OutputTargetsTest, SeveralDumpsAndRecordingsEachNeedTheirOwnFile) {
   const std::string png = (dir / "s.png").string(), txt = (dir / "s.txt").string();
   const std::string gif = (dir / "r.gif").string(), cast = (dir / "r.cast").string();
   EXPECT_EQ(CheckMany({png, txt}, {gif, cast}, (dir / "shots").string()), "");
-  EXPECT_EQ(CheckMany({png, png}, {}), "--dump " + png + " and --dump " + png + " name the same file");
-  EXPECT_EQ(CheckMany({}, {gif, (dir / "./r.gif").string()}),
-            "--record " + gif + " and --record " + (dir / "./r.gif").string() +
-                " name the same file");
+  EXPECT_EQ(CheckMany({png, png}, {}),
+            "--dump " + png + " and --dump " + png + " name the same file");
+  EXPECT_EQ(
+      CheckMany({}, {gif, (dir / "./r.gif").string()}),
+      "--record " + gif + " and --record " + (dir / "./r.gif").string() + " name the same file");
   const std::string index = (dir / "shots/index.html").string();
   fs::create_directories(dir / "shots");
   EXPECT_EQ(CheckMany({index}, {}, (dir / "shots").string()),

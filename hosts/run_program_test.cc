@@ -60,7 +60,8 @@ class RunProgramTest : public ::testing::Test {
   void SetUp() override {
     // CTest runs each test in a process of its own, in parallel: one folder each.
     dir = fs::path(::testing::TempDir()) /
-          ("run_program_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("run_program_test_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -188,9 +189,7 @@ int RunFaultyProgram(std::vector<std::string> args) {
   program.name = "faultprog";
   rt::InstallCore(program);
   rt::InstallCopyExpander(program);
-  program.commands.Set('Z', [](rt::RuntimeState& rt) {
-    rt.pc->Read8(pc::kMemorySize + 16);
-  });
+  program.commands.Set('Z', [](rt::RuntimeState& rt) { rt.pc->Read8(pc::kMemorySize + 16); });
   rt::AttachScript(program, image);
   args.insert(args.begin(), "faultprog");
   std::vector<char*> argv;

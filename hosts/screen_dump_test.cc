@@ -173,8 +173,8 @@ TEST_F(ScreenDumpTest, ParseDumpNamesTheLineThatIsWrong) {
 }
 
 TEST_F(ScreenDumpTest, WriteDumpWritesTheFileOrSaysWhy) {
-  const std::filesystem::path file =
-      std::filesystem::path(::testing::TempDir()) / ("screen_dump_test_" + std::to_string(getpid()) + ".txt");
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) /
+                                     ("screen_dump_test_" + std::to_string(getpid()) + ".txt");
   std::string error;
   ASSERT_TRUE(WriteDump(*m, file.string(), error)) << error;
   std::ifstream in(file, std::ios::binary);

@@ -44,7 +44,7 @@ struct AttributeLook {
 // 88h) shows nothing, 70h is reverse video, a foreground of 1 underlines, bit 3
 // brightens; without `blink`, bit 7 brightens only the reverse cell's background.
 [[gnu::always_inline]] constexpr AttributeLook LookOfAttribute(uint8_t attribute, int mode,
-                                                             bool blink);
+                                                               bool blink);
 
 // The character byte of a cell as text: its code page 437 glyph, with FFh (a blank in the
 // font, like 00h) as a plain space, so that text copied from a screen holds no no-break
@@ -125,7 +125,7 @@ constexpr uint16_t ScanLines(int first, int last, int cell_lines) {
 }  // namespace adapter_detail
 
 [[gnu::always_inline]] constexpr AttributeLook LookOfAttribute(uint8_t attribute, int mode,
-                                                             bool blink) {
+                                                               bool blink) {
   return mode == kMonochromeMode ? adapter_detail::MonochromeLook(attribute, blink)
                                  : adapter_detail::ColourLook(attribute, blink);
 }

@@ -134,11 +134,11 @@ enum class PointerKind : uint8_t {
 };
 
 struct MachineConfig {
-  bool mono = false;             // video mode 7 at B000h
-  bool mouse = true;             // a mouse driver answers INT 33h
+  bool mono = false;                           // video mode 7 at B000h
+  bool mouse = true;                           // a mouse driver answers INT 33h
   PointerKind pointer = PointerKind::kPushed;  // with a mouse driver
-  unsigned memory_kb = 640;      // conventional memory, kept within 64 to 640
-  Date start_date;               // date at the clock's start
+  unsigned memory_kb = 640;                    // conventional memory, kept within 64 to 640
+  Date start_date;                             // date at the clock's start
   int64_t start_time_us = 0;     // time of day at the clock's start, microseconds since midnight
   std::unique_ptr<Drive> drive;  // drive C:
   std::string program_path;      // full DOS path of the program, upper case ("C:\STUDYMENU")

@@ -99,11 +99,12 @@ bool RenderGlyph(const Font& font, uint8_t byte, int ascent, Glyph& glyph, std::
 }
 
 std::string TableSource(const std::array<Glyph, 256>& glyphs, const std::string& font) {
-  std::string out = "// Made by vgafont from " + font +
-                    ": the VGA's 9 x 16 glyphs for the 256 bytes of code page 437,\n"
-                    "// 16 rows each, the leftmost of a row's 9 pixels in bit 8. Do not edit.\n"
-                    "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace pictures {\n\n"
-                    "inline constexpr std::array<std::array<uint16_t, 16>, 256> kVgaFont = {{\n";
+  std::string out =
+      "// Made by vgafont from " + font +
+      ": the VGA's 9 x 16 glyphs for the 256 bytes of code page 437,\n"
+      "// 16 rows each, the leftmost of a row's 9 pixels in bit 8. Do not edit.\n"
+      "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace pictures {\n\n"
+      "inline constexpr std::array<std::array<uint16_t, 16>, 256> kVgaFont = {{\n";
   for (size_t b = 0; b < glyphs.size(); ++b) {
     char line[64];
     std::snprintf(line, sizeof line, "    {{  // %02zXh\n        ", b);

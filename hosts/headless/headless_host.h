@@ -83,8 +83,8 @@ class HeadlessHost : public ScreenHost {
   int keys_accepted_ = 0;
   std::string* errors_;
   int64_t max_busy_lines_;
-  int64_t busy_lines_ = 0;      // lines run since the clock last moved
-  int64_t last_frame_ = 0;      // the clock when the screen was last presented
+  int64_t busy_lines_ = 0;  // lines run since the clock last moved
+  int64_t last_frame_ = 0;  // the clock when the screen was last presented
   PictureOptions pictures_;
   bool output_failed_ = false;  // a dump: file could not be written
 };

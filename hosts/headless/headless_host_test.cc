@@ -203,8 +203,7 @@ TEST_F(HeadlessTest, FinishWritesTheDumpsNeverWritten) {
 TEST_F(HeadlessTest, ADumpThatCannotBeWrittenIsReported) {
   Start("dump:/nonexistent-dir/x.txt");
   host->Wait(*m, 0);
-  EXPECT_NE(errors.find("headless: cannot write dump /nonexistent-dir/x.txt"),
-            std::string::npos)
+  EXPECT_NE(errors.find("headless: cannot write dump /nonexistent-dir/x.txt"), std::string::npos)
       << errors;
 }
 

@@ -29,8 +29,8 @@ enum class TimelineAction : uint8_t { kInput, kDump };
 struct TimelineEvent {
   int64_t at_us = 0;  // place on the timeline, microseconds from the start
   TimelineAction action = TimelineAction::kInput;
-  InputEvent input;   // kInput
-  std::string file;   // kDump
+  InputEvent input;  // kInput
+  std::string file;  // kDump
 };
 
 inline constexpr int64_t kClickMicros = 100000;  // a click's button is down this long

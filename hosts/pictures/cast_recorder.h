@@ -23,9 +23,9 @@ namespace hosts {
 inline constexpr char kCastTerminal[] = "xterm-256color";
 
 struct CastSettings {
-  int64_t idle_limit_us = 0;           // 0: idle stretches keep their length
-  std::optional<int64_t> timestamp;    // the start, in seconds since 1970, when known
-  bool blink = false;                  // attribute bit 7 blinks (--blink)
+  int64_t idle_limit_us = 0;         // 0: idle stretches keep their length
+  std::optional<int64_t> timestamp;  // the start, in seconds since 1970, when known
+  bool blink = false;                // attribute bit 7 blinks (--blink)
 };
 
 // The header line of a recording with `settings`, newline included.
@@ -62,7 +62,7 @@ class CastRecorder {
   std::string frame_;    // the bytes of the frame being composed
   std::string pending_;  // event lines not yet written
   OutputFile file_;
-  std::string write_error_;  // the first failure to write, if any
+  std::string write_error_;       // the first failure to write, if any
   int64_t last_run_us_ = 0;       // the run's time of the last event
   int64_t last_recorded_us_ = 0;  // its time in the recording (idle stretches capped)
 };

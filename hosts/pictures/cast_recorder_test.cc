@@ -120,8 +120,8 @@ const rt::ProgramAssembly& ThreeLines() {
   static const std::vector<uint8_t> image = [] {
     std::vector<uint8_t> built;
     std::string error;
-    EXPECT_TRUE(rt::BuildScriptImage(
-        "NA0,0,first\nAA\nNA1,0,second\nAA\nNA2,0,third\nAA\nQUIT\n", "three", built, error))
+    EXPECT_TRUE(rt::BuildScriptImage("NA0,0,first\nAA\nNA1,0,second\nAA\nNA2,0,third\nAA\nQUIT\n",
+                                     "three", built, error))
         << error;
     return built;
   }();
@@ -147,8 +147,8 @@ class RecordingTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   int Run(std::vector<std::string> args, std::string* err = nullptr) const {
-    args.insert(args.begin(), {"three", "--headless", "--clock", "1994-03-05T10:00:00",
-                               "--drive", dir.string()});
+    args.insert(args.begin(),
+                {"three", "--headless", "--clock", "1994-03-05T10:00:00", "--drive", dir.string()});
     std::vector<char*> argv;
     for (std::string& word : args) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -182,9 +182,9 @@ TEST_F(RecordingTest, EventsComeAtTheVirtualClockOfEachChange) {
 
 TEST_F(RecordingTest, IdleTimeLimitCapsPausesAndIsInTheHeader) {
   const std::string keys = "wait:1.5s a wait:2.25s b wait:0.125s c";
-  ASSERT_EQ(Run({"--keys", keys, "--record", (dir / "run.cast").string(), "--idle-time-limit",
-                 "1"}),
-            0x2E);
+  ASSERT_EQ(
+      Run({"--keys", keys, "--record", (dir / "run.cast").string(), "--idle-time-limit", "1"}),
+      0x2E);
   const Cast cast = ReadCast(dir / "run.cast");
   EXPECT_NE(cast.header.find("\"idle_time_limit\": 1.000000"), std::string::npos);
   EXPECT_EQ(Times(cast), (std::vector<int64_t>{0, 1000000, 2000000, 2125000}));
@@ -205,8 +205,7 @@ TEST_F(RecordingTest, RecordingThatCannotBeWrittenNamesTheFileAndEndsWith125) {
   std::string err;
   const std::string missing = (dir / "no" / "run.cast").string();
   EXPECT_EQ(Run({"--keys", "a b c", "--record", missing}, &err), 125);
-  EXPECT_NE(err.find("three: cannot write recording " + missing + ": "), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("three: cannot write recording " + missing + ": "), std::string::npos) << err;
   if (fs::exists("/dev/full")) {
     EXPECT_EQ(Run({"--keys", "a b c", "--record", "/dev/full"}, &err), 125);
     EXPECT_NE(err.find("cannot write recording /dev/full: "), std::string::npos) << err;
@@ -234,8 +233,8 @@ bool ShowsColour(const testing::TerminalColour& shown, int pc_colour) {
   if (!shown.indexed || shown.index < 16) return false;
   const uint32_t rgb = PaletteRgb(shown.index), want = kVga[pc_colour & 15];
   for (int shift = 0; shift <= 16; shift += 8) {
-    if (std::abs(static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) >
-        16) {
+    if (std::abs(static_cast<int>((rgb >> shift) & 0xFF) -
+                 static_cast<int>((want >> shift) & 0xFF)) > 16) {
       return false;
     }
   }
@@ -250,8 +249,8 @@ std::string StudiesDirectory() {
 
 // studymenu run in-process on the headless host, recorded, as
 // `studymenu --headless --record FILE --keys KEYS` runs it; the virtual time at the end.
-int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
-                        ScreenSnapshot& final_screen, const std::vector<std::string>& more = {}) {
+int64_t RecordStudymenu(const std::string& keys, const fs::path& cast, ScreenSnapshot& final_screen,
+                        const std::vector<std::string>& more = {}) {
   const std::string studies = StudiesDirectory();
   std::vector<std::string> words = {"studymenu", "--headless", "--clock", "1994-03-05T10:00:00",
                                     "--drive",   studies,      "--keys",  keys,
@@ -262,28 +261,31 @@ int64_t RecordStudymenu(const std::string& keys, const fs::path& cast,
   HostOptions options;
   pc::MachineConfig config;
   std::string error;
-  EXPECT_TRUE(ParseHostOptions(static_cast<int>(argv.size()), argv.data(), options, error) &&
-              MakeMachineConfig(options, options.words, fs::path(studies) / "studymenu", config,
-                                error))
+  EXPECT_TRUE(
+      ParseHostOptions(static_cast<int>(argv.size()), argv.data(), options, error) &&
+      MakeMachineConfig(options, options.words, fs::path(studies) / "studymenu", config, error))
       << error;
   std::string errors;
   HeadlessHost host(options.timeline, &errors);
   HeldStderr err(false);
-  const RunOutcome outcome = RunOnHost(
-      host, AssembleStudymenu(), std::move(config),
-      {&options, "studymenu", &err, [&](pc::Machine& m, RunOutcome& run) {
-         host.Finish(m);
-         final_screen = TakeSnapshot(m);
-         return run.end;
-       },
-       {}});
+  const RunOutcome outcome = RunOnHost(host, AssembleStudymenu(), std::move(config),
+                                       {&options,
+                                        "studymenu",
+                                        &err,
+                                        [&](pc::Machine& m, RunOutcome& run) {
+                                          host.Finish(m);
+                                          final_screen = TakeSnapshot(m);
+                                          return run.end;
+                                        },
+                                        {}});
   EXPECT_FALSE(outcome.end.host_stop) << "the tour stopped: " << outcome.end.message;
   EXPECT_FALSE(outcome.output_failed) << errors;
   return host.NowMicros();
 }
 
 TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
-  const fs::path cast = fs::path(::testing::TempDir()) / ("recorded_tour_" + std::to_string(getpid()) + ".cast");
+  const fs::path cast =
+      fs::path(::testing::TempDir()) / ("recorded_tour_" + std::to_string(getpid()) + ".cast");
   // The title sequence, the menu, study three paged through, study one, the closing screen.
   const std::string keys =
       "wait:20s Down Down Enter wait:1s PgDn wait:1s End wait:1s Esc wait:5s a wait:2s Esc "
@@ -322,10 +324,11 @@ TEST(RecordedTour, ReplaysThroughATerminalToTheRunsLastScreen) {
       const testing::TerminalCell cell = terminal.Cell(row, column);
       // An erased blank carries no foreground in libvterm: only its background counts.
       // A full block is drawn as a blank in the block's colour.
-      const bool block = glyph == U'\u2588' && cell.glyph == U' ' &&
-                         ShowsColour(cell.background, attribute & 15);
-      const bool ok = block || (cell.glyph == glyph && ShowsColour(cell.background, attribute >> 4) &&
-                                (glyph == U' ' || ShowsColour(cell.foreground, attribute & 15)));
+      const bool block =
+          glyph == U'\u2588' && cell.glyph == U' ' && ShowsColour(cell.background, attribute & 15);
+      const bool ok =
+          block || (cell.glyph == glyph && ShowsColour(cell.background, attribute >> 4) &&
+                    (glyph == U' ' || ShowsColour(cell.foreground, attribute & 15)));
       if (!ok && ++wrong <= 5) {
         ADD_FAILURE() << "cell " << row << "," << column << ": U+" << std::hex
                       << static_cast<uint32_t>(cell.glyph) << " for U+"
@@ -355,15 +358,15 @@ TEST(RecordedTour, AsAGifShowsAtEachMomentTheScreenItsDumpShows) {
   const fs::path dir = fs::path(::testing::TempDir()) / "gif_moments";
   fs::create_directories(dir);
   const int64_t moments[] = {17000000, 20000000, 21500000, 23800000, 24900000, 35000000};
-  const std::string keys = "wait:17s dump:" + (dir / "0.png").string() + " wait:3s dump:" +
-                           (dir / "1.png").string() + " wait:1s Down wait:0.5s dump:" +
-                           (dir / "2.png").string() + " wait:0.5s Enter wait:1.8s dump:" +
-                           (dir / "3.png").string() + " wait:0.2s PgDn wait:0.9s dump:" +
-                           (dir / "4.png").string() + " wait:0.1s Esc wait:2s Esc wait:8s dump:" +
-                           (dir / "5.png").string() + " wait:1s Esc";
+  const std::string keys =
+      "wait:17s dump:" + (dir / "0.png").string() + " wait:3s dump:" + (dir / "1.png").string() +
+      " wait:1s Down wait:0.5s dump:" + (dir / "2.png").string() +
+      " wait:0.5s Enter wait:1.8s dump:" + (dir / "3.png").string() +
+      " wait:0.2s PgDn wait:0.9s dump:" + (dir / "4.png").string() +
+      " wait:0.1s Esc wait:2s Esc wait:8s dump:" + (dir / "5.png").string() + " wait:1s Esc";
   ScreenSnapshot last;
-  const int64_t run_micros = RecordStudymenu(keys, dir / "t.cast", last,
-                                             {"--record", (dir / "t.gif").string()});
+  const int64_t run_micros =
+      RecordStudymenu(keys, dir / "t.cast", last, {"--record", (dir / "t.gif").string()});
   DecodedGif gif;
   std::string error;
   ASSERT_TRUE(DecodeGif((dir / "t.gif").string(), gif, error)) << error;

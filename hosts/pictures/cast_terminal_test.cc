@@ -32,7 +32,8 @@ int64_t EventMicros(const std::string& line) {
 }
 
 TEST(TerminalRecording, RealTimeAndTheCanonicalTerminal) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("terminal_recording_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("terminal_recording_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "keys.scr", std::ios::binary)

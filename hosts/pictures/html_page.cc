@@ -58,10 +58,17 @@ std::string CursorStyle(uint16_t lines, uint8_t foreground) {
 void AppendCharacter(std::string& out, uint8_t byte) {
   const char32_t glyph = pc::TextOfCharacter(byte);
   switch (glyph) {
-    case U'&': out += "&amp;"; break;
-    case U'<': out += "&lt;"; break;
-    case U'>': out += "&gt;"; break;
-    default: pc::AppendUtf8(out, glyph);
+    case U'&':
+      out += "&amp;";
+      break;
+    case U'<':
+      out += "&lt;";
+      break;
+    case U'>':
+      out += "&gt;";
+      break;
+    default:
+      pc::AppendUtf8(out, glyph);
   }
 }
 
@@ -104,7 +111,8 @@ void AppendRow(std::string& out, const ScreenSnapshot& screen, int row,
 
 std::string FormatHtmlPage(const ScreenSnapshot& screen, const PictureOptions& options) {
   const uint16_t cursor_lines = ShownCursorLines(screen);
-  std::string out = kPageStart + ColourClasses() + "</style></head><body>\n<div class=\"screen\">\n";
+  std::string out =
+      kPageStart + ColourClasses() + "</style></head><body>\n<div class=\"screen\">\n";
   for (int row = 0; row < kScreenRows; ++row) AppendRow(out, screen, row, options, cursor_lines);
   return out + kPageEnd;
 }

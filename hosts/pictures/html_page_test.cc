@@ -72,7 +72,8 @@ class HtmlPageTest : public ::testing::Test {
     const std::string command =
         "timeout 120 " + Quoted(chromium) +
         " --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run"
-        " --user-data-dir=" + Quoted((dir / "profile").string()) +
+        " --user-data-dir=" +
+        Quoted((dir / "profile").string()) +
         " --window-size=800,480 --screenshot=" + Quoted(shot.string()) + " " +
         Quoted("file://" + html.string()) + " >" + Quoted((dir / "log").string()) + " 2>&1";
     const int status = std::system(command.c_str());

@@ -34,8 +34,8 @@ bool EncodePng(const ScreenPicture& picture, std::string& bytes, std::string& er
   const std::array<png_byte, 16 * 3> map = Colourmap();
   png_alloc_size_t size = 0;
   // The first call measures, the second writes.
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0,
-                                map.data()) != 0) {
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, map.data()) !=
+      0) {
     bytes.resize(size);
     if (png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.pixels.data(), 0,
                                   map.data()) != 0) {

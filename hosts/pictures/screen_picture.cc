@@ -17,8 +17,8 @@ void DrawCell(ScreenPicture& picture, int row, int column, uint8_t character,
     uint16_t bits = look.glyph_shown ? glyph[static_cast<size_t>(y)] : 0;
     if (look.underline && y == pc::kUnderlineScanLine) bits = kFullLine;
     if ((cursor_lines & (1u << y)) != 0) bits = kFullLine;
-    uint8_t* out = &picture.pixels[static_cast<size_t>(
-        (row * pc::kCellHeight + y) * kPictureWidth + column * pc::kCellWidth)];
+    uint8_t* out = &picture.pixels[static_cast<size_t>((row * pc::kCellHeight + y) * kPictureWidth +
+                                                       column * pc::kCellWidth)];
     for (int x = 0; x < pc::kCellWidth; ++x) {
       out[x] = (bits & (0x100u >> x)) != 0 ? look.foreground : look.background;
     }

@@ -11,8 +11,8 @@
 
 namespace hosts {
 
-inline constexpr int kPictureWidth = kScreenColumns * pc::kCellWidth;   // 720
-inline constexpr int kPictureHeight = kScreenRows * pc::kCellHeight;    // 400
+inline constexpr int kPictureWidth = kScreenColumns * pc::kCellWidth;  // 720
+inline constexpr int kPictureHeight = kScreenRows * pc::kCellHeight;   // 400
 
 struct PictureOptions {
   bool blink = false;  // attribute bit 7 blinks instead of brightening the background

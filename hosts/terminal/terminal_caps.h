@@ -18,9 +18,27 @@ namespace hosts {
 // send; TerminalCaps::keys maps the bytes of this terminal to them.
 enum class TerminalKey : uint8_t {
   kNone,
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
-  kBackspace, kEnter, kBackTab,
-  kCtrlLeft, kCtrlRight, kCtrlUp, kCtrlDown, kCtrlHome, kCtrlEnd, kCtrlPageUp, kCtrlPageDown,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kInsert,
+  kDelete,
+  kBackspace,
+  kEnter,
+  kBackTab,
+  kCtrlLeft,
+  kCtrlRight,
+  kCtrlUp,
+  kCtrlDown,
+  kCtrlHome,
+  kCtrlEnd,
+  kCtrlPageUp,
+  kCtrlPageDown,
   kF1,  // kF1 + n - 1 for Fn, n from 1 to 36: F13 to F24 are Shift-F1 to F12, F25 to F36 Ctrl
   kLastFunction = kF1 + 35,
 };
@@ -46,11 +64,11 @@ struct TerminalCaps {
   std::string cup, cuf, cub, cud, cuu, hpa, vpa, ech, csr, indn, rin, il, dl;
   std::string setaf, setab, ss, xm;
 
-  bool wraps_at_margin = false;      // am: writing the last column wraps
-  bool defers_wrap = false;  // xenl: ... only when the next character comes
-  bool erases_in_colour = false;   // bce: erasing fills with the current background
-  bool direct_colour = false;       // RGB flag or a colour count of 2^24: setaf takes 0xRRGGBB
-  int colours = 0;                  // colors#, 0 without colours
+  bool wraps_at_margin = false;   // am: writing the last column wraps
+  bool defers_wrap = false;       // xenl: ... only when the next character comes
+  bool erases_in_colour = false;  // bce: erasing fills with the current background
+  bool direct_colour = false;     // RGB flag or a colour count of 2^24: setaf takes 0xRRGGBB
+  int colours = 0;                // colors#, 0 without colours
 
   // Mouse reports: the strings that switch click reports on and off (XM, or the fallback
   // of X10 clicks with SGR 1006 coordinates where the entry has only kmous), empty where
@@ -102,7 +120,7 @@ class FilledCapability {
   static constexpr size_t kMaxKept = 4096;
   std::string format_;
   bool keeps_ = true;
-  std::string fresh_;  // the last string, where nothing is kept
+  std::string fresh_;                                 // the last string, where nothing is kept
   std::unordered_map<uint64_t, std::string> filled_;  // by p1 in the high half, p2 the low
 };
 

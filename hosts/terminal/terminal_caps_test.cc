@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <term.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace hosts {
 namespace {
@@ -32,10 +32,26 @@ std::string Tinfo(const std::string& format, long p1, long p2) {
 // offsets added to characters), over the whole range of rows, columns and colours: asked
 // for once, and again in another order once they are kept.
 TEST(FilledCapabilityTest, KeepsLibtinfosStringForEveryEntryAndParameter) {
-  const char* kEntries[] = {"xterm-256color", "xterm", "xterm-direct", "xterm-16color", "linux",
-                            "screen", "screen-256color", "tmux-256color", "vt100", "vt220",
-                            "rxvt-unicode-256color", "ansi", "putty-256color", "st-256color",
-                            "konsole-256color", "adm3a", "wy50", "hp2621", "cons25", "sun"};
+  const char* kEntries[] = {"xterm-256color",
+                            "xterm",
+                            "xterm-direct",
+                            "xterm-16color",
+                            "linux",
+                            "screen",
+                            "screen-256color",
+                            "tmux-256color",
+                            "vt100",
+                            "vt220",
+                            "rxvt-unicode-256color",
+                            "ansi",
+                            "putty-256color",
+                            "st-256color",
+                            "konsole-256color",
+                            "adm3a",
+                            "wy50",
+                            "hp2621",
+                            "cons25",
+                            "sun"};
   const int kValues[] = {0, 1, 7, 8, 9, 15, 16, 24, 79, 100, 231, 255, 0xFF8000, -1};
   int entries = 0, checked = 0;
   for (const char* entry : kEntries) {
@@ -183,7 +199,8 @@ class CraftedEntryTest : public ::testing::Test {
   bool Compile(const std::string& source) {
     const std::filesystem::path file = dir / "crafted.ti";
     std::ofstream(file) << source;
-    const std::string command = "tic -x -o '" + dir.string() + "' '" + file.string() + "' 2>/dev/null";
+    const std::string command =
+        "tic -x -o '" + dir.string() + "' '" + file.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return false;
     setenv("TERMINFO", dir.c_str(), 1);
     return true;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <langinfo.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <langinfo.h>
 
 #include "pc/cp437.h"
 
@@ -46,11 +46,11 @@ char LineDrawingOf(char32_t c) {
     char vt100;
   };
   static constexpr Pair kPairs[] = {
-      {U"─═", 'q'},     {U"│║", 'x'},     {U"┌╔╒╓", 'l'}, {U"┐╗╕╖", 'k'}, {U"└╚╘╙", 'm'},
-      {U"┘╝╛╜", 'j'},   {U"├╠╞╟", 't'},   {U"┤╣╡╢", 'u'}, {U"┬╦╤╥", 'w'}, {U"┴╩╧╨", 'v'},
-      {U"┼╬╪╫", 'n'},   {U"░▒▓", 'a'},    {U"█", '0'},    {U"°", 'f'},    {U"±", 'g'},
-      {U"·∙", '~'},     {U"≤", 'y'},      {U"≥", 'z'},    {U"π", '{'},    {U"£", '}'},
-      {U"♦", '`'},      {U"←", ','},      {U"→", '+'},    {U"↓", '.'},    {U"↑", '-'},
+      {U"─═", 'q'},   {U"│║", 'x'},   {U"┌╔╒╓", 'l'}, {U"┐╗╕╖", 'k'}, {U"└╚╘╙", 'm'},
+      {U"┘╝╛╜", 'j'}, {U"├╠╞╟", 't'}, {U"┤╣╡╢", 'u'}, {U"┬╦╤╥", 'w'}, {U"┴╩╧╨", 'v'},
+      {U"┼╬╪╫", 'n'}, {U"░▒▓", 'a'},  {U"█", '0'},    {U"°", 'f'},    {U"±", 'g'},
+      {U"·∙", '~'},   {U"≤", 'y'},    {U"≥", 'z'},    {U"π", '{'},    {U"£", '}'},
+      {U"♦", '`'},    {U"←", ','},    {U"→", '+'},    {U"↓", '.'},    {U"↑", '-'},
   };
   for (const Pair& pair : kPairs) {
     for (const char32_t* g = pair.glyphs; *g != 0; ++g) {

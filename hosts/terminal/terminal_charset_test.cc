@@ -29,10 +29,10 @@ TEST(NarrowCharsetTest, AsciiWithTheLineDrawingSet) {
     bool line_drawing;
   };
   constexpr Case kCases[] = {
-      {U'\u2550', 'q', true}, {U'\u2551', 'x', true}, {U'\u2554', 'l', true},
-      {U'\u255B', 'j', true}, {U'\u255E', 't', true}, {U'\u2591', 'a', true},
-      {U'\u00E9', 'e', false}, {U'\u00B0', 'f', true}, {U'\u263A', 'o', false},
-      {U'A', 'A', false},     {U'\u00A0', ' ', false}, {U'\u2588', '#', false},
+      {U'\u2550', 'q', true},  {U'\u2551', 'x', true},  {U'\u2554', 'l', true},
+      {U'\u255B', 'j', true},  {U'\u255E', 't', true},  {U'\u2591', 'a', true},
+      {U'\u00E9', 'e', false}, {U'\u00B0', 'f', true},  {U'\u263A', 'o', false},
+      {U'A', 'A', false},      {U'\u00A0', ' ', false}, {U'\u2588', '#', false},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(set.Find(c.glyph).byte, c.byte) << static_cast<int>(c.glyph);

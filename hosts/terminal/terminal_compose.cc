@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "pc/cp437.h"
 
@@ -18,7 +18,7 @@ constexpr int kMinScrolledRows = 3;
 // DECSCUSR shapes through terminfo's Ss: blinking, as the PC's cursor blinks.
 constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
-constexpr int kDefaultForeground = -2;  // the visible background of a reversed default pen
+constexpr int kDefaultForeground = -2;      // the visible background of a reversed default pen
 constexpr char32_t kFullBlock = U'\u2588';  // code page 437 DBh
 
 // The VGA's perceived brightness, for terminals without colours.
@@ -124,8 +124,8 @@ Pen PenFor(const CellLook& look, ColourDepth depth) {
     return pen;
   }
   pen.fg = TerminalColour(look.foreground, depth);
-  pen.bg = TerminalColour(depth == ColourDepth::kEight ? look.background & 7 : look.background,
-                          depth);
+  pen.bg =
+      TerminalColour(depth == ColourDepth::kEight ? look.background & 7 : look.background, depth);
   if (depth == ColourDepth::kEight && bright) pen.bold = true;
   return pen;
 }
@@ -145,9 +145,22 @@ CellLook ShownLook(const CellLook& look, ColourDepth depth) {
 }
 
 FrameComposer::Filled::Filled(const TerminalCaps& caps)
-    : cup(caps.cup), cuf(caps.cuf), cub(caps.cub), cud(caps.cud), cuu(caps.cuu), hpa(caps.hpa),
-      vpa(caps.vpa), ech(caps.ech), csr(caps.csr), indn(caps.indn), rin(caps.rin), il(caps.il),
-      dl(caps.dl), setaf(caps.setaf), setab(caps.setab), ss(caps.ss) {}
+    : cup(caps.cup),
+      cuf(caps.cuf),
+      cub(caps.cub),
+      cud(caps.cud),
+      cuu(caps.cuu),
+      hpa(caps.hpa),
+      vpa(caps.vpa),
+      ech(caps.ech),
+      csr(caps.csr),
+      indn(caps.indn),
+      rin(caps.rin),
+      il(caps.il),
+      dl(caps.dl),
+      setaf(caps.setaf),
+      setab(caps.setab),
+      ss(caps.ss) {}
 
 FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& options)
     : caps_(caps),
@@ -379,9 +392,10 @@ void FrameComposer::ScrollIfMoved(std::string& out) {
     int gain = 0, start = -1;
     for (int row = 0; row <= kScreenRows; ++row) {
       const int from = row + shift;
-      const bool moved = row < kScreenRows && from >= 0 && from < kScreenRows &&
-                         shown_known[static_cast<size_t>(from)] &&
-                         want_hash[static_cast<size_t>(row)] == shown_hash[static_cast<size_t>(from)];
+      const bool moved =
+          row < kScreenRows && from >= 0 && from < kScreenRows &&
+          shown_known[static_cast<size_t>(from)] &&
+          want_hash[static_cast<size_t>(row)] == shown_hash[static_cast<size_t>(from)];
       if (moved) {
         if (start < 0) start = row, gain = 0;
         if (want_hash[static_cast<size_t>(row)] != shown_hash[static_cast<size_t>(row)]) ++gain;
@@ -547,8 +561,7 @@ bool FrameComposer::EraseRun(int row, int column, int length, std::string& out) 
 
 void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string& out) {
   // Without the newline glitch, the last cell of the terminal would scroll it.
-  if (caps_.wraps_at_margin && !caps_.defers_wrap && row == rows_ - 1 &&
-      column == columns_ - 1) {
+  if (caps_.wraps_at_margin && !caps_.defers_wrap && row == rows_ - 1 && column == columns_ - 1) {
     row_done_[static_cast<size_t>(row)] = false;
     return;
   }
@@ -583,8 +596,8 @@ std::string FrameComposer::RelativeMove(int row, int column) {
 // line feed at its bottom would scroll it.
 std::string FrameComposer::VerticalMove(int row) {
   const bool region_full = region_top_ == 0 && region_bottom_ == rows_ - 1;
-  const bool inside = row >= region_top_ && row <= region_bottom_ &&
-                      cursor_row_ >= region_top_ && cursor_row_ <= region_bottom_;
+  const bool inside = row >= region_top_ && row <= region_bottom_ && cursor_row_ >= region_top_ &&
+                      cursor_row_ <= region_bottom_;
   const int d = std::abs(row - cursor_row_);
   std::string by_lines;
   if (region_full || inside) {
@@ -702,7 +715,7 @@ void FrameComposer::ComposeCursor(const ScreenSnapshot& next, std::string& out) 
   const bool has_shapes = !caps_.ss.empty();
   if (cursor_visible_ != true || (!has_shapes && cursor_shape_ != look.shape)) {
     out += !has_shapes && look.shape == CursorShape::kBlock && !caps_.cvvis.empty() ? caps_.cvvis
-                                                                                   : caps_.cnorm;
+                                                                                    : caps_.cnorm;
     if (!has_shapes) cursor_shape_ = look.shape;
     cursor_visible_ = true;
   }

@@ -153,18 +153,18 @@ class FrameComposer {
   Filled filled_;
   ComposerOptions options_;
   int rows_ = kScreenRows, columns_ = kScreenColumns;
-  std::vector<Cell> shown_;  // rows_ x columns_; only the page's cells are kept up to date
-  std::vector<Want> want_;   // the page's cells as the next frame shows them
+  std::vector<Cell> shown_;    // rows_ x columns_; only the page's cells are kept up to date
+  std::vector<Want> want_;     // the page's cells as the next frame shows them
   std::vector<uint8_t> kept_;  // cells whose bytes and look are those of the last frame
-  std::vector<Pen> pens_;    // every pen a cell has had (a few hundred at most)
+  std::vector<Pen> pens_;      // every pen a cell has had (a few hundred at most)
   std::array<bool, kScreenRows> dirty_{};     // rows this frame looks at
   std::array<bool, kScreenRows> whole_{};     // of those, rows whose every cell is worked out
   std::array<bool, kScreenRows> row_done_{};  // rows the terminal shows as last_ wants them
-  uint16_t last_pen_ = 0;    // where PenIndex found the last one
-  bool cleared_ = false;     // the picture holds the terminal's (cleared) screen
+  uint16_t last_pen_ = 0;                     // where PenIndex found the last one
+  bool cleared_ = false;                      // the picture holds the terminal's (cleared) screen
   bool notice_shown_ = false;
-  std::optional<Pen> pen_;   // unknown at the start and after Forget
-  std::optional<bool> line_drawing_;  // the line-drawing set is on; unknown likewise
+  std::optional<Pen> pen_;                    // unknown at the start and after Forget
+  std::optional<bool> line_drawing_;          // the line-drawing set is on; unknown likewise
   int cursor_row_ = -1, cursor_column_ = -1;  // -1: unknown
   // A terminal's scroll region is its whole screen unless a program left it otherwise
   // (this one sets it back whenever it leaves); -1: unknown.

@@ -20,7 +20,8 @@ void SetCell(ScreenSnapshot& page, int row, int column, uint8_t character, uint8
 ScreenSnapshot Filled(uint8_t character, uint8_t attribute) {
   ScreenSnapshot page;
   for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) SetCell(page, row, column, character, attribute);
+    for (int column = 0; column < kScreenColumns; ++column)
+      SetCell(page, row, column, character, attribute);
   }
   page.cursor.hidden = true;
   return page;
@@ -131,7 +132,8 @@ TEST_P(FrameComposerTest, FullBlocksAreBlanksInTheirColour) {
   }
   const std::string bytes = Show(page);
   size_t glyphs = 0;
-  for (size_t at = bytes.find("\u2588"); at != std::string::npos; at = bytes.find("\u2588", at + 1)) {
+  for (size_t at = bytes.find("\u2588"); at != std::string::npos;
+       at = bytes.find("\u2588", at + 1)) {
     ++glyphs;
   }
   EXPECT_EQ(glyphs, depth == ColourDepth::kEight ? 80u : 0u);
@@ -159,7 +161,8 @@ TEST_P(FrameComposerTest, LeavingResetsTheRegionAndShowsTheCursor) {
   vt.Feed(out);
   EXPECT_TRUE(vt.cursor_visible());
   EXPECT_EQ(vt.cursor_row(), 3);
-  vt.Feed("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+  vt.Feed(
+      "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
   EXPECT_EQ(vt.cursor_row(), 24);  // the line feeds reached the terminal's last row
 }
 
@@ -179,14 +182,23 @@ TEST(ColourDepthTest, EachEntryColourtermAndChoiceGivesItsDepthAndItsBytes) {
   };
   const Case kCases[] = {
       {"xterm", "", {}, ColourDepth::kEight, "\033[33m", "\033[33m"},
-      {"xterm", "truecolor", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m", "\033[38;2;255;255;85m"},
+      {"xterm",
+       "truecolor",
+       {},
+       ColourDepth::kDirect,
+       "\033[38;2;170;85;0m",
+       "\033[38;2;255;255;85m"},
       {"xterm", "", ColourDepth::k256, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
       {"xterm", "", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
       {"xterm", "24bit", ColourDepth::kSixteen, ColourDepth::kSixteen, "\033[33m", "\033[93m"},
       {"linux", "", {}, ColourDepth::kEight, "\033[33m", "\033[33m"},
       {"linux", "24bit", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m", "\033[38;2;255;255;85m"},
       {"xterm-256color", "", {}, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
-      {"xterm-256color", "truecolor", {}, ColourDepth::kDirect, "\033[38;2;170;85;0m",
+      {"xterm-256color",
+       "truecolor",
+       {},
+       ColourDepth::kDirect,
+       "\033[38;2;170;85;0m",
        "\033[38;2;255;255;85m"},
       {"xterm-256color", "yes", {}, ColourDepth::k256, "\033[38;5;130m", "\033[38;5;227m"},
       {"xterm-256color", "", ColourDepth::kEight, ColourDepth::kEight, "\033[33m", "\033[33m"},

@@ -60,7 +60,8 @@ class TerminalControl : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  std::vector<std::string> Script(const std::string& script, std::vector<std::string> options = {}) {
+  std::vector<std::string> Script(const std::string& script,
+                                  std::vector<std::string> options = {}) {
     std::ofstream(dir / "test.script", std::ios::binary) << script;
     std::vector<std::string> argv = {SCRIPTRT_PATH, "--drive", dir.string()};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -117,9 +118,9 @@ class TerminalControl : public ::testing::Test {
 // shell sees 128 + n), with the terminal put back: every signal whose default action ends
 // a process.
 TEST_F(TerminalControl, OneSignalEndsABusyProgramByThatSignal) {
-  const int signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
-                         SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP,  SIGPWR,
-                         SIGIO,   SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5,   SIGRTMAX};
+  const int signals[] = {SIGTERM, SIGHUP,    SIGINT,    SIGQUIT,      SIGUSR1, SIGUSR2, SIGALRM,
+                         SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF,      SIGSYS,  SIGTRAP, SIGPWR,
+                         SIGIO,   SIGSTKFLT, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
   for (const int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     Start(Script(kBusyScript));
@@ -199,8 +200,8 @@ TEST_F(TerminalControl, QuitKeyEndsAnyRunWith131) {
   }
   // Headless, the key 2B1Ch is a key as any other: the pause takes its scan code.
   std::ofstream(dir / "pause.script", std::ios::binary) << "AA\nQUIT\n";
-  const std::string headless = std::string(SCRIPTRT_PATH) + " --headless --keys key:2B1C " +
-                               (dir / "pause.script").string();
+  const std::string headless =
+      std::string(SCRIPTRT_PATH) + " --headless --keys key:2B1C " + (dir / "pause.script").string();
   const int status = std::system(headless.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0x2B);
 }

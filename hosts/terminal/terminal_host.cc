@@ -96,8 +96,8 @@ class Tty final : public TerminalHost {
   bool stderr_is_screen_ = false;
   std::string stdout_buffer_;
   int64_t last_present_ = -kRetraceMicros;
-  int64_t last_look_ = 0;   // Elapsed() of the last look at the terminal while busy
-  int64_t last_alive_ = 0;  // Elapsed() when the host last ran (for a stop it never saw)
+  int64_t last_look_ = 0;         // Elapsed() of the last look at the terminal while busy
+  int64_t last_alive_ = 0;        // Elapsed() when the host last ran (for a stop it never saw)
   bool waiting_endless_ = false;  // the last poll had no deadline and so no heartbeat
   int64_t last_input_check_ = -kKeyboardLatencyMicros;  // Elapsed() of the last look at input
   // The PC's clock stands still while the terminal is too small and while the job is
@@ -166,9 +166,7 @@ int64_t Tty::Elapsed() const {
       .count();
 }
 
-int64_t Tty::Clock() const {
-  return frozen_at_ ? *frozen_at_ : Elapsed() - paused_;
-}
+int64_t Tty::Clock() const { return frozen_at_ ? *frozen_at_ : Elapsed() - paused_; }
 
 // A program that works without waiting is still in the user's hands: signals are acted on
 // at its next line; once a retrace its screen goes out, the terminal's input comes in (a
@@ -257,9 +255,9 @@ void Tty::Wait(pc::Machine& m, int64_t deadline) {
 // that wait, since nothing the PC does depends on the time passing in it. Between two runs
 // (watch mode, after Detach) no PC's clock runs either.
 Activity Tty::Poll(int64_t deadline, bool watched) {
-  pollfd fds[3] = {
-      {screen_->input_fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0},
-      {stops_ != nullptr ? stops_->fd() : -1, POLLIN, 0}};
+  pollfd fds[3] = {{screen_->input_fd(), POLLIN, 0},
+                   {signals_->wake_fd(), POLLIN, 0},
+                   {stops_ != nullptr ? stops_->fd() : -1, POLLIN, 0}};
   const bool heartbeat = attached_ != nullptr && deadline != pc::kNoDeadline;
   int64_t left = heartbeat ? kHeartbeatMicros : std::numeric_limits<int64_t>::max();
   if (deadline != pc::kNoDeadline) left = std::clamp<int64_t>(deadline - Clock(), 0, left);
@@ -272,7 +270,7 @@ Activity Tty::Poll(int64_t deadline, bool watched) {
   last_alive_ = Elapsed();
   const nfds_t count = watched && stops_ != nullptr ? 3 : 2;
   const int ready = ppoll(fds, count, endless ? nullptr : &timeout, nullptr);
-  activity.signal = signals_->AnyPending();  // also after a signal's EINTR
+  activity.signal = signals_->AnyPending();       // also after a signal's EINTR
   if (ready >= 0) last_input_check_ = Elapsed();  // what is there, the caller reads
   if (ready <= 0) return activity;
   activity.input = (fds[0].revents & POLLIN) != 0;

@@ -30,7 +30,8 @@ struct ModifiedKey {
 void AddModifiedForms(std::vector<KeyString>& forms, const std::string& before,
                       const std::string& after, ModifiedKey key) {
   for (int m = kFirstModifier; m <= kLastModifier; ++m) {
-    forms.push_back({before + std::to_string(m) + after, m == kCtrlModifier ? key.ctrl : key.plain});
+    forms.push_back(
+        {before + std::to_string(m) + after, m == kCtrlModifier ? key.ctrl : key.plain});
   }
 }
 
@@ -94,7 +95,8 @@ void AddFunctionKeyForms(std::vector<KeyString>& forms) {
       forms.push_back({std::string("\033[1;2") + letter, FunctionKey(f + 12)});
       forms.push_back({std::string("\033[1;5") + letter, FunctionKey(f + 24)});
     }
-    if (f <= 5) forms.push_back({std::string("\033[[") + static_cast<char>('A' + f - 1), FunctionKey(f)});
+    if (f <= 5)
+      forms.push_back({std::string("\033[[") + static_cast<char>('A' + f - 1), FunctionKey(f)});
   }
 }
 

@@ -55,11 +55,11 @@ class KeyDecoder {
   void Decode(bool final, std::deque<InputEvent>& out);
   size_t SortedFrom(std::string_view bytes) const;
 
-  std::vector<KeyString> keys_;  // longest first, once MakeTable has run
+  std::vector<KeyString> keys_;   // longest first, once MakeTable has run
   std::vector<uint16_t> sorted_;  // indices into keys_, by their bytes, then in keys_'s order
   std::vector<size_t> lengths_;   // the strings' lengths, longest first
   bool table_made_ = false;
-  bool x10_mouse_;               // the terminal may send X10 reports (ESC [ M b x y)
+  bool x10_mouse_;                     // the terminal may send X10 reports (ESC [ M b x y)
   std::vector<char32_t> typed_upper_;  // a terminal that is not UTF-8: bytes 80h to FFh
   std::string held_;
   MouseTracker mouse_;

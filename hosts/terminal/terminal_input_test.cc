@@ -117,11 +117,11 @@ TEST_F(KeyDecoderTest, KeyStringsByLongestMatch) {
     uint16_t key;
   };
   constexpr Case kCases[] = {
-      {"\033[A", 0x4800},    {"\033OA", 0x4800},    {"\033[1;5D", 0x7300}, {"\033[1;2C", 0x4D00},
-      {"\033[5~", 0x4900},   {"\033[6;5~", 0x7600}, {"\033[3~", 0x5300},   {"\033OP", 0x3B00},
-      {"\033[15~", 0x3F00},  {"\033[24~", 0x8600},  {"\033[1;2P", 0x5400}, {"\033[15;5~", 0x6200},
-      {"\033[Z", 0x0F00},    {"\033OH", 0x4700},    {"\033[4~", 0x4F00},   {"\033[[A", 0x3B00},
-      {"\x7f", 0x0E08},      {"\r", 0x1C0D},        {"\xc3\xa9", 0x0082},  {"\xe2\x96\x91", 0x00B0},
+      {"\033[A", 0x4800},   {"\033OA", 0x4800},    {"\033[1;5D", 0x7300}, {"\033[1;2C", 0x4D00},
+      {"\033[5~", 0x4900},  {"\033[6;5~", 0x7600}, {"\033[3~", 0x5300},   {"\033OP", 0x3B00},
+      {"\033[15~", 0x3F00}, {"\033[24~", 0x8600},  {"\033[1;2P", 0x5400}, {"\033[15;5~", 0x6200},
+      {"\033[Z", 0x0F00},   {"\033OH", 0x4700},    {"\033[4~", 0x4F00},   {"\033[[A", 0x3B00},
+      {"\x7f", 0x0E08},     {"\r", 0x1C0D},        {"\xc3\xa9", 0x0082},  {"\xe2\x96\x91", 0x00B0},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Decode(c.bytes), (std::deque<InputEvent>{KeyEvent(c.key)}))
@@ -132,8 +132,8 @@ TEST_F(KeyDecoderTest, KeyStringsByLongestMatch) {
 // Every key string of each terminal entry, whole, is its key (the first of equal strings
 // in the entry's order); cut short, it waits for the rest.
 TEST(KeyDecoderTables, EveryKeyStringOfCommonTerminalsWholeAndCutShort) {
-  for (const char* name : {"xterm-256color", "screen-256color", "tmux-256color", "linux",
-                           "vt220", "rxvt-unicode", "putty", "konsole"}) {
+  for (const char* name : {"xterm-256color", "screen-256color", "tmux-256color", "linux", "vt220",
+                           "rxvt-unicode", "putty", "konsole"}) {
     SCOPED_TRACE(name);
     TerminalCaps caps;
     std::string error;
@@ -182,12 +182,14 @@ TEST_F(KeyDecoderTest, PartialSequencesWaitAndUnknownOnesAreDropped) {
 // code page 437 lacks is dropped. A late answer to the character-set question (the cursor
 // at column 3 or 4) is no key.
 TEST_F(KeyDecoderTest, CharactersBeyondAsciiAndALateProbeAnswer) {
-  EXPECT_EQ(Decode("\xc3\xbc\xc2\xa3"), (std::deque<InputEvent>{KeyEvent(0x0081), KeyEvent(0x009C)}));
+  EXPECT_EQ(Decode("\xc3\xbc\xc2\xa3"),
+            (std::deque<InputEvent>{KeyEvent(0x0081), KeyEvent(0x009C)}));
   EXPECT_TRUE(Decode("\xe2\x82\xac\xe4\xb8\xad").empty());  // the euro sign, a CJK character
   EXPECT_EQ(Decode("\033[1;3R\033[24;4Ra"), (std::deque<InputEvent>{KeyEvent(0x1E61)}));
   // Overlong forms of 'A' and of Esc are no characters; nor are a surrogate and a number
   // past Unicode's end.
-  EXPECT_EQ(Decode("\xe0\x81\x81\xf0\x80\x81\x81\xe0\x80\x9b\xed\xa0\x80\xf4\x90\x80\x80" "b"),
+  EXPECT_EQ(Decode("\xe0\x81\x81\xf0\x80\x81\x81\xe0\x80\x9b\xed\xa0\x80\xf4\x90\x80\x80"
+                   "b"),
             (std::deque<InputEvent>{KeyEvent(0x3062)}));
 }
 
@@ -199,7 +201,8 @@ TEST_F(KeyDecoderTest, ASingleByteTerminalTypesItsCharacters) {
   caps.typed_upper[0xA3 - 0x80] = U'\u00A3';
   caps.typed_upper[0xA4 - 0x80] = U'\u00A4';  // the currency sign: not in code page 437
   decoder = std::make_unique<KeyDecoder>(caps);
-  EXPECT_EQ(Decode("\xe9\xa3\xa4\x9b\xc3"), (std::deque<InputEvent>{KeyEvent(0x0082), KeyEvent(0x009C)}));
+  EXPECT_EQ(Decode("\xe9\xa3\xa4\x9b\xc3"),
+            (std::deque<InputEvent>{KeyEvent(0x0082), KeyEvent(0x009C)}));
 }
 
 TEST_F(KeyDecoderTest, MouseReportsInBothEncodingsWithTheWheel) {
@@ -218,7 +221,8 @@ TEST_F(KeyDecoderTest, MouseReportsInBothEncodingsWithTheWheel) {
   EXPECT_EQ(Decode("\033[M\x61\x2c\x2f"), (std::deque<InputEvent>{WheelEvent(1)}));
   // A report cut short waits; a broken one is dropped without typing its bytes.
   EXPECT_TRUE(Decode("\033[<0;1", false).empty());
-  EXPECT_EQ(Decode(";1M", false), (std::deque<InputEvent>{MoveEvent(-88, -112), ButtonEvent(true)}));
+  EXPECT_EQ(Decode(";1M", false),
+            (std::deque<InputEvent>{MoveEvent(-88, -112), ButtonEvent(true)}));
   EXPECT_TRUE(Decode("\033[<0;x;1M").empty());
 }
 

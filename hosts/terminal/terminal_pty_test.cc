@@ -15,9 +15,9 @@
 #include "hosts/screen_dump.h"
 #include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_palette.h"
+#include "hosts/terminal/terminal_renderer.h"
 #include "hosts/testing/terminal_entries.h"
 #include "hosts/testing/terminal_pty.h"
-#include "hosts/terminal/terminal_renderer.h"
 #include "pc/cp437.h"
 
 namespace hosts {
@@ -29,7 +29,7 @@ using testing::VirtualTerminal;
 
 // No UTF-8 locale named: the host must find one for its output itself.
 const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LC_ALL=C", "LANG=C",
-                                                "COLORTERM="};
+                                               "COLORTERM="};
 
 bool Contains(const VirtualTerminal& vt, int row, const std::string& text) {
   return vt.RowText(row).find(text) != std::string::npos;
@@ -89,7 +89,8 @@ class TerminalPtyTest : public ::testing::Test {
   }
   bool FirstScreenShown() {
     return pty->PumpUntil([](const VirtualTerminal& vt) {
-      return Contains(vt, 16, "OR press any key") && ShowsBlock(vt, 18, 0) && ShowsBlock(vt, 18, 77);
+      return Contains(vt, 16, "OR press any key") && ShowsBlock(vt, 18, 0) &&
+             ShowsBlock(vt, 18, 77);
     });
   }
   void ExpectTerminalPutBack() {
@@ -126,8 +127,8 @@ TEST_F(TerminalPtyTest, DiskintroIsDrawnCellForCell) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const size_t at = static_cast<size_t>(row * kScreenColumns + column) * 2;
-      const CellLook look = ShownLook(
-          LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}), ColourDepth::k256);
+      const CellLook look = ShownLook(LookOfCell(expected.cells[at], expected.cells[at + 1], 3, {}),
+                                      ColourDepth::k256);
       const testing::TerminalCell cell = pty->vt().Cell(row, column);
       ASSERT_EQ(cell.glyph, look.glyph) << row << "," << column;
       ASSERT_EQ(cell.background.index, TerminalColour(look.background, ColourDepth::k256))
@@ -181,9 +182,9 @@ TEST_P(TerminalEntriesTest, DiskintroIsDrawnTakesKeysAndClicksAndPutsTheTerminal
   ASSERT_TRUE(PressKeyForSecondScreen());
   // The second screen, which the terminal reaches by scrolling part of the first.
   const std::filesystem::path second = dir / "second.dump";
-  const std::string second_command = std::string(DISKINTRO_PATH) +
-                                     " --headless --keys 'wait:1s x wait:1s dump:" + second.string() +
-                                     "' >/dev/null 2>&1";
+  const std::string second_command =
+      std::string(DISKINTRO_PATH) +
+      " --headless --keys 'wait:1s x wait:1s dump:" + second.string() + "' >/dev/null 2>&1";
   std::system(second_command.c_str());
   ASSERT_TRUE(ParseDump(ReadFile(second), expected, error)) << error;
   pty->Pump();
@@ -409,7 +410,8 @@ TEST_F(TerminalPtyTest, ViewerShowsEveryByteAsItsGlyphAndNoContentControl) {
       ++row;
       continue;
     }
-    const CellLook look = ShownLook(LookOfCell(static_cast<uint8_t>(c), 0x07, 3, {}), ColourDepth::k256);
+    const CellLook look =
+        ShownLook(LookOfCell(static_cast<uint8_t>(c), 0x07, 3, {}), ColourDepth::k256);
     std::string glyph;
     pc::AppendUtf8(glyph, look.glyph);
     expected_rows[row] += glyph;
@@ -470,8 +472,7 @@ TEST_F(TerminalPtyTest, CrashesPutTheTerminalBack) {
         << ::testing::PrintToString(pty->output());
     const std::optional<int> status = pty->WaitExit(5s);
     if (c.status == kCrashStatus) {
-      EXPECT_TRUE(status == kCrashStatus || status == kCrashStatusAborted)
-          << status.value_or(-1);
+      EXPECT_TRUE(status == kCrashStatus || status == kCrashStatusAborted) << status.value_or(-1);
     } else {
       EXPECT_EQ(status, c.status);
     }

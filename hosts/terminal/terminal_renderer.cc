@@ -36,8 +36,7 @@ CursorLook LookOfCursor(const CursorState& cursor, int mode) {
   look.row = cursor.row;
   look.column = cursor.column;
   const int lines = cursor.end_line - cursor.start_line + 1;
-  const bool large =
-      cursor.start_line > cursor.end_line || lines * 2 > pc::CursorCellLines(mode);
+  const bool large = cursor.start_line > cursor.end_line || lines * 2 > pc::CursorCellLines(mode);
   look.shape = large ? CursorShape::kBlock : CursorShape::kUnderline;
   return look;
 }

@@ -43,9 +43,9 @@ SignalRecord g_signals;
 EmergencyRecord g_emergency;
 
 // The signals whose default action ends the process, besides the real-time ones.
-constexpr int kTerminateSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                     SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-                                     SIGTRAP,   SIGPWR,  SIGIO,   SIGSTKFLT};
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                                     SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                                     SIGTRAP, SIGPWR,  SIGIO,   SIGSTKFLT};
 constexpr int kFlagSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxSignal = 65;

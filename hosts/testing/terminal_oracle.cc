@@ -59,8 +59,8 @@ bool Same(const Look& shown, const Look& wanted) {
 std::string Describe(const Look& look) {
   char glyph[16];
   std::snprintf(glyph, sizeof glyph, "U+%04X", static_cast<unsigned>(look.glyph));
-  std::string text = std::string(glyph) + " fg " + std::to_string(look.fg) + " bg " +
-                     std::to_string(look.bg);
+  std::string text =
+      std::string(glyph) + " fg " + std::to_string(look.fg) + " bg " + std::to_string(look.bg);
   if (look.bold) text += " bold";
   if (look.underline) text += " underline";
   if (look.blink) text += " blink";

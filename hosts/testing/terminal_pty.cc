@@ -103,8 +103,8 @@ pid_t PseudoTerminal::SpawnInBackground(const std::vector<std::string>& argv,
 }
 
 pid_t PseudoTerminal::SpawnJob(const std::vector<std::string>& argv,
-                               const std::vector<std::string>& env,
-                               const std::string& stdout_file, bool as_job, bool background) {
+                               const std::vector<std::string>& env, const std::string& stdout_file,
+                               bool as_job, bool background) {
   std::vector<std::string> args = argv;
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -335,8 +335,7 @@ TEST_F(WatchPtyTest, CtrlBackslashLeavesWhileFilesChangeEvery20ms) {
     std::atomic<bool> done = false;
     std::thread writer([&] {
       for (int i = 0; !done; ++i) {
-        std::ofstream(the_script ? file_ : dir_ / "log.txt")
-            << "NA3,5,change " << i << "\nQUIT\n";
+        std::ofstream(the_script ? file_ : dir_ / "log.txt") << "NA3,5,change " << i << "\nQUIT\n";
         std::this_thread::sleep_for(20ms);
       }
     });

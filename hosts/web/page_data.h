@@ -23,10 +23,10 @@ struct PageFile {
 };
 
 struct PageData {
-  std::string program = "scriptrt";  // the player's program: scriptrt, studymenu, diskintro
-  std::string title;                 // the page's title (shown as text)
-  std::vector<uint8_t> image;        // the script image; empty: the program's own
-  std::string program_path;          // the program's DOS path ("C:\STUDYMENU")
+  std::string program = "scriptrt";      // the player's program: scriptrt, studymenu, diskintro
+  std::string title;                     // the page's title (shown as text)
+  std::vector<uint8_t> image;            // the script image; empty: the program's own
+  std::string program_path;              // the program's DOS path ("C:\STUDYMENU")
   std::vector<std::string> words;        // the command line, code page 437
   std::vector<std::string> environment;  // NAME=value, code page 437
   std::string current_directory;         // components from the root, '/' between them

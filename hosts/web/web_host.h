@@ -14,8 +14,8 @@
 #include "hosts/input_event.h"
 #include "hosts/pictures/screen_picture.h"
 #include "hosts/screen_dump.h"
-#include "hosts/screen_snapshot.h"
 #include "hosts/screen_host.h"
+#include "hosts/screen_snapshot.h"
 
 namespace hosts {
 
@@ -59,11 +59,11 @@ class WebHost final : public ScreenHost {
 
   PictureOptions pictures_;
   bool presented_ = false;
-  ScreenSnapshot shown_;                 // what the canvas shows
+  ScreenSnapshot shown_;              // what the canvas shows
   std::vector<uint32_t> rgba_;        // the canvas's pixels (R, G, B, A bytes)
   std::vector<uint32_t> blink_rgba_;  // the blinking cells' other phase (--blink)
-  std::string screen_text_;          // the text version last given to the page
-  std::array<int, 6> cursor_{};      // what the cursor overlay shows
+  std::string screen_text_;           // the text version last given to the page
+  std::array<int, 6> cursor_{};       // what the cursor overlay shows
   bool cursor_set_ = false;
   std::deque<InputEvent> queue_;
   MouseTracker mouse_;

@@ -13,8 +13,8 @@ hosts::ProgramOption Flag(std::string_view name, std::string_view help, bool& fi
 }
 
 // An option whose value, never empty, goes into `field`.
-hosts::ProgramOption Text(std::string_view name, std::string_view value_name,
-                          std::string_view help, std::string& field) {
+hosts::ProgramOption Text(std::string_view name, std::string_view value_name, std::string_view help,
+                          std::string& field) {
   return {name, value_name, help, [&field](const std::string& value, std::string& error) {
             field = value;
             if (value.empty()) error = "needs a non-empty value";

@@ -14,13 +14,13 @@ namespace scriptrt {
 enum class CheckFormat : uint8_t { kGnu, kJson };
 
 struct AuthorOptions {
-  bool check = false;    // --check
-  bool strict = false;   // --strict: with --check, warnings fail too (alone, it checks)
+  bool check = false;   // --check
+  bool strict = false;  // --strict: with --check, warnings fail too (alone, it checks)
   CheckFormat format = CheckFormat::kGnu;  // --format gnu|json: with --check (alone, it checks)
-  bool extract = false;  // --extract
-  bool watch = false;    // --watch
-  std::string from;      // --from LABEL: runs start behind the label
-  std::string program;   // --program OUT: FILE made into a program of its own
+  bool extract = false;                    // --extract
+  bool watch = false;                      // --watch
+  std::string from;                        // --from LABEL: runs start behind the label
+  std::string program;                     // --program OUT: FILE made into a program of its own
 };
 
 // The table of the options, each setting its field of `options`, which must outlive it.

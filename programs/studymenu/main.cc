@@ -12,12 +12,15 @@
 namespace {
 
 constexpr hosts::ProgramUsage kUsage = {
-    "a menu of ten text studies, with a title sequence", "[LABEL]",
+    "a menu of ten text studies, with a title sequence",
+    "[LABEL]",
     "LABEL is where to start: M the menu, 1 to 10 that study, 0 the closing screen;\n"
     "without one (or with one that names no label) the title sequence plays.\n"
     "Drive C: is the folder of the study files (the installed one after cmake --install,\n"
     "else the source tree's), unless --drive names another.",
-    nullptr, hosts::WebPageTemplate, true};
+    nullptr,
+    hosts::WebPageTemplate,
+    true};
 
 // The installed study files lie at TEXTSTAGE_STUDIES_FROM_BIN from the program's folder;
 // a program run from its build folder takes the source tree's.

@@ -113,8 +113,6 @@ void BranchCommand(RuntimeState& rt) {
   }
 }
 
-void InstallBranchModule(ProgramAssembly& p) {
-  p.commands.Set('B', BranchCommand);
-}
+void InstallBranchModule(ProgramAssembly& p) { p.commands.Set('B', BranchCommand); }
 
 }  // namespace rt

@@ -34,7 +34,8 @@ void ShowCursor(RuntimeState& rt) {
 void ExitProgram(RuntimeState& rt) {
   ShowCursor(rt);
   // Only vectors that the start-up really took over are put back.
-  if (rt.saved_break_vector != 0) platform::SetVector(*rt.pc, pc::kIntCtrlBreak, rt.saved_break_vector);
+  if (rt.saved_break_vector != 0)
+    platform::SetVector(*rt.pc, pc::kIntCtrlBreak, rt.saved_break_vector);
   if (rt.saved_dos_vector != 0) platform::SetVector(*rt.pc, pc::kIntDos, rt.saved_dos_vector);
   platform::Terminate(*rt.pc, static_cast<uint8_t>(rt.var('A')));
 }

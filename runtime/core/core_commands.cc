@@ -1,8 +1,8 @@
 // The commands of the core: quit, no operation, write line; and the core's assembly.
 #include "runtime/core/core.h"
 #include "runtime/core/cursor_commands.h"
-#include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 
 namespace rt {
 

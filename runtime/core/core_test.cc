@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "runtime/core/core.h"
-#include "runtime/core/run.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/run.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {
@@ -94,22 +94,22 @@ struct GlyphCase {
 
 TEST(ScriptBytes, EachGlyphInASourceDoesItsWork) {
   const GlyphCase cases[] = {
-      {"NA0,12α10,x", "x", 8},         // and
-      {"NA0,12ß3,x", "x", 15},         // or
-      {"NA0,12Γ10,x", "x", 6},         // exclusive or
-      {"NA0,17π5,x", "x", 2},          // remainder
-      {"NA0,⌠A≈π60,x", "x", 5},        // the code of 'A', 65, and the token's end
-      {"NA0,⌡42≈,x", "x", 42},         // the text's number
-      {"NA0,°H+20,x", "x", 21},        // variable H, 1 at the start
-      {"NA0,²hello≈lo≈,x", "x", 4},    // where "lo" is in "hello"
-      {"NA0,■abc≈,x", "x", 3},         // the length
-      {"NA0,0,÷65÷66", "AB", 0},       // characters by their codes
-      {"NA0,0,∙/up/", "UP", 0},        // upper case
-      {"NA0,0,·/LOW/", "low", 0},      // lower case
-      {"NA0,0,√/  t  /", "t", 0},      // trimmed
-      {"NA0,0,ⁿ'xyz'2,1", "y", 0},     // a substring
-      {"NA0,0,100~", "100%", 0},       // the percent sign's stand-in
-      {"NA0,0,%°H%", "1", 0},          // the variable token in a '%' form
+      {"NA0,12α10,x", "x", 8},       // and
+      {"NA0,12ß3,x", "x", 15},       // or
+      {"NA0,12Γ10,x", "x", 6},       // exclusive or
+      {"NA0,17π5,x", "x", 2},        // remainder
+      {"NA0,⌠A≈π60,x", "x", 5},      // the code of 'A', 65, and the token's end
+      {"NA0,⌡42≈,x", "x", 42},       // the text's number
+      {"NA0,°H+20,x", "x", 21},      // variable H, 1 at the start
+      {"NA0,²hello≈lo≈,x", "x", 4},  // where "lo" is in "hello"
+      {"NA0,■abc≈,x", "x", 3},       // the length
+      {"NA0,0,÷65÷66", "AB", 0},     // characters by their codes
+      {"NA0,0,∙/up/", "UP", 0},      // upper case
+      {"NA0,0,·/LOW/", "low", 0},    // lower case
+      {"NA0,0,√/  t  /", "t", 0},    // trimmed
+      {"NA0,0,ⁿ'xyz'2,1", "y", 0},   // a substring
+      {"NA0,0,100~", "100%", 0},     // the percent sign's stand-in
+      {"NA0,0,%°H%", "1", 0},        // the variable token in a '%' form
   };
   for (const GlyphCase& c : cases) {
     TestRuntime t(InstallFullModuleSet, std::string("=B\n") + c.line + "\nQUIT\n");
@@ -123,11 +123,8 @@ TEST(ScriptBytes, EachGlyphInASourceDoesItsWork) {
 
 TEST(WriteLineCommand, WritesUpToAControlByteThenCrLf) {
   const WriteLineCase cases[] = {
-      {"@", "\r\n"},
-      {"@hello world", "hello world\r\n"},
-      {"@AB☺CD", "AB\r\n"},
-      {"@AB☻CD", "AB\r\n"},
-      {"@┌──┐", "\xDA\xC4\xC4\xBF\r\n"},
+      {"@", "\r\n"},        {"@hello world", "hello world\r\n"}, {"@AB☺CD", "AB\r\n"},
+      {"@AB☻CD", "AB\r\n"}, {"@┌──┐", "\xDA\xC4\xC4\xBF\r\n"},
   };
   for (const WriteLineCase& c : cases) {
     TestRuntime t;
@@ -155,12 +152,11 @@ TEST(CursorCommand, SizePositionAndShow) {
     int size;
   };
   const Case cases[] = {
-      {">25,0", 6, 7, 5, 0, 1},      // position only
-      {">A0", -1, -1, 0, 0, 0},       // size 0 hides
-      {">A9,3,4", 6, 7, 3, 4, 1},     // 9 AND 7 = 1
-      {">A7,1,1", 0, 7, 1, 1, 7},
-      {">35,2,7", 2, 7, 2, 7, 5},     // the digit 3 is the sub-letter
-      {">2", 6, 7, 0, 0, 1},          // shows where it is
+      {">25,0", 6, 7, 5, 0, 1},                                // position only
+      {">A0", -1, -1, 0, 0, 0},                                // size 0 hides
+      {">A9,3,4", 6, 7, 3, 4, 1},                              // 9 AND 7 = 1
+      {">A7,1,1", 0, 7, 1, 1, 7}, {">35,2,7", 2, 7, 2, 7, 5},  // the digit 3 is the sub-letter
+      {">2", 6, 7, 0, 0, 1},                                   // shows where it is
   };
   for (const Case& c : cases) {
     TestRuntime t;
@@ -256,7 +252,8 @@ std::vector<std::string> Params(const RuntimeState& rt) {
   size_t p = 0;
   for (int i = 0; i < 10; ++i) {
     std::string w;
-    while (p < rt.param_list.size() && rt.param_list[p] != 0) w.push_back(static_cast<char>(rt.param_list[p++]));
+    while (p < rt.param_list.size() && rt.param_list[p] != 0)
+      w.push_back(static_cast<char>(rt.param_list[p++]));
     ++p;
     words.push_back(w);
   }

@@ -1,8 +1,8 @@
 #include "runtime/core/cursor_commands.h"
 
+#include "runtime/core/arguments.h"
 #include "runtime/core/core.h"
 #include "runtime/core/platform.h"
-#include "runtime/core/arguments.h"
 
 namespace rt {
 

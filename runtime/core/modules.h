@@ -13,14 +13,17 @@
 namespace rt {
 
 // runtime/core
-[[gnu::noinline]] void InstallCore(ProgramAssembly& p);          // '0' ':' 'C' 'O' '_' 'n', 'Q', '@', 'W', '>'
+[[gnu::noinline]] void InstallCore(
+    ProgramAssembly& p);  // '0' ':' 'C' 'O' '_' 'n', 'Q', '@', 'W', '>'
 [[gnu::noinline]] void InstallBranchModule(ProgramAssembly& p);  // 'B'
 
 // runtime/values
-[[gnu::noinline]] void InstallTextModule(ProgramAssembly& p);    // 'N', WriteText, ReadTextArgument, LineCodeTable
+[[gnu::noinline]] void InstallTextModule(
+    ProgramAssembly& p);  // 'N', WriteText, ReadTextArgument, LineCodeTable
 [[gnu::noinline]] void InstallColourModule(ProgramAssembly& p);  // '='
 [[gnu::noinline]] void InstallCopyExpander(ProgramAssembly& p);  // lines copied unchanged
-[[gnu::noinline]] void InstallFullExpander(ProgramAssembly& p);  // '%' forms, and the environment copy hook
+[[gnu::noinline]] void InstallFullExpander(
+    ProgramAssembly& p);  // '%' forms, and the environment copy hook
 
 // runtime/input
 [[gnu::noinline]] void InstallKeyInput(ProgramAssembly& p);      // WaitForKey

@@ -14,15 +14,15 @@ namespace rt::platform {
 struct VideoMode {
   uint8_t mode, page;
 };
-VideoMode GetVideoMode(pc::Machine& m);                                 // 0Fh
+VideoMode GetVideoMode(pc::Machine& m);  // 0Fh
 struct CursorPos {
   uint8_t row, column;
 };
-CursorPos GetCursor(pc::Machine& m, uint8_t page);                      // 03h
+CursorPos GetCursor(pc::Machine& m, uint8_t page);                          // 03h
 void SetCursor(pc::Machine& m, uint8_t page, uint8_t row, uint8_t column);  // 02h
-void SetCursorShape(pc::Machine& m, uint16_t cx);                       // 01h; 2000h hides
-uint16_t GetCursorShape(pc::Machine& m, uint8_t page);                  // 03h, CX
-void SetBorder(pc::Machine& m, uint8_t colour);                         // 0Bh
+void SetCursorShape(pc::Machine& m, uint16_t cx);                           // 01h; 2000h hides
+uint16_t GetCursorShape(pc::Machine& m, uint8_t page);                      // 03h, CX
+void SetBorder(pc::Machine& m, uint8_t colour);                             // 0Bh
 // The CRT status port (word at 0040:0063 + 6), bit 3: vertical retrace.
 uint8_t ReadCrtStatus(pc::Machine& m);
 // Polls the status port until it reports retrace; the PC waits meanwhile.
@@ -39,7 +39,7 @@ struct MouseStatus {
   uint16_t buttons, x, y;  // BL; CX, DX
   int8_t wheel;            // BH: a notch of the user's pointer, -1 up, 1 down; else 0
 };
-MouseStatus MouseRead(pc::Machine& m);                  // 3
+MouseStatus MouseRead(pc::Machine& m);  // 3
 // The driver's pointer is the user's own (a terminal's, a page's): it stands where the user
 // points, and the program never moves it back.
 bool MouseFollowsUser(pc::Machine& m);
@@ -56,7 +56,7 @@ struct DosDate {
   uint16_t year;
   uint8_t month, day, weekday;
 };
-DosDate GetDate(pc::Machine& m);       // 21h/2Ah
+DosDate GetDate(pc::Machine& m);        // 21h/2Ah
 uint16_t BaseMemoryKb(pc::Machine& m);  // 12h
 
 // Drives and directories (INT 21h).
@@ -79,8 +79,8 @@ struct Allocation {
   uint16_t segment;  // when ok
   uint16_t largest;  // paragraphs, when refused
 };
-Allocation Allocate(pc::Machine& m, uint16_t paragraphs);  // 48h
-bool Free(pc::Machine& m, uint16_t segment);               // 49h
+Allocation Allocate(pc::Machine& m, uint16_t paragraphs);            // 48h
+bool Free(pc::Machine& m, uint16_t segment);                         // 49h
 bool Resize(pc::Machine& m, uint16_t segment, uint16_t paragraphs);  // 4Ah
 
 // Process (INT 21h).

@@ -14,7 +14,8 @@ namespace rt {
 struct RunEnd {
   int status = 0;       // the program's result code (0 to 255), or the status of a host's stop
   std::string message;  // the host's message when it stopped the run, else empty
-  bool host_stop = false;  // the status is the host's (or the run could not go on), not the program's
+  bool host_stop =
+      false;  // the status is the host's (or the run could not go on), not the program's
 };
 
 // Calls `body` on `rt`. The end of the program (pc::ProgramEnded) and a host's stop

@@ -51,15 +51,15 @@ struct KeyResult {
 
 // The entries of the shared services and the fixed places, in the order the design gives.
 struct ServiceVectors {
-  KeyResult (*key_input)(RuntimeState&) = nullptr;     // WaitForKey
-  void (*text_writer)(RuntimeState&) = nullptr;        // WriteText
-  void (*line_expander)(RuntimeState&) = nullptr;      // ExpandLine: CurrentLine -> line
-  const uint8_t* line_code_table = nullptr;            // LineCodeTable, 40 codes for B3h..DAh
+  KeyResult (*key_input)(RuntimeState&) = nullptr;        // WaitForKey
+  void (*text_writer)(RuntimeState&) = nullptr;           // WriteText
+  void (*line_expander)(RuntimeState&) = nullptr;         // ExpandLine: CurrentLine -> line
+  const uint8_t* line_code_table = nullptr;               // LineCodeTable, 40 codes for B3h..DAh
   void (*text_argument_reader)(RuntimeState&) = nullptr;  // ReadTextArgument at ArgCursor
-  void (*startup_hook)(RuntimeState&) = nullptr;       // environment copy, or none
-  uint32_t script_start = 0;                           // first byte of the first line
-  uint32_t script_end = 0;                             // behind the end line's NUL
-  std::array<std::span<const uint8_t>, 5> fonts{};     // banner font blocks 1 to 5
+  void (*startup_hook)(RuntimeState&) = nullptr;          // environment copy, or none
+  uint32_t script_start = 0;                              // first byte of the first line
+  uint32_t script_end = 0;                                // behind the end line's NUL
+  std::array<std::span<const uint8_t>, 5> fonts{};        // banner font blocks 1 to 5
 };
 
 // Build options, fixed when a program is assembled.
@@ -90,7 +90,7 @@ struct ProgramAssembly {
 inline constexpr int kVariableCount = 29;
 constexpr int VarIndex(char letter) { return letter - 'A'; }
 
-inline constexpr int kLineBufferSize = 256;    // expanded line: 255 bytes and the NUL
+inline constexpr int kLineBufferSize = 256;  // expanded line: 255 bytes and the NUL
 inline constexpr int kBannerAreaRows = 7;
 inline constexpr int kBannerAreaColumns = 80;
 inline constexpr int kReturnStackLimit = 112;  // the loop ends the run at this many calls
@@ -104,15 +104,15 @@ struct RuntimeState {
   std::span<const uint8_t> image;  // the ScriptImage: marker, lines, end line
 
   // Interpreter position and control.
-  uint32_t current_line = 0;      // CurrentLine: position in `image`
-  uint32_t start_line = 0;        // the line the loop starts at; 0: the script start
-  uint32_t running_line = 0;      // where the line being run starts (a branch moves CurrentLine)
-  uint32_t arg_cursor = 0;        // ArgCursor: position in `line`
-  uint8_t command_letter = 0;     // CommandLetter
-  uint32_t default_label = 0;     // DefaultLabel: position in `image`, 0 = none
+  uint32_t current_line = 0;   // CurrentLine: position in `image`
+  uint32_t start_line = 0;     // the line the loop starts at; 0: the script start
+  uint32_t running_line = 0;   // where the line being run starts (a branch moves CurrentLine)
+  uint32_t arg_cursor = 0;     // ArgCursor: position in `line`
+  uint8_t command_letter = 0;  // CommandLetter
+  uint32_t default_label = 0;  // DefaultLabel: position in `image`, 0 = none
   std::vector<uint32_t> return_stack;  // ReturnStack, newest last
-  uint8_t break_mode = 'A';       // BreakMode
-  uint8_t cursor_size = 1;        // CursorSize
+  uint8_t break_mode = 'A';            // BreakMode
+  uint8_t cursor_size = 1;             // CursorSize
 
   std::array<uint16_t, kVariableCount> vars{};  // SystemVariables
   uint16_t& var(char letter) { return vars[static_cast<size_t>(VarIndex(letter))]; }
@@ -131,41 +131,41 @@ struct RuntimeState {
   // press_row and press_column: the cell of its last press.
   bool users_pointer = false;
   uint8_t press_row = 0, press_column = 0;
-  uint16_t file_handle = 0;                        // DOS handle of the file being read
+  uint16_t file_handle = 0;  // DOS handle of the file being read
 
   // Text placement and windows.
-  uint8_t draw_row = 0;          // DrawRow
-  uint8_t current_width = 20;    // CurrentWidth
-  uint8_t current_height = 5;    // CurrentHeight
-  uint16_t draw_height = 5;      // DrawHeight
-  uint8_t window_left = 0, window_top = 0;      // WindowLeft, WindowTop
+  uint8_t draw_row = 0;                           // DrawRow
+  uint8_t current_width = 20;                     // CurrentWidth
+  uint8_t current_height = 5;                     // CurrentHeight
+  uint16_t draw_height = 5;                       // DrawHeight
+  uint8_t window_left = 0, window_top = 0;        // WindowLeft, WindowTop
   uint8_t window_width = 80, window_height = 25;  // WindowWidth, WindowHeight
-  uint16_t window_origin = 0;    // WindowOrigin: byte offset in the text page
-  uint16_t window_chain = 0;     // WindowChain: segment of the newest SavedWindow, 0 = none
+  uint16_t window_origin = 0;                     // WindowOrigin: byte offset in the text page
+  uint16_t window_chain = 0;             // WindowChain: segment of the newest SavedWindow, 0 = none
   std::span<const uint8_t> text_source;  // TextSource: drawn up to its first NUL or its end
-  uint8_t text_mode = 0;         // TextMode
-  uint8_t recolour_mode = 0;     // RecolourMode
-  uint8_t recolour_selector = 0; // RecolourSelector
-  uint8_t merge_lines = 0;       // MergeLines: bit 3 of this byte
-  uint8_t shadow_flag = 0;       // ShadowFlag
-  uint8_t shadow_attr_a = 0x07;  // ShadowAttrA
-  uint8_t shadow_attr_b = 0x07;  // ShadowAttrB
-  uint8_t frame_style = 2;       // FrameStyle
-  uint8_t banner_font = 2;       // BannerFont
+  uint8_t text_mode = 0;                 // TextMode
+  uint8_t recolour_mode = 0;             // RecolourMode
+  uint8_t recolour_selector = 0;         // RecolourSelector
+  uint8_t merge_lines = 0;               // MergeLines: bit 3 of this byte
+  uint8_t shadow_flag = 0;               // ShadowFlag
+  uint8_t shadow_attr_a = 0x07;          // ShadowAttrA
+  uint8_t shadow_attr_b = 0x07;          // ShadowAttrB
+  uint8_t frame_style = 2;               // FrameStyle
+  uint8_t banner_font = 2;               // BannerFont
 
   // Selection menu settings kept between menus.
-  uint8_t menu_columns = 1;      // MenuColumns
-  uint8_t menu_bar_trim = 0;     // MenuBarTrim
-  uint8_t menu_start_item = 0;   // MenuStartItem
-  uint8_t menu_option = 0;       // MenuOption
+  uint8_t menu_columns = 1;     // MenuColumns
+  uint8_t menu_bar_trim = 0;    // MenuBarTrim
+  uint8_t menu_start_item = 0;  // MenuStartItem
+  uint8_t menu_option = 0;      // MenuOption
 
   // Process, environment and memory.
-  pc::FarPtr saved_break_vector = 0;  // INT 1Bh found at start-up
-  pc::FarPtr saved_dos_vector = 0;    // INT 21h found at start-up
-  std::array<uint8_t, 27> drive_list{};  // DriveList, NUL-terminated
+  pc::FarPtr saved_break_vector = 0;                 // INT 1Bh found at start-up
+  pc::FarPtr saved_dos_vector = 0;                   // INT 21h found at start-up
+  std::array<uint8_t, 27> drive_list{};              // DriveList, NUL-terminated
   std::array<uint8_t, kParamListSize> param_list{};  // ParamList
-  uint16_t env_segment = 0;           // EnvSegment, 0 = none
-  uint16_t env_size = 2560;           // EnvSize, bytes
+  uint16_t env_segment = 0;                          // EnvSegment, 0 = none
+  uint16_t env_size = 2560;                          // EnvSize, bytes
   uint16_t psp_segment = 0;
 
   // Buffer area.

@@ -22,7 +22,7 @@ inline constexpr uint8_t kValueToken = 0xF5;     // ⌡ text ≈: the text's num
 inline constexpr uint8_t kTokenEnd = 0xF7;       // ≈
 inline constexpr uint8_t kVariableToken = 0xF8;  // ° letter: a variable (also in %°X%)
 inline constexpr uint8_t kPositionToken = 0xFD;  // ² text ≈ text ≈: where one text is in the other
-inline constexpr uint8_t kLengthToken = 0xFE;    // ■ text ≈: the text's length
+inline constexpr uint8_t kLengthToken = 0xFE;  // ■ text ≈: the text's length
 
 // The tokens of a text argument.
 inline constexpr uint8_t kCharacterToken = 0xF6;  // ÷ number

@@ -202,7 +202,7 @@ bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
   if (!IsEndLine(lines.back())) {
     error = Where(name_for_errors, lines.size()) +
             "the last line is not the end line (a line beginning \"" + std::string(kEndLineStart) +
-                "\", such as QUIT)";
+            "\", such as QUIT)";
     image.clear();
     return false;
   }
@@ -277,8 +277,7 @@ bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::s
       if (native != nullptr) *native = std::move(carried);
       return true;
     case NativeProgramKind::kPlainRuntime:
-      native_error =
-          path + ": an executable that carries no script (scriptrt --program makes one)";
+      native_error = path + ": an executable that carries no script (scriptrt --program makes one)";
       break;
     case NativeProgramKind::kDamaged:
       if (native_error.empty()) native_error = path + ": a program made by --program, damaged";

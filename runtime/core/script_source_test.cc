@@ -103,8 +103,7 @@ TEST(ScriptImage, BadSourcesNameTheFileAndLine) {
        "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
       {"=B\nQuit\n",
        "t.script:2: the last line is not the end line (a line beginning \"QU\", such as QUIT)"},
-      {"=B\nNA1,1,5 €\nQUIT",
-       "t.script:2:9: character U+20AC (€) has no code page 437 byte"},
+      {"=B\nNA1,1,5 €\nQUIT", "t.script:2:9: character U+20AC (€) has no code page 437 byte"},
       {"NA1,1,\xFF\nQUIT", "t.script:1:7: malformed UTF-8"},
       // A control character is named, never echoed to the terminal.
       {"NA1,1,\xC2\x9D\nQUIT", "t.script:1:7: character U+009D has no code page 437 byte"},
@@ -208,7 +207,10 @@ TEST_F(ScriptFile, AProgramFileNeedsTheHeaderAndTheMarker) {
       {"mz.scr", "MZ\nQUIT\n", ScriptFileKind::kSource, ""},
       {"soh.scr", header_like, ScriptFileKind::kSource, ""},
       // 7Fh is a glyph too: a first line that begins with an executable's mark.
-      {"elf.scr", "\x7f" "ELF3,4\nQUIT\n", ScriptFileKind::kSource, ""},
+      {"elf.scr",
+       "\x7f"
+       "ELF3,4\nQUIT\n",
+       ScriptFileKind::kSource, ""},
       {"short.exe", "MZ" + marker_and_end, ScriptFileKind::kSource,
        "neither a DOS program file with a script (no DOS program header) nor a script source "
        "(%:1:11: a NUL character (U+0000): a script line cannot hold one)"},
@@ -267,8 +269,8 @@ TEST(ProgramFile, WithoutMarkerOrEndLineIsRefused) {
   const std::string_view no_end = "MZ\x00\x01 KoDe:=B\0NA1,1,x\0Quit\0QU"sv;
   Bytes out;
   std::string error;
-  EXPECT_FALSE(ScriptFromProgramFile(Bytes(no_marker.begin(), no_marker.end()), "P.EXE", out,
-                                     error));
+  EXPECT_FALSE(
+      ScriptFromProgramFile(Bytes(no_marker.begin(), no_marker.end()), "P.EXE", out, error));
   EXPECT_EQ(error, "P.EXE: a DOS program file without a script: no marker \" KoDe:\" in it");
   EXPECT_FALSE(ScriptFromProgramFile(Bytes(no_end.begin(), no_end.end()), "P.EXE", out, error));
   EXPECT_EQ(error,
@@ -287,8 +289,7 @@ TEST(ScriptSourceOfImage, EveryByteComesBackTheSame) {
     image.push_back(static_cast<uint8_t>(c));
   }
   EXPECT_EQ(Build(ScriptImageToSource(image)), image);
-  EXPECT_EQ(ScriptImageToSource(Build("=B\nNA1,1,┌─┐ α°\n\nQUIT\n")),
-            "=B\nNA1,1,┌─┐ α°\n\nQUIT\n");
+  EXPECT_EQ(ScriptImageToSource(Build("=B\nNA1,1,┌─┐ α°\n\nQUIT\n")), "=B\nNA1,1,┌─┐ α°\n\nQUIT\n");
 }
 
 // Every script of the tree, golden cases and programs, comes back from its image.
@@ -415,8 +416,7 @@ TEST_F(Mkscript, FailsWithTheLoadersMessageAndLeavesNoOutput) {
   const std::string out = Write("image.cc", "stale");
   const std::string source = Write("s.script", "=B\nNA1,1,€\n");
   EXPECT_NE(Run(source, out, "kTestScript"), 0);
-  EXPECT_EQ(Read("stderr"),
-            source + ":2:7: character U+20AC (€) has no code page 437 byte\n");
+  EXPECT_EQ(Read("stderr"), source + ":2:7: character U+20AC (€) has no code page 437 byte\n");
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
 

@@ -64,9 +64,9 @@ void InstallHandlers(RuntimeState& rt) {
                         if (rt.break_mode == 'A') return;
                         FatalMessage(rt, "Ctrl_Break \r\n");
                       }));
-  platform::SetVector(m, pc::kIntCriticalError,
-                      m.RegisterHandler(rt.psp_segment,
-                                        [](pc::Machine&, pc::Regs& r) { r.set_al(3); }));
+  platform::SetVector(
+      m, pc::kIntCriticalError,
+      m.RegisterHandler(rt.psp_segment, [](pc::Machine&, pc::Regs& r) { r.set_al(3); }));
 }
 
 // %0: the last element of the program's full path, cut at its first '.' among the first
@@ -80,7 +80,8 @@ size_t CopyProgramName(RuntimeState& rt) {
   uint32_t i = 0;
   // An environment without strings starts with its terminating NUL.
   if (m.Read8(base) != 0) {
-    while (i + 1 < kEnvironmentSearch && !(m.Read8(base + i) == 0 && m.Read8(base + i + 1) == 0)) ++i;
+    while (i + 1 < kEnvironmentSearch && !(m.Read8(base + i) == 0 && m.Read8(base + i + 1) == 0))
+      ++i;
     if (i + 1 >= kEnvironmentSearch) return kEmptyName;
     ++i;
   }
@@ -96,7 +97,8 @@ size_t CopyProgramName(RuntimeState& rt) {
   const size_t limit = std::min(n, kProgramNameLimit);
   size_t len = kProgramNameLimit - 1;
   auto dot = std::find(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(limit), '.');
-  if (dot != name.begin() + static_cast<std::ptrdiff_t>(limit)) len = static_cast<size_t>(dot - name.begin());
+  if (dot != name.begin() + static_cast<std::ptrdiff_t>(limit))
+    len = static_cast<size_t>(dot - name.begin());
   len = std::min(len, n);
   std::copy_n(name.begin(), len, rt.param_list.begin());
   return len + 1;  // behind the name's NUL
@@ -131,7 +133,8 @@ void BuildParamList(RuntimeState& rt) {
 void SizeMemory(RuntimeState& rt) {
   uint32_t buffers = kLineBufferSize + kSecondBufferBytes;
   if (rt.options.font_mask != 0) buffers += kBannerAreaBytes;
-  const uint32_t buffer_base = pc::kPspBytes + kRuntimeCodeBytes + static_cast<uint32_t>(rt.image.size());
+  const uint32_t buffer_base =
+      pc::kPspBytes + kRuntimeCodeBytes + static_cast<uint32_t>(rt.image.size());
   const uint32_t stack_limit = ((buffer_base + buffers) & ~15u) + 32;
   const uint32_t top = stack_limit + kStackBytes;
   platform::Resize(*rt.pc, rt.psp_segment, static_cast<uint16_t>((top + 15) / 16));

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "runtime/core/arguments.h"
 #include "runtime/core/core.h"
+#include "runtime/core/modules.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/text_screen.h"
 #include "runtime/drawing/banner_fonts.h"
-#include "runtime/core/modules.h"
-#include "runtime/core/arguments.h"
 #include "runtime/values/text.h"
 
 namespace rt {

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "runtime/core/runtime_state.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/runtime_state.h"
 #include "runtime/drawing/banner_fonts.h"
 
 namespace rt {

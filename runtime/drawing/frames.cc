@@ -4,10 +4,10 @@
 #include <array>
 #include <span>
 
-#include "runtime/core/core.h"
-#include "runtime/core/platform.h"
-#include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/text_screen.h"
 #include "runtime/values/text.h"
 
@@ -206,8 +206,6 @@ void FrameCommand(RuntimeState& rt) {
   DrawFrame(rt, rt.draw_row, rt.current_width, rt.draw_height);
 }
 
-void InstallFrameModule(ProgramAssembly& p) {
-  p.commands.Set('5', FrameCommand);
-}
+void InstallFrameModule(ProgramAssembly& p) { p.commands.Set('5', FrameCommand); }
 
 }  // namespace rt

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <span>
 
-#include "runtime/core/core.h"
-#include "runtime/core/platform.h"
-#include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/text_screen.h"
 
 namespace rt {
@@ -228,8 +228,6 @@ void WindowCommand(RuntimeState& rt) {
   }
 }
 
-void InstallWindowModule(ProgramAssembly& p) {
-  p.commands.Set('`', WindowCommand);
-}
+void InstallWindowModule(ProgramAssembly& p) { p.commands.Set('`', WindowCommand); }
 
 }  // namespace rt

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "runtime/core/core.h"
+#include "runtime/core/modules.h"
 #include "runtime/core/platform.h"
 #include "runtime/testing/drawing_test_support.h"
-#include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "pc/keyboard.h"
-#include "runtime/core/core.h"
-#include "runtime/core/platform.h"
-#include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/text_screen.h"
 
 namespace rt {
@@ -285,8 +285,6 @@ void FileViewerCommand(RuntimeState& rt) {
   FreeBlocks(rt, v.blocks);
 }
 
-void InstallViewerModule(ProgramAssembly& p) {
-  p.commands.Set('g', FileViewerCommand);
-}
+void InstallViewerModule(ProgramAssembly& p) { p.commands.Set('g', FileViewerCommand); }
 
 }  // namespace rt

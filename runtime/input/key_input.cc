@@ -1,9 +1,9 @@
 // WaitForKey: the one place where the runtime waits for the user.
 #include "pc/keyboard.h"
 #include "runtime/core/core.h"
-#include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
 #include "runtime/core/mouse.h"
+#include "runtime/core/platform.h"
 
 namespace rt {
 

@@ -5,11 +5,11 @@
 #include <span>
 
 #include "pc/keyboard.h"
-#include "runtime/core/core.h"
-#include "runtime/core/platform.h"
-#include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
+#include "runtime/core/modules.h"
 #include "runtime/core/mouse.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/text_screen.h"
 
 namespace rt {
@@ -228,8 +228,6 @@ void MenuCommand(RuntimeState& rt) {
   RunMenu(rt, *grid);
 }
 
-void InstallMenuModule(ProgramAssembly& p) {
-  p.commands.Set('K', MenuCommand);
-}
+void InstallMenuModule(ProgramAssembly& p) { p.commands.Set('K', MenuCommand); }
 
 }  // namespace rt

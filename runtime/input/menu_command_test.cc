@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {

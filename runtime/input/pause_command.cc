@@ -1,10 +1,10 @@
 #include "runtime/input/pause_command.h"
 
-#include "runtime/core/core.h"
-#include "runtime/core/platform.h"
-#include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
 #include "runtime/core/interpreter.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 
 namespace rt {
 
@@ -42,8 +42,6 @@ void PauseCommand(RuntimeState& rt) {
 
 }  // namespace
 
-void InstallPauseModule(ProgramAssembly& p) {
-  p.commands.Set('A', PauseCommand);
-}
+void InstallPauseModule(ProgramAssembly& p) { p.commands.Set('A', PauseCommand); }
 
 }  // namespace rt

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runtime/core/core.h"
-#include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/testing/test_runtime.h"
 
 namespace rt {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "pc/memory_map.h"
-#include "runtime/core/core.h"
-#include "runtime/core/platform.h"
-#include "runtime/core/modules.h"
 #include "runtime/core/arguments.h"
+#include "runtime/core/core.h"
+#include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/text_screen.h"
 
 namespace rt {
@@ -99,8 +99,6 @@ void ColourCommand(RuntimeState& rt) {
 
 }  // namespace
 
-void InstallColourModule(ProgramAssembly& p) {
-  p.commands.Set('=', ColourCommand);
-}
+void InstallColourModule(ProgramAssembly& p) { p.commands.Set('=', ColourCommand); }
 
 }  // namespace rt

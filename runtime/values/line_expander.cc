@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "runtime/core/core.h"
-#include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/script_bytes.h"
 #include "runtime/values/environment_copy.h"
 

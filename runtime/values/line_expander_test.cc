@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pc/testing/memory_drive.h"
-#include "runtime/core/platform.h"
 #include "runtime/core/modules.h"
+#include "runtime/core/platform.h"
 #include "runtime/testing/test_runtime.h"
 #include "runtime/values/environment_copy.h"
 

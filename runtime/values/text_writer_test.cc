@@ -162,11 +162,22 @@ struct MergeCase {
 
 TEST(MergeLineCharacter, JoinsLinesByTheirArms) {
   const MergeCase cases[] = {
-      {"┌", "─", "┬"}, {"═", "─", "═"}, {"─", "│", "┼"}, {"─", "═", "═"},
-      {"│", "║", "║"}, {"═", "║", "╬"}, {"─", "║", "╫"}, {"│", "═", "╪"},
-      {"┐", "┌", "┬"}, {"└", "┘", "┴"}, {"─", "╔", "╔"},  // no character has the joined code: the
-                                                          // larger code stays
-      {"─", "a", "─"}, {"a", "─", "─"}, {" ", "║", "║"}, {"█", "x", "x"},
+      {"┌", "─", "┬"},
+      {"═", "─", "═"},
+      {"─", "│", "┼"},
+      {"─", "═", "═"},
+      {"│", "║", "║"},
+      {"═", "║", "╬"},
+      {"─", "║", "╫"},
+      {"│", "═", "╪"},
+      {"┐", "┌", "┬"},
+      {"└", "┘", "┴"},
+      {"─", "╔", "╔"},  // no character has the joined code: the
+                        // larger code stays
+      {"─", "a", "─"},
+      {"a", "─", "─"},
+      {" ", "║", "║"},
+      {"█", "x", "x"},
   };
   for (const MergeCase& c : cases) {
     const uint8_t drawn = static_cast<uint8_t>(Cp437(c.drawn)[0]);

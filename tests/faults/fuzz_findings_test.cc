@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "hosts/testing/terminal_vterm.h"
+#include "runtime/core/arguments.h"
 #include "runtime/core/modules.h"
 #include "runtime/testing/test_runtime.h"
-#include "runtime/core/arguments.h"
 #include "tests/faults/fault_support.h"
 
 namespace faults {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "hosts/screen_dump.h"
-#include "hosts/testing/terminal_pty.h"
 #include "hosts/terminal/terminal_compose.h"
 #include "hosts/terminal/terminal_renderer.h"
+#include "hosts/testing/terminal_pty.h"
 #include "tests/faults/fault_support.h"
 
 namespace faults {
@@ -30,8 +30,7 @@ using namespace std::chrono_literals;
 using hosts::testing::PseudoTerminal;
 using hosts::testing::VirtualTerminal;
 
-const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8",
-                                                "COLORTERM="};
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8", "COLORTERM="};
 constexpr int kStatusX = 0x2D;  // the scan code of the key x, which ends the scripts below
 constexpr int kStatusHangup = 128 + SIGHUP;
 constexpr int kStatusTerm = 128 + SIGTERM;

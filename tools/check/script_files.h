@@ -11,9 +11,9 @@
 namespace check {
 
 struct ScriptFile {
-  std::string name;      // the DOS name as the line gives it (empty when computed)
+  std::string name;       // the DOS name as the line gives it (empty when computed)
   bool computed = false;  // the name comes from an expansion
-  Finding place;         // its line and column (severity and text unset)
+  Finding place;          // its line and column (severity and text unset)
 };
 
 // Every viewer line of the script `image`, in order.
