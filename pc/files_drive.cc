@@ -48,13 +48,15 @@ class HeldFile : public OpenFile {
 
 class FilesDrive : public Drive {
  public:
-  explicit FilesDrive(std::vector<DriveFile> files) {
+  FilesDrive(std::vector<DriveFile> files, const std::string& current_directory) {
     for (DriveFile& file : files) {
       const std::vector<std::string> parts = Components(file.path);
       if (parts.empty()) continue;
       for (size_t n = 1; n < parts.size(); ++n) directories_.insert(Key(parts, n));
       files_.emplace(Key(parts, parts.size()), std::move(file.bytes));
     }
+    std::vector<std::string> cwd = Components(current_directory);
+    if (IsDirectory(cwd)) cwd_ = std::move(cwd);
   }
 
   std::unique_ptr<OpenFile> Open(const std::vector<std::string>& components,
@@ -78,17 +80,19 @@ class FilesDrive : public Drive {
     return components.empty() || directories_.contains(Key(components, components.size()));
   }
 
-  std::vector<std::string> CurrentDirectory() const override { return {}; }
+  std::vector<std::string> CurrentDirectory() const override { return cwd_; }
 
  private:
   std::map<std::string, std::vector<uint8_t>> files_;  // by upper-cased path
   std::set<std::string> directories_;
+  std::vector<std::string> cwd_;
 };
 
 }  // namespace
 
-std::unique_ptr<Drive> MakeFilesDrive(std::vector<DriveFile> files) {
-  return std::make_unique<FilesDrive>(std::move(files));
+std::unique_ptr<Drive> MakeFilesDrive(std::vector<DriveFile> files,
+                                      const std::string& current_directory) {
+  return std::make_unique<FilesDrive>(std::move(files), current_directory);
 }
 
 }  // namespace pc

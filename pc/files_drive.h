@@ -19,8 +19,10 @@ struct DriveFile {
   std::vector<uint8_t> bytes;
 };
 
-// The drive of `files`, its current directory the root. A path with an empty component is
-// read as if the component were not there; of two files with one name the first is kept.
-std::unique_ptr<Drive> MakeFilesDrive(std::vector<DriveFile> files);
+// The drive of `files`, its current directory `current_directory` ('/' between components)
+// when the files name it, else the root. A path with an empty component is read as if the
+// component were not there; of two files with one name the first is kept.
+std::unique_ptr<Drive> MakeFilesDrive(std::vector<DriveFile> files,
+                                      const std::string& current_directory = "");
 
 }  // namespace pc
