@@ -115,23 +115,4 @@ bool CastRecorder::Finish(const ScreenSnapshot& screen, int64_t micros, std::str
   return false;
 }
 
-CastSink::CastSink(std::string path, CastSettings settings)
-    : recorder_(std::move(path), settings) {}
-
-bool CastSink::Start(int64_t micros) {
-  origin_ = micros;
-  recording_ = recorder_.Start(error_);
-  return recording_;
-}
-
-void CastSink::Frame(const pc::Machine& m, int64_t micros) {
-  if (recording_) recorder_.Frame(TakeSnapshot(m), micros - origin_);
-}
-
-void CastSink::Last(const pc::Machine& m, int64_t micros) {
-  if (!recording_) return;
-  recording_ = false;
-  recorder_.Finish(TakeSnapshot(m), micros - origin_, error_);
-}
-
 }  // namespace hosts

@@ -71,21 +71,6 @@ class CastRecorder {
 // for each screen the host presents that changes what the canonical terminal shows (the
 // terminal host presents at every wait and once a retrace while the program works, the
 // headless host at the same moments of its clock), times counted from Start.
-class CastSink : public Recording {
- public:
-  CastSink(std::string path, CastSettings settings);
-
-  bool Start(int64_t micros) override;
-  void Frame(const pc::Machine& m, int64_t micros) override;
-  // Writes the last event and closes the file.
-  void Last(const pc::Machine& m, int64_t micros) override;
-  const std::string& error() const override { return error_; }
-
- private:
-  CastRecorder recorder_;
-  int64_t origin_ = 0;
-  bool recording_ = false;
-  std::string error_;
-};
+using CastSink = RecorderSink<CastRecorder>;
 
 }  // namespace hosts

@@ -279,20 +279,4 @@ bool GifRecorder::Finish(const ScreenSnapshot& screen, int64_t micros, std::stri
   return false;
 }
 
-bool GifSink::Start(int64_t micros) {
-  origin_ = micros;
-  recording_ = recorder_.Start(error_);
-  return recording_;
-}
-
-void GifSink::Frame(const pc::Machine& m, int64_t micros) {
-  if (recording_) recorder_.Frame(TakeSnapshot(m), micros - origin_);
-}
-
-void GifSink::Last(const pc::Machine& m, int64_t micros) {
-  if (!recording_) return;
-  recording_ = false;
-  recorder_.Finish(TakeSnapshot(m), micros - origin_, error_);
-}
-
 }  // namespace hosts

@@ -76,21 +76,7 @@ class GifRecorder {
 
 // The GIF recording of a run as one of its recordings (recordings.h): the frames its host
 // presents, times counted from Start.
-class GifSink : public Recording {
- public:
-  GifSink(std::string path, GifSettings settings) : recorder_(std::move(path), settings) {}
-
-  bool Start(int64_t micros) override;
-  void Frame(const pc::Machine& m, int64_t micros) override;
-  void Last(const pc::Machine& m, int64_t micros) override;
-  const std::string& error() const override { return error_; }
-
- private:
-  GifRecorder recorder_;
-  int64_t origin_ = 0;
-  bool recording_ = false;
-  std::string error_;
-};
+using GifSink = RecorderSink<GifRecorder>;
 
 // The block of cells in which `a` and `b` look different (the cursor's cells where it
 // differs); empty when they look the same.

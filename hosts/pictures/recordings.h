@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/screen_host.h"
+#include "hosts/screen_snapshot.h"
 
 namespace hosts {
 
@@ -20,6 +21,37 @@ class Recording : public FrameSink {
   // Why the recording (or part of it) could not be written ("cannot write recording FILE:
   // reason"); empty when all of it was.
   virtual const std::string& error() const = 0;
+};
+
+// A recording of one file by a recorder of screens (CastRecorder, GifRecorder): it takes
+// the screen at each frame, with the time since the run's start.
+template <typename Recorder>
+class RecorderSink : public Recording {
+ public:
+  template <typename Settings>
+  RecorderSink(std::string path, Settings settings) : recorder_(std::move(path), settings) {}
+
+  bool Start(int64_t micros) override {
+    origin_ = micros;
+    recording_ = recorder_.Start(error_);
+    return recording_;
+  }
+  void Frame(const pc::Machine& m, int64_t micros) override {
+    if (recording_) recorder_.Frame(TakeSnapshot(m), micros - origin_);
+  }
+  // Writes the last frame and closes the file.
+  void Last(const pc::Machine& m, int64_t micros) override {
+    if (!recording_) return;
+    recording_ = false;
+    recorder_.Finish(TakeSnapshot(m), micros - origin_, error_);
+  }
+  const std::string& error() const override { return error_; }
+
+ private:
+  Recorder recorder_;
+  int64_t origin_ = 0;
+  bool recording_ = false;
+  std::string error_;
 };
 
 class Recordings : public FrameSink {
