@@ -324,7 +324,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // On malformed input `pos` still moves by one byte, so a caller's loop goes on.
-std::optional<char32_t> DecodeUtf8(const std::string& text, size_t& pos) {
+std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
   if (pos >= text.size()) return std::nullopt;
   const auto lead = static_cast<uint8_t>(text[pos]);
   const size_t start = pos++;

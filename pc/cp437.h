@@ -21,7 +21,7 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c);
 void AppendUtf8(std::string& out, char32_t c);
 
 // Decodes one UTF-8 code point at `pos`, advancing it; nothing for malformed input.
-std::optional<char32_t> DecodeUtf8(const std::string& text, size_t& pos);
+std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos);
 
 // The code page 437 bytes of UTF-8 `text`, as DOS is given the host's words: each
 // character becomes its byte (ASCII, control characters included, as itself); a character

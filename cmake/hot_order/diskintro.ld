@@ -215,7 +215,7 @@ SECTIONS
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6appendEPKcm)
     *(.text._ZNSt22_Optional_payload_baseINSt10filesystem7__cxx114pathEE8_M_resetEv)
     *(.text._ZN2pc11Utf8ToCp437B5cxx11ESt17basic_string_viewIcSt11char_traitsIcEEc.constprop.0)
-    *(.text._ZN2pc10DecodeUtf8ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERm)
+    *(.text._ZN2pc10DecodeUtf8ESt17basic_string_viewIcSt11char_traitsIcEERm)
     *(.text._ZN2pc14UnicodeToCp437EDi)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEaSEOS4_)
     *(.text._ZNKSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS5_EE12_M_check_lenEmPKc)

@@ -37,23 +37,6 @@ std::string CodePointName(char32_t c) {
   return hex;
 }
 
-// The lines of `text`: split at "\n", one "\r" before it dropped; a final line end starts
-// no further line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // The code page 437 byte of `c`, or nothing with `what` saying why it has none.
 std::optional<uint8_t> ScriptByte(char32_t c, std::string& what) {
   if (c == 0) {
@@ -74,23 +57,21 @@ std::optional<uint8_t> ScriptByte(char32_t c, std::string& what) {
   return byte;
 }
 
-// Appends one source line as code page 437 bytes and its NUL; false with `what` set and
-// `column` at the character that has no byte.
-bool AppendLine(std::string_view line, std::vector<uint8_t>& image, std::size_t& column,
-                std::string& what) {
-  const std::string text(line);
+// Converts one source line to code page 437 bytes written from `out`, which may lie at
+// or before the line's own bytes: each character takes at least one byte of the line and
+// gives one. False with `what` set and `column` at the character that has no byte.
+bool ConvertLine(std::string_view line, uint8_t*& out, std::size_t& column, std::string& what) {
   std::size_t pos = 0;
-  for (column = 1; pos < text.size(); ++column) {
-    const std::optional<char32_t> c = pc::DecodeUtf8(text, pos);
+  for (column = 1; pos < line.size(); ++column) {
+    const std::optional<char32_t> c = pc::DecodeUtf8(line, pos);
     if (!c) {
       what = "malformed UTF-8";
       return false;
     }
     const std::optional<uint8_t> byte = ScriptByte(*c, what);
     if (!byte) return false;
-    image.push_back(*byte);
+    *out++ = *byte;
   }
-  image.push_back(0);
   return true;
 }
 
@@ -98,10 +79,80 @@ bool IsBlankLine(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// Editors often leave blank lines at the end of a file; behind the end line no line ever
-// runs, so they are left out of the image (and out of the end-line test).
-void DropTrailingBlankLines(std::vector<std::string_view>& lines) {
-  while (!lines.empty() && IsBlankLine(lines.back())) lines.pop_back();
+// Writes the stored lines of the source `text` from `out`: the lines split at "\n", one "\r"
+// before it dropped (a final line end starts no further line), each line's bytes and its
+// NUL. `out` may be the bytes of `text` itself or lie before them, as the lines never take
+// more room than their text; room for one byte more than `text` is needed, for the NUL of
+// a last line without a line end. Editors often leave blank lines at the end of a file;
+// behind the end line no line ever runs, so they are left out (and out of the end-line
+// test). The number of bytes written, or nothing with `error` set.
+std::optional<std::size_t> WriteStoredLines(std::string_view text, const std::string& name,
+                                            uint8_t* out, std::string& error) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  uint8_t* const begin = out;
+  std::size_t line_number = 0, kept_lines = 0, kept_bytes = 0;
+  bool last_is_end = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    ++line_number;
+    const bool blank = IsBlankLine(line);
+    const bool end_line = IsEndLine(line);
+    std::string what;
+    std::size_t column = 0;
+    if (!ConvertLine(line, out, column, what)) {
+      error = Where(name, line_number, column) + what;
+      return std::nullopt;
+    }
+    *out++ = 0;
+    if (!blank) {
+      kept_lines = line_number;
+      kept_bytes = static_cast<std::size_t>(out - begin);
+      last_is_end = end_line;
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  if (kept_lines == 0) {
+    error = Where(name, 1) + "the script is empty: it needs at least the end line QUIT";
+    return std::nullopt;
+  }
+  if (!last_is_end) {
+    error = Where(name, kept_lines) + "the last line is not the end line (a line beginning \"" +
+            std::string(kEndLineStart) + "\", such as QUIT)";
+    return std::nullopt;
+  }
+  return kept_bytes;
+}
+
+// A script file as read: the marker's room, the file's `size` bytes and a byte more, so
+// that its image can be built where it lies.
+struct SourceBuffer {
+  std::vector<uint8_t> bytes;
+  std::size_t size = 0;
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(bytes.data()) + kScriptMarkerSize, size};
+  }
+};
+
+// Builds the image of the source in `buffer` in its place and moves it to `image`; false
+// with `error` set and `image` empty.
+bool BuildImageInPlace(SourceBuffer& buffer, const std::string& name, std::vector<uint8_t>& image,
+                       std::string& error) {
+  image.clear();
+  const std::optional<std::size_t> size =
+      WriteStoredLines(buffer.text(), name, buffer.bytes.data() + kScriptMarkerSize, error);
+  if (!size) {
+    buffer.bytes.clear();
+    return false;
+  }
+  std::copy_n(kScriptMarker, kScriptMarkerSize, buffer.bytes.begin());
+  buffer.bytes.resize(kScriptMarkerSize + *size);
+  image = std::move(buffer.bytes);
+  return true;
 }
 
 struct FileCloser {
@@ -129,7 +180,7 @@ bool RefuseUnlessAFile(const std::string& path, const struct stat& status, std::
 // opened (a FIFO's open waits for a writer, a device's reads may never end), and what was
 // opened is looked at again, as the name may have been given to a FIFO in between; the
 // open itself never waits.
-bool ReadSource(const std::string& path, std::string& text, std::string& error) {
+bool ReadSource(const std::string& path, SourceBuffer& buffer, std::string& error) {
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && !RefuseUnlessAFile(path, status, error)) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -148,25 +199,33 @@ bool ReadSource(const std::string& path, std::string& text, std::string& error) 
     close(fd);
     return false;
   }
-  // Read into a buffer that doubles as the file fills it, to one byte past the largest
-  // script: a buffer of the largest size would be filled (its pages touched) for any.
+  // Read into room for the size the file has (and a byte more, to see its end), which
+  // doubles while the file fills it (a file whose size is not known, or that grows), to one
+  // byte past the largest script: room for the largest would be filled (its pages touched)
+  // for any.
+  std::vector<uint8_t>& bytes = buffer.bytes;
+  const size_t limit = kMaxScriptSourceBytes + 1;
+  const size_t known = static_cast<size_t>(std::max<off_t>(status.st_size, 0));
   size_t used = 0;
-  for (size_t room = 4096;; room *= 2) {
-    const size_t want = std::min(room, kMaxScriptSourceBytes + 1);
-    text.resize(want);
-    used += std::fread(text.data() + used, 1, want - used, file.get());
-    if (used < want || want == kMaxScriptSourceBytes + 1) break;
+  for (size_t room = std::max<size_t>(4096, std::min(known, kMaxScriptSourceBytes) + 1);;
+       room *= 2) {
+    const size_t want = std::min(room, limit);
+    bytes.resize(kScriptMarkerSize + want);
+    used += std::fread(bytes.data() + kScriptMarkerSize + used, 1, want - used, file.get());
+    if (used < want || want == limit) break;
   }
-  text.resize(used);
+  buffer.size = used;
   if (std::ferror(file.get())) {
     error = path + ": cannot read the script: " + std::strerror(errno);
     return false;
   }
-  if (text.size() > kMaxScriptSourceBytes) {
+  if (used > kMaxScriptSourceBytes) {
     error = path + ": the script is too large (more than " + std::to_string(kMaxScriptSourceBytes) +
             " bytes)";
     return false;
   }
+  // The room read into holds the byte more (the read ended short of it).
+  bytes.resize(kScriptMarkerSize + used + 1);
   return true;
 }
 
@@ -181,31 +240,15 @@ std::vector<uint8_t> ImageOfStoredLines(std::span<const uint8_t> stored_lines) {
 
 bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error) {
-  image.clear();
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::vector<std::string_view> lines = SplitLines(text);
-  DropTrailingBlankLines(lines);
-  if (lines.empty()) {
-    error = Where(name_for_errors, 1) + "the script is empty: it needs at least the end line QUIT";
-    return false;
-  }
-  image = ImageOfStoredLines({});
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string what;
-    std::size_t column = 0;
-    if (!AppendLine(lines[i], image, column, what)) {
-      error = Where(name_for_errors, i + 1, column) + what;
-      image.clear();
-      return false;
-    }
-  }
-  if (!IsEndLine(lines.back())) {
-    error = Where(name_for_errors, lines.size()) +
-            "the last line is not the end line (a line beginning \"" + std::string(kEndLineStart) +
-            "\", such as QUIT)";
+  image.assign(kScriptMarkerSize + text.size() + 1, 0);
+  const std::optional<std::size_t> size =
+      WriteStoredLines(text, name_for_errors, image.data() + kScriptMarkerSize, error);
+  if (!size) {
     image.clear();
     return false;
   }
+  std::copy_n(kScriptMarker, kScriptMarkerSize, image.begin());
+  image.resize(kScriptMarkerSize + *size);
   return true;
 }
 
@@ -215,8 +258,8 @@ bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std:
     error = "an empty file name names no script";
     return false;
   }
-  std::string text;
-  return ReadSource(path, text, error) && BuildScriptImage(text, path, image, error);
+  SourceBuffer buffer;
+  return ReadSource(path, buffer, error) && BuildImageInPlace(buffer, path, image, error);
 }
 
 bool ScriptFromProgramFile(std::span<const uint8_t> file, const std::string& name_for_errors,
@@ -286,22 +329,23 @@ bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::s
       native_error.clear();
       break;
   }
-  std::string text;
-  if (!ReadSource(path, text, error)) {
+  SourceBuffer buffer;
+  if (!ReadSource(path, buffer, error)) {
     if (!native_error.empty()) error = native_error;
     return false;
   }
   if (!native_error.empty()) {
     // A source's first line may begin with the bytes that mark an executable (7Fh is a
     // glyph): when the file builds as a source, it is one; else the executable's fault.
-    if (BuildScriptImage(text, path, image, error)) return true;
+    if (BuildImageInPlace(buffer, path, image, error)) return true;
     error = native_error;
     return false;
   }
+  const std::string_view text = buffer.text();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   const bool header = HasDosProgramHeader(bytes);
   const std::string_view marker(kScriptMarker, kScriptMarkerSize);
-  if (header && text.find(marker) != std::string::npos) {
+  if (header && text.find(marker) != std::string_view::npos) {
     if (ScriptFromProgramFile(bytes, path, image, error)) {
       if (kind != nullptr) *kind = ScriptFileKind::kProgramFile;
       return true;
@@ -310,7 +354,7 @@ bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::s
     // bytes can read as a DOS program header (SOH and other control characters are text):
     // when the file builds as a source, it is one.
     const std::string program_error = error;
-    if (BuildScriptImage(text, path, image, error)) {
+    if (BuildImageInPlace(buffer, path, image, error)) {
       error.clear();
       return true;
     }
@@ -318,8 +362,9 @@ bool LoadScriptFile(const std::string& path, std::vector<uint8_t>& image, std::s
     error = program_error;
     return false;
   }
-  if (BuildScriptImage(text, path, image, error)) return true;
-  if (!text.starts_with(kDosProgramSignature)) return false;
+  const bool signature = text.starts_with(kDosProgramSignature);
+  if (BuildImageInPlace(buffer, path, image, error)) return true;
+  if (!signature) return false;
   error = path + ": neither a DOS program file with a script (" +
           (header ? "no marker \" KoDe:\" in it" : "no DOS program header") +
           ") nor a script source (" + error + ")";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,53 @@ TEST_F(ScriptFile, LoadsTheImageOfTheFile) {
   ASSERT_TRUE(LoadScriptSource(Write("a.script", "=B\r\nNA,+0,╞═╕\r\nQUIT\r\n"), image, error))
       << error;
   EXPECT_EQ(image, ImageOf("=B\0NA,+0,\xC6\xCD\xB8\0QUIT\0"sv));
+}
+
+// A file is built where it was read: its image and its errors are those of its text.
+TEST_F(ScriptFile, AFileBuildsAsItsText) {
+  std::string long_lines = "\xEF\xBB\xBF";
+  for (int i = 0; i < 3000; ++i) long_lines += i % 2 ? "NA1,1,██▓▒░ line\r\n" : "NA1,1,plain\n";
+  const std::string cases[] = {
+      "QUIT",
+      "\xEF\xBB\xBFQUIT",
+      "=B\r\nNA1,1,α ß\r\nQUIT\r\n\r\n \t\n",
+      "\n\r\nA\rB\nQUIT",
+      long_lines + "QUIT",
+      long_lines + "QUIT\n\n",
+      long_lines + "NA1,1,5 €\nQUIT\n",
+      long_lines + "NA1,1,\xE2\x94\nQUIT",
+      long_lines + "NA1,1,x\n   \n",
+      "",
+      " \n\t\n",
+  };
+  int n = 0;
+  for (const std::string& text : cases) {
+    const std::string path = Write("f" + std::to_string(n++) + ".script", text);
+    Bytes built, loaded;
+    std::string built_error, loaded_error;
+    const bool builds = BuildScriptImage(text, path, built, built_error);
+    EXPECT_EQ(LoadScriptSource(path, loaded, loaded_error), builds) << path;
+    EXPECT_EQ(loaded, built) << path;
+    EXPECT_EQ(loaded_error, built_error) << path;
+  }
+}
+
+// A file that does not say its size (as those of /proc) is read to its end.
+TEST_F(ScriptFile, AFileOfUnknownSizeIsReadWhole) {
+  const std::string path = "/proc/cpuinfo";
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.size() <= 4096) GTEST_SKIP() << path << " is not longer than 4096 bytes here";
+  // Its last line that is not blank is not an end line: the error names that line.
+  size_t last = 0, line = 0;
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);) {
+    ++line;
+    if (l.find_first_not_of(" \t") != std::string::npos) last = line;
+  }
+  EXPECT_EQ(LoadError(path), path + ":" + std::to_string(last) +
+                                 ": the last line is not the end line (a line beginning \"QU\", "
+                                 "such as QUIT)");
 }
 
 TEST_F(ScriptFile, ErrorsNameTheFile) {

@@ -1,6 +1,7 @@
 #include "tools/check/check_flow.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "pc/text_page.h"
@@ -22,6 +23,9 @@ constexpr uint32_t kMaxWindows = 16;
 // A subroutine is followed for this many different windows at its calls; calls with yet
 // others enter it with the windows not known.
 constexpr uint32_t kMaxEntriesPerSubroutine = 8;
+// The fewest slots a context's run of lines has, and the empty ones it may have beyond
+// twice its lines.
+constexpr uint32_t kRunSlack = 4;
 
 using pc::kScreenColumns, pc::kScreenRows;
 using rt::kCentred, rt::Low;
@@ -214,6 +218,9 @@ class FlatMap {
     }
     return nullptr;
   }
+  uint32_t* Find(uint64_t key) {
+    return const_cast<uint32_t*>(static_cast<const FlatMap*>(this)->Find(key));
+  }
   template <typename Visit>
   void ForEach(Visit visit) const {
     for (size_t slot = 0; slot < keys_.size(); ++slot) {
@@ -244,6 +251,46 @@ class FlatMap {
   size_t size_ = 0;
 };
 
+// A hash table of numbers (never kEmpty) that are found by what they stand for: the user
+// gives a number's hash and says which number it looks for. 4 bytes a slot, no allocation an
+// entry.
+class IdTable {
+ public:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  // The slot of the number that `same` picks among those with `hash`, or the empty slot
+  // where one goes: a caller that fills it calls Filled. `hash_of` gives the hash of any
+  // number held.
+  template <typename Same, typename HashOf>
+  uint32_t& Slot(uint64_t hash, Same same, HashOf hash_of) {
+    if ((size_ + 1) * 4 > slots_.size() * 3) Grow(hash_of);
+    size_t slot = Index(hash);
+    while (slots_[slot] != kEmpty && !same(slots_[slot])) slot = (slot + 1) & (slots_.size() - 1);
+    return slots_[slot];
+  }
+  void Filled() { ++size_; }
+
+ private:
+  size_t Index(uint64_t hash) const {
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 32;
+    return static_cast<size_t>(hash) & (slots_.size() - 1);
+  }
+  template <typename HashOf>
+  void Grow(HashOf hash_of) {
+    std::vector<uint32_t> slots(std::max<size_t>(16, slots_.size() * 2), kEmpty);
+    slots.swap(slots_);
+    for (const uint32_t id : slots) {
+      if (id == kEmpty) continue;
+      size_t slot = Index(hash_of(id));
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = id;
+    }
+  }
+  std::vector<uint32_t> slots_;
+  size_t size_ = 0;
+};
+
 // --- the windows ---
 
 // Window states, each kept once, so that a line holds only its state's number.
@@ -252,24 +299,21 @@ class WindowsTable {
   explicit WindowsTable(std::vector<Flow::Stacked>& stacked) : stacked_(stacked) {}
 
   WindowsId Open(WindowsId below, const Window& w) {
-    uint64_t key = below;
-    for (const uint64_t v : {uint64_t(w.left), uint64_t(w.top), uint64_t(w.width),
-                             uint64_t(w.height), uint64_t(w.opened_at)}) {
-      key = key * 1000003u ^ v;
-    }
-    key &= ~uint64_t{0} >> 1;  // never the table's empty key
-    // States whose keys are alike are chained through `next_`.
-    bool added = false;
-    uint32_t& first = ids_.At(key, 0, &added);
-    for (uint32_t id = added ? 0 : first; id != 0; id = next_[id - kFirstStacked]) {
-      const Flow::Stacked& s = stacked_[id - kFirstStacked];
-      if (s.below == below && s.window() == w) return id;
-    }
-    const WindowsId id = static_cast<WindowsId>(stacked_.size()) + kFirstStacked;
+    uint32_t& slot = ids_.Slot(
+        Key(below, w),
+        [&](uint32_t id) {
+          const Flow::Stacked& s = stacked_[id - kFirstStacked];
+          return s.below == below && s.window() == w;
+        },
+        [this](uint32_t id) {
+          const Flow::Stacked& s = stacked_[id - kFirstStacked];
+          return Key(s.below, s.window());
+        });
+    if (slot != IdTable::kEmpty) return slot;
+    slot = static_cast<WindowsId>(stacked_.size()) + kFirstStacked;
+    ids_.Filled();
     stacked_.push_back(Flow::Stacked::Of(below, Count(below) + 1, w));
-    next_.push_back(added ? 0 : first);
-    first = id;
-    return id;
+    return slot;
   }
   WindowsId Below(WindowsId id) const {
     return id >= kFirstStacked ? stacked_[id - kFirstStacked].below : id;
@@ -282,9 +326,17 @@ class WindowsTable {
   }
 
  private:
+  static uint64_t Key(WindowsId below, const Window& w) {
+    uint64_t key = below;
+    for (const uint64_t v : {uint64_t(w.left), uint64_t(w.top), uint64_t(w.width),
+                             uint64_t(w.height), uint64_t(w.opened_at)}) {
+      key = key * 1000003u ^ v;
+    }
+    return key;
+  }
+
   std::vector<Flow::Stacked>& stacked_;
-  std::vector<uint32_t> next_;  // by id - kFirstStacked
-  FlatMap ids_;                 // key of a state -> the newest state with that key
+  IdTable ids_;  // the states
 };
 
 // Two flows meet: the same windows, or not known.
@@ -361,7 +413,16 @@ class WindowFlow {
       Process(static_cast<uint32_t>(node >> 32), static_cast<uint32_t>(node));
     }
     // Each line draws in what any context has there.
-    nodes_.ForEach([this](uint64_t node, WindowsId state) {
+    for (size_t c = 1; c < contexts_.size(); ++c) {
+      const Context& context = contexts_[c];
+      for (uint32_t k = 0; k < context.room; ++k) {
+        const WindowsId state = pool_[context.at + k];
+        if (state == kNoWindows) continue;
+        WindowsId& line = windows_[context.first + k];
+        line = Join(line, state);
+      }
+    }
+    far_.ForEach([this](uint64_t node, WindowsId state) {
       WindowsId& line = windows_[static_cast<uint32_t>(node)];
       line = Join(line, state);
     });
@@ -378,6 +439,12 @@ class WindowFlow {
     WindowsId defaults = kNoWindows;   // at its jumps to missing names, joined
     uint32_t callers = kEnd;           // the newest of its callers, a chain through links_
     uint32_t drops = kEnd;             // the newest drop line reached in it, the same
+    uint32_t older = kEnd;             // the next older context of the same entry
+    // The windows before lines first .. first + room - 1 in it, from pool_[at] on
+    // (kNoWindows for a line it does not reach); lines far from those are in far_.
+    uint32_t first = 0, at = 0, room = 0;
+    uint32_t used = 0;  // slots of the run that hold windows
+    bool has_far = false;
   };
   // A caller (a call line and its context) or a drop line (and no context), and the next
   // older one of the same context.
@@ -391,14 +458,54 @@ class WindowFlow {
   }
   WindowsId Get(uint32_t context, size_t line) const {
     if (context == 0) return windows_[line];
-    const uint32_t* found = nodes_.Find(Node(context, line));
-    return found == nullptr ? kNoWindows : *found;
+    const Context& c = contexts_[context];
+    if (c.has_far) {
+      if (const uint32_t* found = far_.Find(Node(context, line))) return *found;
+    }
+    return line >= c.first && line - c.first < c.room ? pool_[c.at + (line - c.first)] : kNoWindows;
+  }
+
+  // Where a context other than the main one keeps the windows before `line`. Its lines are
+  // mostly near each other (a subroutine's), so it keeps them in a run of slots, which
+  // grows to take in a line near it (moving to the pool's end unless it is there already);
+  // a line that would leave most of the run empty goes in the table of far lines.
+  WindowsId& Slot(uint32_t context, uint32_t line) {
+    Context& c = contexts_[context];
+    if (c.has_far) {
+      if (uint32_t* found = far_.Find(Node(context, line))) return *found;
+    }
+    if (line >= c.first && line - c.first < c.room) {
+      WindowsId& slot = pool_[c.at + (line - c.first)];
+      c.used += slot == kNoWindows;
+      return slot;
+    }
+    const uint32_t low = c.room == 0 ? line : std::min(c.first, line);
+    const uint32_t high = c.room == 0 ? line + 1 : std::max(c.first + c.room, line + 1);
+    if (high - low > 2 * c.used + kRunSlack) {
+      c.has_far = true;
+      return far_.At(Node(context, line), kNoWindows);
+    }
+    const uint32_t room = std::max(kRunSlack, 2 * (high - low));
+    if (line >= c.first && c.room > 0 && c.at + c.room == pool_.size()) {
+      pool_.resize(c.at + room, kNoWindows);  // it grows where it lies
+    } else {
+      // Room on the side it grows towards.
+      const uint32_t first = line >= c.first ? low : high > room ? high - room : 0;
+      const uint32_t at = static_cast<uint32_t>(pool_.size());
+      pool_.resize(pool_.size() + room, kNoWindows);
+      std::copy_n(pool_.begin() + c.at, c.room, pool_.begin() + at + (c.first - first));
+      c.first = first;
+      c.at = at;
+    }
+    c.room = room;
+    ++c.used;
+    return pool_[c.at + (line - c.first)];
   }
 
   void Merge(uint32_t context, size_t line, WindowsId state) {
     if (line >= script_.size() || state == kNoWindows) return;
     ++steps_;
-    WindowsId& slot = context == 0 ? windows_[line] : nodes_.At(Node(context, line), kNoWindows);
+    WindowsId& slot = context == 0 ? windows_[line] : Slot(context, static_cast<uint32_t>(line));
     const WindowsId joined = Join(slot, state);
     if (joined == slot) return;
     slot = joined;
@@ -426,15 +533,22 @@ class WindowFlow {
   }
 
   uint32_t ContextFor(uint32_t entry, WindowsId state) {
-    uint32_t& count = entries_.At(entry, 0);
-    if (count >= kMaxEntriesPerSubroutine) state = kUnknownWindows;
-    bool added = false;
-    const uint32_t id =
-        context_ids_.At(Node(entry, state), static_cast<uint32_t>(contexts_.size()), &added);
-    if (added) {
-      contexts_.emplace_back(entry, state);
-      if (state != kUnknownWindows) ++count;
+    uint32_t& newest = by_entry_.Slot(
+        entry, [&](uint32_t id) { return contexts_[id].entry == entry; },
+        [this](uint32_t id) { return contexts_[id].entry; });
+    uint32_t known = 0;
+    for (uint32_t id = newest; id != IdTable::kEmpty; id = contexts_[id].older) {
+      known += contexts_[id].entry_state != kUnknownWindows;
     }
+    if (known >= kMaxEntriesPerSubroutine) state = kUnknownWindows;
+    for (uint32_t id = newest; id != IdTable::kEmpty; id = contexts_[id].older) {
+      if (contexts_[id].entry_state == state) return id;
+    }
+    const uint32_t id = static_cast<uint32_t>(contexts_.size());
+    if (newest == IdTable::kEmpty) by_entry_.Filled();
+    contexts_.emplace_back(entry, state);
+    contexts_.back().older = newest;
+    newest = id;
     return id;
   }
 
@@ -517,11 +631,11 @@ class WindowFlow {
   const std::vector<uint8_t>& depths_;
   WindowsTable table_;
   std::vector<WindowsId>& windows_;  // of context 0 while it runs; at the end, of all
-  FlatMap nodes_;                    // context << 32 | line -> windows, for contexts > 0
-  std::vector<Context> contexts_;
+  std::deque<Context> contexts_;
+  std::vector<WindowsId> pool_;  // the runs of the contexts other than the main one
+  FlatMap far_;                  // context << 32 | line -> windows, lines outside the runs
   std::vector<Link> links_;
-  FlatMap context_ids_;  // entry << 32 | entry state -> context
-  FlatMap entries_;      // entry -> how many contexts with known windows it has
+  IdTable by_entry_;  // the newest context of each entry
   std::vector<uint64_t> pending_;
   bool follow_calls_;
   size_t budget_;

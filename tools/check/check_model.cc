@@ -25,7 +25,24 @@ constexpr uint32_t Finish(uint32_t hash, size_t length) {
 }  // namespace
 
 Script::Script(Text image) : image_(image) {
-  size_t pos = std::min(image.size(), rt::kScriptMarkerSize);
+  // The lines are counted first, so that each table is made at its size at once.
+  const size_t first = std::min(image.size(), rt::kScriptMarkerSize);
+  size_t lines = 0, labels = 0, names = 0;
+  for (size_t pos = first; pos < image.size(); ++lines) {
+    const auto nul = std::find(image.begin() + static_cast<std::ptrdiff_t>(pos), image.end(), 0);
+    const size_t end = static_cast<size_t>(nul - image.begin());
+    if (IsLabelLine(image.subspan(pos, end - pos))) {
+      ++labels;
+      names += 1 + static_cast<size_t>(
+                       std::count_if(image.begin() + static_cast<std::ptrdiff_t>(pos + 1), nul,
+                                     [](uint8_t c) { return c <= 0x20; }));
+    }
+    pos = end + 1;
+  }
+  starts_.reserve(lines + 1);
+  labels_.reserve(labels);
+  names_.reserve(names);
+  size_t pos = first;
   while (pos < image.size()) {
     const auto nul = std::find(image.begin() + static_cast<std::ptrdiff_t>(pos), image.end(), 0);
     const size_t end = static_cast<size_t>(nul - image.begin());
@@ -46,9 +63,6 @@ Script::Script(Text image) : image_(image) {
   }
   starts_.push_back(static_cast<uint32_t>(pos));
   std::sort(names_.begin(), names_.end());
-  starts_.shrink_to_fit();
-  labels_.shrink_to_fit();
-  names_.shrink_to_fit();
 }
 
 std::optional<size_t> Script::FindLabelLine(Text name) const {

@@ -61,6 +61,12 @@ struct Case {
 
 void ExpectFindings(CheckTest& t, const std::vector<Case>& cases);
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST_F(CheckTest, ErrorsAreWhatCanNeverBeMeant) {
   const std::vector<Case> cases = {
       {"xA",
@@ -264,6 +270,16 @@ TEST_F(CheckTest, WindowsFollowCallsAndReturns) {
       {"`11,1,10,3\n%1\nNA5,0,x", ""},
       // Recursion that opens a window each time ends the walk.
       {"BBr\nQ\n:r\n`1+0,+1,70,20\nBBr\n`6\nBD", ""},
+      // A subroutine whose lines lie apart, reached far ahead and then back before its
+      // label, draws in the window of its call on all of them.
+      {"`11,1,10,3\nBBs\nQ\n:b\nNA5,0,x\nBD\n:s\nNA7,0,z\nBAf\n" + Repeated("\\ gap\n", 20) +
+           ":f\nNA6,0,y\nBAb",
+       "5:3: warning: row 5 is below the 10 × 3 window of line 1: the text draws nothing "
+       "[outside-window]\n"
+       "8:3: warning: row 7 is below the 10 × 3 window of line 1: the text draws nothing "
+       "[outside-window]\n"
+       "31:3: warning: row 6 is below the 10 × 3 window of line 1: the text draws nothing "
+       "[outside-window]\n"},
   };
   ExpectFindings(*this, cases);
 }
