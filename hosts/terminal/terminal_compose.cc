@@ -228,16 +228,16 @@ bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
 }
 
 // A cell's pen depends on its attribute alone (in a mode), its glyph on its character
-// alone but where the attribute hides it: both are looked up once a frame per attribute.
+// alone but where the attribute hides it: the attribute's part is worked out once in a mode.
 // In a row that only changed, a cell whose two bytes are those of the last frame keeps the
 // look worked out then, and the terminal shows it (the row was drawn as the last frame
 // wanted): DrawRow passes over it.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
-  struct Looks {
-    bool seen = false, glyph_shown = false, block_seen = false;
-    uint16_t pen = 0, block_pen = 0;  // block_pen: a full block's, shown as a blank
-  };
-  std::array<Looks, 256> of{};
+  if (looks_mode_ != next.mode) {
+    looks_.fill({});
+    looks_mode_ = next.mode;
+  }
+  std::array<Looks, 256>& of = looks_;
   for (size_t row = 0; row < kScreenRows; ++row) {
     if (!dirty_[row]) continue;  // the row's cells are those of the last frame
     want_hash_known_[row] = false;
@@ -319,7 +319,20 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
     }
   }
   ComposeCursor(next, out);
-  last_ = next;
+  if (all) {
+    last_ = next;
+    return;
+  }
+  // The rows whose bytes were the same are the same.
+  for (size_t row = 0; row < kScreenRows; ++row) {
+    if (!dirty_[row]) continue;
+    const size_t at = row * pc::kRowBytes;
+    std::memcpy(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes);
+  }
+  last_->mode = next.mode;
+  last_->page = next.page;
+  last_->cursor = next.cursor;
+  last_->border = next.border;
 }
 
 // The whole terminal is cleared and the page drawn on it. Where the terminal erases in
@@ -550,6 +563,9 @@ void FrameComposer::DrawRow(int row, std::string& out) {
   const bool whole = whole_[static_cast<size_t>(row)];
   // Outside the span of the row's changed bytes every cell is kept.
   const Span span = whole ? Span{0, kScreenColumns} : span_[static_cast<size_t>(row)];
+  // A run of blanks that is not erased is not erased from any of its later cells either:
+  // they end it alike, in the same colour, and it is only shorter.
+  int not_erased_before = 0;
   for (int column = span.from; column < span.to;) {
     const size_t at = static_cast<size_t>(row * kScreenColumns + column);
     const Want& want = WantAt(row, column);
@@ -557,7 +573,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
       ++column;
       continue;
     }
-    if (IsPlainBlank(want.glyph, P(want.pen))) {
+    if (column >= not_erased_before && IsPlainBlank(want.glyph, P(want.pen))) {
       int run = 1;
       while (column + run < kScreenColumns) {
         const Want& next = WantAt(row, column + run);
@@ -571,6 +587,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
         column += run;
         continue;
       }
+      not_erased_before = column + run;
     }
     PutGlyph(row, column, want, out);
     ++column;

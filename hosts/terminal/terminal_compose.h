@@ -181,6 +181,13 @@ class FrameComposer {
   std::array<bool, kScreenRows> dirty_{};     // rows this frame looks at
   std::array<bool, kScreenRows> whole_{};     // of those, rows whose every cell is worked out
   std::array<bool, kScreenRows> row_done_{};  // rows the terminal shows as last_ wants them
+  // What cells of each attribute look like in video mode looks_mode_, found as they come.
+  struct Looks {
+    bool seen = false, glyph_shown = false, block_seen = false;
+    uint16_t pen = 0, block_pen = 0;  // block_pen: a full block's, shown as a blank
+  };
+  std::array<Looks, 256> looks_{};
+  int looks_mode_ = -1;
   // Of each row this frame looks at, the columns whose cells are not kept.
   struct Span {
     int from = 0, to = kScreenColumns;
