@@ -1,6 +1,7 @@
 #include "hosts/pictures/cast_recorder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -18,21 +19,36 @@ void AppendSeconds(std::string& out, int64_t micros) {
   out += text;
 }
 
+// The bytes JSON takes only escaped: the quote, the backslash and the control characters.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<size_t>(c)] = true;
+  table['"'] = table['\\'] = table[0x7F] = true;
+  return table;
+}();
+
+bool NeedsEscape(char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }
+
+// The bytes between the escapes go in whole.
 void AppendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
-  for (const char c : bytes) {
+  size_t plain = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (!NeedsEscape(c)) continue;
+    out.append(bytes.data() + plain, i - plain);
+    plain = i + 1;
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
+      const char escape[] = {'\\', c};
+      out.append(escape, sizeof escape);
+    } else {
       constexpr char kHex[] = "0123456789abcdef";
       const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
       out.append(escape, sizeof escape);
-    } else {
-      out += c;
     }
   }
+  out.append(bytes.data() + plain, bytes.size() - plain);
   out += '"';
 }
 

@@ -3,6 +3,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -222,10 +223,111 @@ std::string Param(const std::string& capability, long p1, long p2) {
 }
 
 FilledCapability::FilledCapability(std::string format)
-    : format_(std::move(format)), keeps_(!UsesStaticVariables(format_)) {}
+    : format_(std::move(format)), keeps_(!UsesStaticVariables(format_)) {
+  common_ = ParseCommonForm();
+  if (!common_) text_.clear(), pieces_.clear();
+}
+
+// The forms nearly every terminal's moves, counts and regions take: text, "%%", one "%i"
+// before any parameter, and "%p1%d" or "%p2%d". libtinfo writes these as printf's %d of the
+// parameter (one more after %i) in a C int. Text with a '$' is left to libtinfo and the
+// padding's removal.
+bool FilledCapability::ParseCommonForm() {
+  const std::string_view f = format_;
+  if (f.size() > UINT16_MAX) return false;
+  size_t text_start = 0;
+  bool any_parameter = false;
+  auto end_text = [&] {
+    if (text_.size() > text_start) {
+      pieces_.push_back(
+          {static_cast<uint16_t>(text_start), static_cast<uint16_t>(text_.size() - text_start), 0});
+    }
+    text_start = text_.size();
+  };
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (f[i] == '$') return false;
+    if (f[i] != '%') {
+      text_.push_back(f[i]);
+      continue;
+    }
+    const std::string_view op = f.substr(i + 1);
+    if (op.starts_with('%')) {
+      text_.push_back('%');
+      i += 1;
+    } else if (op.starts_with('i') && !increment_ && !any_parameter) {
+      increment_ = true;
+      i += 1;
+    } else if (op.starts_with("p1%d") || op.starts_with("p2%d")) {
+      end_text();
+      pieces_.push_back({0, 0, static_cast<uint8_t>(op[1] - '0')});
+      any_parameter = true;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  end_text();
+  return true;
+}
+
+std::pair<int32_t, int32_t> FilledCapability::Parameters(int p1, int p2) const {
+  const int64_t add = increment_ ? 1 : 0;
+  // libtinfo's int arithmetic wraps; so does this, by way of the wider type.
+  return {static_cast<int32_t>(static_cast<uint32_t>(int64_t{p1} + add)),
+          static_cast<int32_t>(static_cast<uint32_t>(int64_t{p2} + add))};
+}
+
+namespace {
+
+size_t DecimalSize(int32_t value) {
+  size_t size = value < 0 ? 2 : 1;
+  for (uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+       v >= 10; v /= 10) {
+    ++size;
+  }
+  return size;
+}
+
+void AppendDecimal(std::string& out, int32_t value) {
+  char digits[12];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+}  // namespace
+
+size_t FilledCapability::Size(int p1, int p2) {
+  if (!common_) return (*this)(p1, p2).size();
+  const auto [a, b] = Parameters(p1, p2);
+  size_t size = 0;
+  for (const Piece& piece : pieces_) {
+    size += piece.parameter == 0 ? piece.length : DecimalSize(piece.parameter == 1 ? a : b);
+  }
+  return size;
+}
+
+void FilledCapability::AppendTo(std::string& out, int p1, int p2) {
+  if (!common_) {
+    out += (*this)(p1, p2);
+    return;
+  }
+  const auto [a, b] = Parameters(p1, p2);
+  for (const Piece& piece : pieces_) {
+    if (piece.parameter == 0) {
+      out.append(text_, piece.offset, piece.length);
+    } else {
+      AppendDecimal(out, piece.parameter == 1 ? a : b);
+    }
+  }
+}
 
 const std::string& FilledCapability::operator()(int p1, int p2) {
   if (format_.empty()) return format_;
+  if (common_) {
+    fresh_.clear();
+    AppendTo(fresh_, p1, p2);
+    return fresh_;
+  }
   if (!keeps_) return fresh_ = Param(format_, p1, p2);
   const uint64_t key = (uint64_t{static_cast<uint32_t>(p1)} << 32) | static_cast<uint32_t>(p2);
   if (const auto found = filled_.find(key); found != filled_.end()) return found->second;

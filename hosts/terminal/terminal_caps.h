@@ -113,8 +113,26 @@ class FilledCapability {
   const std::string& format() const { return format_; }
   // Param(format(), p1, p2); the reference holds until the next call.
   const std::string& operator()(int p1, int p2 = 0);
+  // The size of operator()(p1, p2), and appending it to `out`: for the common forms
+  // (text, the first two parameters as decimals, %i) without making the string at all.
+  size_t Size(int p1, int p2 = 0);
+  void AppendTo(std::string& out, int p1, int p2 = 0);
 
  private:
+  // A piece of a common form: text_[offset, offset + length), or parameter 1 or 2 as a
+  // decimal.
+  struct Piece {
+    uint16_t offset = 0, length = 0;
+    uint8_t parameter = 0;  // 0: text
+  };
+  bool ParseCommonForm();
+  std::pair<int32_t, int32_t> Parameters(int p1, int p2) const;
+
+  bool common_ = false;     // the format is one of the common forms: pieces_ say it all
+  bool increment_ = false;  // %i: parameters 1 and 2 count from 1
+  std::string text_;        // the common form's text, "%%" as "%"
+  std::vector<Piece> pieces_;
+
   // Beyond this many the strings kept are dropped: a page's cursor places, colours and
   // counts are far fewer.
   static constexpr size_t kMaxKept = 4096;

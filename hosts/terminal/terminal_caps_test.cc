@@ -68,8 +68,13 @@ TEST(FilledCapabilityTest, KeepsLibtinfosStringForEveryEntryAndParameter) {
         for (int p1 : kValues) {
           for (int p2 : {0, 1, 24, 79}) {
             const int a = pass == 0 ? p1 : p2, b = pass == 0 ? p2 : p1;
-            EXPECT_EQ(filled(a, b), Tinfo(*format, a, b))
+            const std::string tinfo = Tinfo(*format, a, b);
+            EXPECT_EQ(filled(a, b), tinfo)
                 << entry << " " << ::testing::PrintToString(*format) << " " << a << " " << b;
+            std::string appended = "x";
+            filled.AppendTo(appended, a, b);
+            EXPECT_EQ(appended, "x" + tinfo) << entry << " " << ::testing::PrintToString(*format);
+            EXPECT_EQ(filled.Size(a, b), tinfo.size()) << entry << " " << *format;
             ++checked;
           }
         }
@@ -114,6 +119,16 @@ TEST(ParamTest, CraftedFormatsGiveLibtinfosBytes) {
       {"%p1%{32}%+%c", 1, 0},
       {"%p1%'a'%+%d%?%p2%t%e-%;", 1, 0},
       {"\033[%p1%dH$<5>", 3, 0},
+      // The common forms, which are filled in without libtinfo, and their near relations.
+      {"\033[%i%p2%d;%p1%dH", 4, 79},
+      {"%i\033[%p1%d;%p1%dr", -1, 0},
+      {"100%%%p1%d%%", 2147483647, -2147483647 - 1},
+      {"%i%p1%d;%p2%d", 2147483647, -1},
+      {"%p1%d%i%p1%d", 5, 6},
+      {"\033[%i%i%p1%dH", 5, 0},
+      {"%p2%d%p2%d%p1%d", 12, 345},
+      {"plain text", 1, 2},
+      {"%p1%dA$", 7, 0},
   };
   EXPECT_EQ(Param("%p1%d,%p3%d,%p9%d", 4, 5), "4,0,0");  // the parameters not given are 0
   for (const Case& c : kCases) {
@@ -122,7 +137,12 @@ TEST(ParamTest, CraftedFormatsGiveLibtinfosBytes) {
     EXPECT_EQ(Param(c.format, c.p1, c.p2), tinfo);
     FilledCapability filled(c.format);
     for (int again = 0; again < 2; ++again) {
-      EXPECT_EQ(filled(static_cast<int>(c.p1), static_cast<int>(c.p2)), tinfo);
+      const int p1 = static_cast<int>(c.p1), p2 = static_cast<int>(c.p2);
+      EXPECT_EQ(filled(p1, p2), tinfo);
+      EXPECT_EQ(filled.Size(p1, p2), tinfo.size());
+      std::string appended;
+      filled.AppendTo(appended, p1, p2);
+      EXPECT_EQ(appended, tinfo);
     }
   }
 }

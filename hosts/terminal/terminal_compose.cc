@@ -39,25 +39,33 @@ void AppendRepeated(std::string& out, const std::string& text, int times) {
   for (int i = 0; i < times; ++i) out += text;
 }
 
-// The shortest of `options` that is not empty (the first of equal length); "" when all are.
-std::string Shortest(std::initializer_list<std::string> options) {
-  const std::string* best = nullptr;
-  for (const std::string& option : options) {
-    if (!option.empty() && (best == nullptr || option.size() < best->size())) best = &option;
-  }
-  return best != nullptr ? *best : std::string();
-}
-
-// `text` `times` times: "" where the terminal has no such string, or where more than 8
-// of it would not be a short move.
-std::string Repeated(const std::string& text, int times) {
-  std::string s;
-  if (text.empty() || times > 8) return s;
-  AppendRepeated(s, text, times);
-  return s;
+// The size of `text` `times` times: 0 where the terminal has no such string, or where
+// more than 8 of it would not be a short move.
+size_t RepeatedSize(const std::string& text, int times) {
+  return times > 8 ? 0 : text.size() * static_cast<size_t>(times);
 }
 
 uint64_t Mix(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001B3ull; }
+constexpr uint64_t kRowHashStart = 0xCBF29CE484222325ull;
+
+uint16_t CellAt(const uint8_t* row, int column) {
+  uint16_t cell;
+  std::memcpy(&cell, row + column * 2, sizeof cell);
+  return cell;
+}
+
+}  // namespace
+
+// From the first to past the last cell whose two bytes differ between two rows; empty where
+// none does.
+FrameComposer::Span FrameComposer::ChangedSpan(const uint8_t* last, const uint8_t* next) {
+  int from = 0, to = kScreenColumns;
+  while (from < to && CellAt(last, from) == CellAt(next, from)) ++from;
+  while (to > from && CellAt(last, to - 1) == CellAt(next, to - 1)) --to;
+  return {from, to};
+}
+
+namespace {
 
 // A cell's look as a number: blanks by the colour they show, other cells by glyph and pen.
 uint64_t LookHash(char32_t glyph, const Pen& pen) {
@@ -189,6 +197,7 @@ void FrameComposer::SetSize(int rows, int columns) {
 void FrameComposer::Forget() {
   SetSize(rows_, columns_);
   pen_.reset();
+  pen_index_ = kUnknownPen;
   line_drawing_.reset();
   cursor_visible_.reset();
   cursor_shape_.reset();
@@ -214,43 +223,55 @@ bool FrameComposer::Same(char16_t glyph, const Pen& pen, const Want& want) const
 }
 
 bool FrameComposer::LooksSame(const Cell& shown, const Want& want) const {
+  if (shown.pen == want.pen && shown.glyph == want.glyph) return shown.pen != kUnknownPen;
   return shown.pen != kUnknownPen && Same(shown.glyph, P(shown.pen), want);
 }
 
 // A cell's pen depends on its attribute alone (in a mode), its glyph on its character
-// alone but where the attribute hides it: both are looked up once a frame per attribute.
+// alone but where the attribute hides it: the attribute's part is worked out once in a mode.
 // In a row that only changed, a cell whose two bytes are those of the last frame keeps the
 // look worked out then, and the terminal shows it (the row was drawn as the last frame
 // wanted): DrawRow passes over it.
 void FrameComposer::WantedCells(const ScreenSnapshot& next) {
-  std::array<uint16_t, 256> pen_of{}, block_pen_of{};
-  std::array<bool, 256> seen{}, block_seen{};
-  for (size_t i = 0; i < want_.size(); ++i) {
-    if (!dirty_[i / kScreenColumns]) {
-      i += kScreenColumns - 1;  // the row's cells are those of the last frame
-      continue;
-    }
-    kept_[i] = !whole_[i / kScreenColumns] && next.cells[i * 2] == last_->cells[i * 2] &&
-               next.cells[i * 2 + 1] == last_->cells[i * 2 + 1];
-    if (kept_[i]) continue;
-    const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
-    const CellLook look = LookOfCell(character, attribute, next.mode, options_.render);
-    if (!seen[attribute]) {
-      pen_of[attribute] = PenIndex(PenFor(look, options_.depth));
-      seen[attribute] = true;
-    }
-    if (look.glyph == kFullBlock) {
-      const CellLook shown = ShownLook(look, options_.depth);
-      if (!block_seen[attribute]) {
-        block_pen_of[attribute] = PenIndex(PenFor(shown, options_.depth));
-        block_seen[attribute] = true;
+  if (looks_mode_ != next.mode) {
+    looks_.fill({});
+    looks_mode_ = next.mode;
+  }
+  std::array<Looks, 256>& of = looks_;
+  for (size_t row = 0; row < kScreenRows; ++row) {
+    if (!dirty_[row]) continue;  // the row's cells are those of the last frame
+    want_hash_known_[row] = false;
+    const bool whole = whole_[row];
+    const size_t first = row * kScreenColumns;
+    span_[row] = whole ? Span{0, kScreenColumns}
+                       : ChangedSpan(&last_->cells[first * 2], &next.cells[first * 2]);
+    for (size_t i = first + span_[row].from; i < first + span_[row].to; ++i) {
+      const uint8_t character = next.cells[i * 2], attribute = next.cells[i * 2 + 1];
+      kept_[i] = !whole && character == last_->cells[i * 2] && attribute == last_->cells[i * 2 + 1];
+      if (kept_[i]) continue;
+      Looks& looks = of[attribute];
+      if (!looks.seen) {
+        looks.pen =
+            PenIndex(PenFor(LookOfCell(0, attribute, next.mode, options_.render), options_.depth));
+        looks.glyph_shown = LookOfCell('A', attribute, next.mode, options_.render).glyph != U' ';
+        looks.seen = true;
       }
-      if (shown.glyph != kFullBlock) {
-        want_[i] = {u' ', block_pen_of[attribute]};
-        continue;
+      const char32_t glyph = looks.glyph_shown ? GlyphOf(character) : U' ';
+      if (glyph == kFullBlock) {
+        if (!looks.block_seen) {
+          const CellLook shown = ShownLook(
+              LookOfCell(character, attribute, next.mode, options_.render), options_.depth);
+          looks.block_pen =
+              shown.glyph != kFullBlock ? PenIndex(PenFor(shown, options_.depth)) : kUnknownPen;
+          looks.block_seen = true;
+        }
+        if (looks.block_pen != kUnknownPen) {
+          want_[i] = {u' ', looks.block_pen};
+          continue;
+        }
       }
+      want_[i] = {static_cast<char16_t>(glyph), looks.pen};
     }
-    want_[i] = {static_cast<char16_t>(look.glyph), pen_of[attribute]};
   }
 }
 
@@ -259,24 +280,30 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
     if (!notice_shown_) ComposeNotice(out);
     return;
   }
-  if (cleared_ && last_ && *last_ == next) return;
   // A row whose bytes are those of the last frame, which the terminal shows as drawn,
   // needs nothing: only the other rows are looked at.
   const bool all = !cleared_ || !last_ || last_->mode != next.mode;
+  bool same = !all;  // the frame is the last one
   int dirty_rows = 0;
-  for (int row = 0; row < kScreenRows; ++row) {
-    const size_t at = static_cast<size_t>(row) * pc::kRowBytes;
-    whole_[static_cast<size_t>(row)] = all || !row_done_[static_cast<size_t>(row)];
-    dirty_[static_cast<size_t>(row)] =
-        whole_[static_cast<size_t>(row)] ||
-        std::memcmp(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes) != 0;
-    dirty_rows += dirty_[static_cast<size_t>(row)];
+  for (size_t row = 0; row < kScreenRows; ++row) {
+    const size_t at = row * pc::kRowBytes;
+    const bool changed_bytes =
+        !all && std::memcmp(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes) != 0;
+    same = same && !changed_bytes;
+    whole_[row] = all || !row_done_[row];
+    dirty_[row] = whole_[row] || changed_bytes;
+    dirty_rows += dirty_[row];
+  }
+  if (same && last_->page == next.page && last_->cursor == next.cursor &&
+      last_->border == next.border) {
+    return;
   }
   WantedCells(next);
   bool changed = !cleared_;
   for (int row = 0; row < kScreenRows && !changed; ++row) {
     if (!dirty_[static_cast<size_t>(row)]) continue;
-    for (int column = 0; column < kScreenColumns && !changed; ++column) {
+    const Span span = span_[static_cast<size_t>(row)];
+    for (int column = span.from; column < span.to && !changed; ++column) {
       changed = !LooksSame(Shown(row, column), WantAt(row, column));
     }
   }
@@ -292,7 +319,20 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
     }
   }
   ComposeCursor(next, out);
-  last_ = next;
+  if (all) {
+    last_ = next;
+    return;
+  }
+  // The rows whose bytes were the same are the same.
+  for (size_t row = 0; row < kScreenRows; ++row) {
+    if (!dirty_[row]) continue;
+    const size_t at = row * pc::kRowBytes;
+    std::memcpy(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes);
+  }
+  last_->mode = next.mode;
+  last_->page = next.page;
+  last_->cursor = next.cursor;
+  last_->border = next.border;
 }
 
 // The whole terminal is cleared and the page drawn on it. Where the terminal erases in
@@ -327,6 +367,7 @@ void FrameComposer::ClearAndDraw(std::string& out) {
   std::string bytes;
   for (const int bg : candidates) {
     pen_ = pen;
+    pen_index_ = kUnknownPen;
     region_top_ = region_top, region_bottom_ = region_bottom;
     bytes.clear();
     ClearAll(bg, bytes);
@@ -335,6 +376,7 @@ void FrameComposer::ClearAndDraw(std::string& out) {
   }
   if (best != candidates.back()) {
     pen_ = pen;
+    pen_index_ = kUnknownPen;
     region_top_ = region_top, region_bottom_ = region_bottom;
     bytes.clear();
     ClearAll(best, bytes);
@@ -367,21 +409,36 @@ void FrameComposer::ClearAll(int bg, std::string& out) {
 // Finds the largest block of the page that the next frame shows moved up or down by whole
 // rows, and moves it on the terminal instead of drawing it again.
 void FrameComposer::ScrollIfMoved(std::string& out) {
-  std::array<uint64_t, kScreenRows> want_hash{}, shown_hash{};
+  std::array<uint64_t, kScreenRows>& want_hash = want_hash_;
+  std::array<uint64_t, kScreenRows> shown_hash{};
   std::array<bool, kScreenRows> shown_known{};
   for (int row = 0; row < kScreenRows; ++row) {
-    uint64_t w = 0xCBF29CE484222325ull, s = w;
+    const auto r = static_cast<size_t>(row);
+    if (!want_hash_known_[r]) {
+      uint64_t w = kRowHashStart;
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Want& want = WantAt(row, column);
+        w = Mix(w, LookHash(want.glyph, P(want.pen)));
+      }
+      want_hash[r] = w;
+      want_hash_known_[r] = true;
+    }
+    // A row this frame does not look at shows what it wants: every cell looks the same,
+    // so hashes the same.
+    if (!dirty_[r]) {
+      shown_hash[r] = want_hash[r];
+      shown_known[r] = true;
+      continue;
+    }
+    uint64_t s = kRowHashStart;
     bool known = true;
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const Want& want = WantAt(row, column);
+    for (int column = 0; column < kScreenColumns && known; ++column) {
       const Cell& cell = Shown(row, column);
-      w = Mix(w, LookHash(want.glyph, P(want.pen)));
-      known = known && cell.pen != kUnknownPen;
+      known = cell.pen != kUnknownPen;
       if (known) s = Mix(s, LookHash(cell.glyph, P(cell.pen)));
     }
-    want_hash[static_cast<size_t>(row)] = w;
-    shown_hash[static_cast<size_t>(row)] = s;
-    shown_known[static_cast<size_t>(row)] = known;
+    shown_hash[r] = s;
+    shown_known[r] = known;
   }
   int changed_rows = 0;
   for (size_t row = 0; row < kScreenRows; ++row) changed_rows += want_hash[row] != shown_hash[row];
@@ -504,14 +561,19 @@ void FrameComposer::ShiftPicture(int top, int bottom, int shift) {
 void FrameComposer::DrawRow(int row, std::string& out) {
   row_done_[static_cast<size_t>(row)] = true;
   const bool whole = whole_[static_cast<size_t>(row)];
-  for (int column = 0; column < kScreenColumns;) {
+  // Outside the span of the row's changed bytes every cell is kept.
+  const Span span = whole ? Span{0, kScreenColumns} : span_[static_cast<size_t>(row)];
+  // A run of blanks that is not erased is not erased from any of its later cells either:
+  // they end it alike, in the same colour, and it is only shorter.
+  int not_erased_before = 0;
+  for (int column = span.from; column < span.to;) {
     const size_t at = static_cast<size_t>(row * kScreenColumns + column);
     const Want& want = WantAt(row, column);
     if ((!whole && kept_[at]) || LooksSame(Shown(row, column), want)) {
       ++column;
       continue;
     }
-    if (IsPlainBlank(want.glyph, P(want.pen))) {
+    if (column >= not_erased_before && IsPlainBlank(want.glyph, P(want.pen))) {
       int run = 1;
       while (column + run < kScreenColumns) {
         const Want& next = WantAt(row, column + run);
@@ -525,6 +587,7 @@ void FrameComposer::DrawRow(int row, std::string& out) {
         column += run;
         continue;
       }
+      not_erased_before = column + run;
     }
     PutGlyph(row, column, want, out);
     ++column;
@@ -566,7 +629,10 @@ void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string&
     return;
   }
   MoveTo(row, column, out);
-  SetPen(P(want.pen), out);
+  if (want.pen != pen_index_) {
+    SetPen(P(want.pen), out);
+    pen_index_ = want.pen;
+  }
   AppendGlyph(want.glyph, out);
   Shown(row, column) = want;
   if (++cursor_column_ >= columns_) cursor_row_ = cursor_column_ = -1;  // wrap pending
@@ -574,55 +640,114 @@ void FrameComposer::PutGlyph(int row, int column, const Want& want, std::string&
 
 void FrameComposer::MoveTo(int row, int column, std::string& out) {
   if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string best = filled_.cup(row, column);
+  const size_t absolute = filled_.cup.Size(row, column);
+  Move vertical, horizontal;
+  std::string over;
+  bool relative = false;
   if (cursor_row_ >= 0 && cursor_column_ >= 0) {
-    std::string relative = RelativeMove(row, column);
-    if (!relative.empty() && relative.size() < best.size()) best = std::move(relative);
+    if (row != cursor_row_) vertical = VerticalMove(row);
+    if (column != cursor_column_) horizontal = HorizontalMove(row, column, over);
+    relative = (row == cursor_row_ || vertical.way != Way::kNone) &&
+               (column == cursor_column_ || horizontal.way != Way::kNone) &&
+               vertical.size + horizontal.size < absolute;
   }
-  out += best;
+  if (relative) {
+    AppendVertical(row, vertical, out);
+    AppendHorizontal(column, horizontal, over, out);
+  } else {
+    filled_.cup.AppendTo(out, row, column);
+  }
   cursor_row_ = row;
   cursor_column_ = column;
 }
 
-// The shortest relative move from the cursor to (row, column), or "" when there is none.
-std::string FrameComposer::RelativeMove(int row, int column) {
-  std::string vertical, horizontal;
-  if (row != cursor_row_ && (vertical = VerticalMove(row)).empty()) return "";
-  if (column != cursor_column_ && (horizontal = HorizontalMove(row, column)).empty()) return "";
-  return vertical + horizontal;
-}
-
 // To `row` in the cursor's column. Moves by lines stay inside the scroll region, where a
 // line feed at its bottom would scroll it.
-std::string FrameComposer::VerticalMove(int row) {
+FrameComposer::Move FrameComposer::VerticalMove(int row) {
   const bool region_full = region_top_ == 0 && region_bottom_ == rows_ - 1;
   const bool inside = row >= region_top_ && row <= region_bottom_ && cursor_row_ >= region_top_ &&
                       cursor_row_ <= region_bottom_;
   const int d = std::abs(row - cursor_row_);
-  std::string by_lines;
+  const bool down = row > cursor_row_;
+  Move best;
   if (region_full || inside) {
-    by_lines = row > cursor_row_ ? Shortest({Repeated(caps_.cud1, d), filled_.cud(d)})
-                                 : Shortest({Repeated(caps_.cuu1, d), filled_.cuu(d)});
+    Offer(best, Way::kRepeat, RepeatedSize(down ? caps_.cud1 : caps_.cuu1, d));
+    Offer(best, Way::kCount, (down ? filled_.cud : filled_.cuu).Size(d));
   }
-  return Shortest({by_lines, filled_.vpa(row)});
+  Offer(best, Way::kAbsolute, filled_.vpa.Size(row));
+  return best;
 }
 
-// To `column` in `row`, the cursor's row once the vertical move is made.
-std::string FrameComposer::HorizontalMove(int row, int column) {
+// To `column` in `row`, the cursor's row once the vertical move is made; `over` is the
+// cells written again, where that is a way.
+FrameComposer::Move FrameComposer::HorizontalMove(int row, int column, std::string& over) {
   const int d = std::abs(column - cursor_column_);
-  std::string by_columns, over;
-  if (column > cursor_column_) {
-    by_columns = Shortest({Repeated(caps_.cuf1, d), filled_.cuf(d)});
+  const bool right = column > cursor_column_;
+  Move best;
+  Offer(best, Way::kRepeat, RepeatedSize(right ? caps_.cuf1 : caps_.cub1, d));
+  Offer(best, Way::kCount, (right ? filled_.cuf : filled_.cub).Size(d));
+  if (right) {
     over = Rewritten(row, column);
-  } else {
-    by_columns = Shortest({Repeated(caps_.cub1, d), filled_.cub(d)});
+    Offer(best, Way::kOver, over.size());
   }
-  std::string from_start = caps_.cr;
-  if (!from_start.empty() && column > 0) {
-    const std::string rest = Shortest({Repeated(caps_.cuf1, column), filled_.cuf(column)});
-    from_start = rest.empty() ? "" : from_start + rest;
+  if (!caps_.cr.empty()) {
+    if (column == 0) {
+      Offer(best, Way::kFromStart, caps_.cr.size());
+    } else {
+      Move rest;
+      Offer(rest, Way::kRepeat, RepeatedSize(caps_.cuf1, column));
+      Offer(rest, Way::kCount, filled_.cuf.Size(column));
+      if (rest.way != Way::kNone) {
+        Offer(best, rest.way == Way::kRepeat ? Way::kFromStartRepeat : Way::kFromStartCount,
+              caps_.cr.size() + rest.size);
+      }
+    }
   }
-  return Shortest({by_columns, over, from_start, filled_.hpa(column)});
+  Offer(best, Way::kAbsolute, filled_.hpa.Size(column));
+  return best;
+}
+
+void FrameComposer::AppendVertical(int row, const Move& move, std::string& out) {
+  const int d = std::abs(row - cursor_row_);
+  const bool down = row > cursor_row_;
+  switch (move.way) {
+    case Way::kRepeat:
+      return AppendRepeated(out, down ? caps_.cud1 : caps_.cuu1, d);
+    case Way::kCount:
+      return (down ? filled_.cud : filled_.cuu).AppendTo(out, d);
+    case Way::kAbsolute:
+      return filled_.vpa.AppendTo(out, row);
+    default:
+      return;
+  }
+}
+
+void FrameComposer::AppendHorizontal(int column, const Move& move, const std::string& over,
+                                     std::string& out) {
+  const int d = std::abs(column - cursor_column_);
+  const bool right = column > cursor_column_;
+  switch (move.way) {
+    case Way::kRepeat:
+      return AppendRepeated(out, right ? caps_.cuf1 : caps_.cub1, d);
+    case Way::kCount:
+      return (right ? filled_.cuf : filled_.cub).AppendTo(out, d);
+    case Way::kOver:
+      out += over;
+      return;
+    case Way::kFromStart:
+      out += caps_.cr;
+      return;
+    case Way::kFromStartRepeat:
+      out += caps_.cr;
+      return AppendRepeated(out, caps_.cuf1, column);
+    case Way::kFromStartCount:
+      out += caps_.cr;
+      return filled_.cuf.AppendTo(out, column);
+    case Way::kAbsolute:
+      return filled_.hpa.AppendTo(out, column);
+    case Way::kNone:
+      return;
+  }
 }
 
 // A short move right by writing the cells on the way again, where they already show as
@@ -641,6 +766,7 @@ std::string FrameComposer::Rewritten(int row, int column) const {
 }
 
 void FrameComposer::SetPen(const Pen& pen, std::string& out) {
+  pen_index_ = kUnknownPen;
   if (pen_ && *pen_ == pen) return;
   Pen now = pen_.value_or(Pen{});
   const bool reset = !pen_ || (now.bold && !pen.bold) || (now.underline && !pen.underline) ||

@@ -133,9 +133,30 @@ class FrameComposer {
   bool EraseRun(int row, int column, int length, std::string& out);
   void PutGlyph(int row, int column, const Want& want, std::string& out);
   void MoveTo(int row, int column, std::string& out);
-  std::string RelativeMove(int row, int column);
-  std::string VerticalMove(int row);
-  std::string HorizontalMove(int row, int column);
+  // The ways of moving the cursor along a row or a column, in the order they are taken
+  // among moves of the same size.
+  enum class Way : uint8_t {
+    kNone,
+    kRepeat,           // a one-cell move repeated
+    kCount,            // a move by a count
+    kOver,             // the cells on the way written again
+    kFromStart,        // a carriage return
+    kFromStartRepeat,  // ... and a one-cell move repeated
+    kFromStartCount,   // ... and a move by a count
+    kAbsolute,         // to the row or column by its number
+  };
+  struct Move {
+    Way way = Way::kNone;
+    size_t size = 0;
+  };
+  // Of the ways offered in turn, the first of the least size; size 0: the terminal has none.
+  static void Offer(Move& best, Way way, size_t size) {
+    if (size != 0 && (best.way == Way::kNone || size < best.size)) best = {way, size};
+  }
+  Move VerticalMove(int row);
+  Move HorizontalMove(int row, int column, std::string& over);
+  void AppendVertical(int row, const Move& move, std::string& out);
+  void AppendHorizontal(int column, const Move& move, const std::string& over, std::string& out);
   std::string Rewritten(int row, int column) const;
   void SetPen(const Pen& pen, std::string& out);
   // Appends `glyph` as the terminal's character set has it, switching between the
@@ -160,10 +181,27 @@ class FrameComposer {
   std::array<bool, kScreenRows> dirty_{};     // rows this frame looks at
   std::array<bool, kScreenRows> whole_{};     // of those, rows whose every cell is worked out
   std::array<bool, kScreenRows> row_done_{};  // rows the terminal shows as last_ wants them
-  uint16_t last_pen_ = 0;                     // where PenIndex found the last one
-  bool cleared_ = false;                      // the picture holds the terminal's (cleared) screen
+  // What cells of each attribute look like in video mode looks_mode_, found as they come.
+  struct Looks {
+    bool seen = false, glyph_shown = false, block_seen = false;
+    uint16_t pen = 0, block_pen = 0;  // block_pen: a full block's, shown as a blank
+  };
+  std::array<Looks, 256> looks_{};
+  int looks_mode_ = -1;
+  // Of each row this frame looks at, the columns whose cells are not kept.
+  struct Span {
+    int from = 0, to = kScreenColumns;
+  };
+  static Span ChangedSpan(const uint8_t* last, const uint8_t* next);
+  std::array<Span, kScreenRows> span_{};
+  // Each row's look as ScrollIfMoved hashes it, kept while the row's wanted cells stay.
+  std::array<uint64_t, kScreenRows> want_hash_{};
+  std::array<bool, kScreenRows> want_hash_known_{};
+  uint16_t last_pen_ = 0;  // where PenIndex found the last one
+  bool cleared_ = false;   // the picture holds the terminal's (cleared) screen
   bool notice_shown_ = false;
   std::optional<Pen> pen_;                    // unknown at the start and after Forget
+  uint16_t pen_index_ = kUnknownPen;          // pen_'s number in pens_, where PutGlyph set it
   std::optional<bool> line_drawing_;          // the line-drawing set is on; unknown likewise
   int cursor_row_ = -1, cursor_column_ = -1;  // -1: unknown
   // A terminal's scroll region is its whole screen unless a program left it otherwise

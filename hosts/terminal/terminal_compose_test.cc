@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <random>
+
 #include "hosts/testing/terminal_entries.h"
 #include "hosts/testing/terminal_oracle.h"
 #include "hosts/testing/terminal_vterm.h"
@@ -103,6 +107,63 @@ TEST_P(FrameComposerTest, AScrollRegionLeftSetSurvivesAResize) {
     for (int row = 0; row < kScreenRows; row += 2) SetCell(page, row, 79, 'x', 0x4E);
     Show(page);
     ExpectShows(page);
+  }
+}
+
+// Frame after frame of a page that changes the ways programs change it: cells here and
+// there, a stretch of a row recoloured or blanked, rows scrolled up or down, a switch to
+// the monochrome mode and back, the cursor moved; some frames change nothing. Whatever
+// the composer keeps from the frames before, the terminal shows each page exactly.
+TEST_P(FrameComposerTest, EveryFrameOfAChangingPageShowsExactly) {
+  std::mt19937 random(11);
+  const auto pick = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  constexpr uint8_t kCharacters[] = {' ', 'x', 'Q', 0xDB, 0xC4, 0xB3, 0xB0, 0x00, 0x1B, 0xFE};
+  constexpr uint8_t kAttributes[] = {0x1F, 0x1E, 0x70, 0x07, 0x4F, 0x0F, 0x9E, 0x01, 0x88, 0x30};
+  const auto character = [&] { return kCharacters[pick(std::size(kCharacters))]; };
+  const auto attribute = [&] { return kAttributes[pick(std::size(kAttributes))]; };
+  ScreenSnapshot page = Lines(0);
+  for (int frame = 0; frame < 400; ++frame) {
+    switch (pick(7)) {
+      case 0:
+        for (int n = pick(6); n >= 0; --n)
+          SetCell(page, pick(25), pick(80), character(), attribute());
+        break;
+      case 1: {
+        const int row = pick(25), from = pick(80), to = from + pick(80 - from);
+        const uint8_t a = attribute(), c = pick(2) != 0 ? ' ' : character();
+        for (int column = from; column <= to; ++column) SetCell(page, row, column, c, a);
+        break;
+      }
+      case 2: {
+        const int top = pick(20), bottom = top + 3 + pick(25 - top - 3), shift = 1 + pick(3);
+        const size_t row_bytes = kScreenColumns * 2;
+        uint8_t* const cells = page.cells.data();
+        if (pick(2) != 0) {
+          std::memmove(cells + top * row_bytes, cells + (top + shift) * row_bytes,
+                       (bottom - top + 1 - shift) * row_bytes);
+        } else {
+          std::memmove(cells + (top + shift) * row_bytes, cells + top * row_bytes,
+                       (bottom - top + 1 - shift) * row_bytes);
+        }
+        break;
+      }
+      case 3:
+        page.mode = page.mode == kMonochromeMode ? pc::kColourTextMode : kMonochromeMode;
+        break;
+      case 4:
+        page.cursor.hidden = pick(3) == 0;
+        page.cursor.row = pick(25);
+        page.cursor.column = pick(80);
+        break;
+      default:
+        break;
+    }
+    Show(page);
+    SCOPED_TRACE(frame);
+    ExpectShows(page);
+    if (HasFailure()) return;
   }
 }
 

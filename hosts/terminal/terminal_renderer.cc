@@ -6,16 +6,10 @@
 
 namespace hosts {
 
-namespace {
-
-// The character as text; a control character, which must never reach the terminal, as a
-// blank.
 char32_t GlyphOf(uint8_t character) {
   const char32_t glyph = pc::TextOfCharacter(character);
   return IsControlCharacter(glyph) ? U' ' : glyph;
 }
-
-}  // namespace
 
 bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 

@@ -30,6 +30,9 @@ struct CellLook {
 // adapter's look of the attribute (pc/display_adapter.h), the character as text (blank
 // where the attribute hides it).
 CellLook LookOfCell(uint8_t character, uint8_t attribute, int mode, const RenderOptions& options);
+// The text of `character` where its attribute shows it: a control character, which must
+// never reach a terminal, as a blank.
+char32_t GlyphOf(uint8_t character);
 
 // True for C0 and C1 control characters and DEL, which must never reach the terminal as
 // screen content.

@@ -188,10 +188,17 @@ void TerminalScreen::Send(const std::string& bytes) {
   }
 }
 
+// The frame's buffer, holding what was to go out with it; both buffers keep their room
+// from frame to frame.
+std::string& TerminalScreen::TakePending() {
+  frame_.clear();
+  frame_.swap(pending_);
+  return frame_;
+}
+
 void TerminalScreen::Present(const ScreenSnapshot& snapshot) {
   if (closed_ || suspended_) return;
-  std::string frame = std::move(pending_);
-  pending_.clear();
+  std::string& frame = TakePending();
   composer_->Compose(snapshot, frame);
   if (!composer_->too_small()) last_cursor_ = snapshot.cursor;
   Send(frame);
@@ -200,8 +207,7 @@ void TerminalScreen::Present(const ScreenSnapshot& snapshot) {
 void TerminalScreen::PresentLast(const ScreenSnapshot& snapshot) {
   if (closed_ || suspended_) return;
   if (!composer_->too_small()) return Present(snapshot);
-  std::string frame = std::move(pending_);
-  pending_.clear();
+  std::string& frame = TakePending();
   composer_->ComposeFitting(snapshot, frame);
   last_cursor_ = snapshot.cursor;
   Send(frame);

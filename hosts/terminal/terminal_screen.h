@@ -89,6 +89,7 @@ class TerminalScreen {
   std::string LeaveModes() const;
   void ArmRestore();
   void Send(const std::string& bytes);
+  std::string& TakePending();
 
   int fd_;
   TerminalConfig config_;
@@ -98,6 +99,7 @@ class TerminalScreen {
   bool mouse_on_ = false;
   std::string typed_ahead_;
   std::string pending_;  // sent with the next frame (the modes after a start or resume)
+  std::string frame_;    // the frame being composed
   std::optional<CursorState> last_cursor_;
   bool closed_ = false;
   bool suspended_ = false;  // given back to the shell
