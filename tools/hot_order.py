@@ -276,7 +276,8 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build-release"))
     ap.add_argument("--out")
     o = ap.parse_args()
-    binary = os.path.join(o.build, "programs", o.program, o.program)
+    # The runs start in folders of their own: the program by its full path.
+    binary = os.path.join(os.path.abspath(o.build), "programs", o.program, o.program)
     link_map = binary + ".map"
     out = o.out or os.path.join(ROOT, "cmake", "hot_order", o.program + ".ld")
     note_forms(link_map)
