@@ -104,9 +104,20 @@ void ReadKeys(TerminalCaps& caps) {
     std::string bytes = String(capname.c_str());
     if (bytes.size() > 1) caps.keys.push_back({std::move(bytes), FunctionKey(n)});
   }
-  std::ranges::stable_sort(caps.keys, [](const KeyString& a, const KeyString& b) {
-    return a.bytes.size() > b.bytes.size();
-  });
+  // Longest first, in terminfo's order among strings of a length: a few lengths, so a pass
+  // for each.
+  std::vector<size_t> sizes;
+  sizes.reserve(caps.keys.size());
+  for (const KeyString& k : caps.keys) sizes.push_back(k.bytes.size());
+  const size_t longest = sizes.empty() ? 0 : std::ranges::max(sizes);
+  std::vector<KeyString> sorted;
+  sorted.reserve(caps.keys.size());
+  for (size_t size = longest; size > 0; --size) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      if (sizes[i] == size) sorted.push_back(std::move(caps.keys[i]));
+    }
+  }
+  caps.keys = std::move(sorted);
 }
 
 void ReadStrings(TerminalCaps& caps) {
