@@ -1,6 +1,8 @@
 // The video BIOS (INT 10h) of a colour (mode 3) or monochrome (mode 7) adapter: text pages,
 // cursors, border, teletype output.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "pc/display_adapter.h"
 #include "pc/machine.h"
@@ -32,12 +34,17 @@ uint32_t CursorField(uint8_t page) {
 }
 
 void BlankPages(Machine::Impl& s) {
-  for (int p = 0; p < PageCount(s); ++p) {
-    const std::span<uint8_t> page = s.m.Bytes(PageLinear(s, static_cast<uint8_t>(p)), kPageSize);
+  static constexpr std::array<uint8_t, kPageSize> kBlankPage = [] {
+    std::array<uint8_t, kPageSize> page{};
     for (size_t i = 0; i < page.size(); i += 2) {
       page[i] = static_cast<uint8_t>(kBlankCell);
       page[i + 1] = static_cast<uint8_t>(kBlankCell >> 8);
     }
+    return page;
+  }();
+  for (int p = 0; p < PageCount(s); ++p) {
+    const std::span<uint8_t> page = s.m.Bytes(PageLinear(s, static_cast<uint8_t>(p)), kPageSize);
+    std::memcpy(page.data(), kBlankPage.data(), kBlankPage.size());
   }
 }
 

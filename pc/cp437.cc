@@ -352,10 +352,14 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
 }
 
 std::string Utf8ToCp437(std::string_view text, char replacement) {
-  const std::string bytes(text);
   std::string out;
-  for (size_t pos = 0; pos < bytes.size();) {
-    const std::optional<char32_t> c = DecodeUtf8(bytes, pos);
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {  // ASCII is itself
+      out.push_back(text[pos++]);
+      continue;
+    }
+    const std::optional<char32_t> c = DecodeUtf8(text, pos);
     const std::optional<uint8_t> byte = c ? UnicodeToCp437(*c) : std::nullopt;
     out.push_back(byte ? static_cast<char>(*byte) : replacement);
   }

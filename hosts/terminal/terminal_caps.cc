@@ -19,6 +19,8 @@ constexpr char kMouseOffFallback[] = "\033[?1006l\033[?1000l";
 
 // Capability text without its padding ("$<5>"): no terminal the host drives needs delays.
 std::string WithoutPadding(const char* text) {
+  if (text == nullptr) return "";
+  if (std::strchr(text, '$') == nullptr) return text;
   std::string out;
   for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
     const char* end = (p[0] == '$' && p[1] == '<') ? std::strchr(p, '>') : nullptr;

@@ -791,7 +791,11 @@ void FrameComposer::SetPen(const Pen& pen, std::string& out) {
 
 bool FrameComposer::AppendInSetOn(char32_t glyph, std::string& out) const {
   if (options_.charset == Charset::kUtf8) {
-    pc::AppendUtf8(out, glyph);
+    if (glyph < 0x80) {
+      out.push_back(static_cast<char>(glyph));
+    } else {
+      pc::AppendUtf8(out, glyph);
+    }
     return true;
   }
   const NarrowCharset::Glyph& g = options_.narrow.Find(glyph);
