@@ -27,12 +27,15 @@
 #                  the starts; studymenu M from its study folder, three starts a round (its
 #                  menu comes after 3.6 s of opening animation)
 #   key            ptyperf: the median latency of 20 keys (Down and Up by turns) in the
-#                  study menu and in dialog --menu; instructions a key by callgrind (once,
-#                  not in the rounds): the difference between 20 keys and none, over 20
+#                  study menu and in dialog --menu; instructions a key by callgrind (not
+#                  in the rounds): the difference between 20 keys and none, over 20, each
+#                  count the median of three runs
 #   viewer         ptyrun: exec to the 24th line of a 65,535-byte file (CR LF), scriptrt's
 #                  viewer against less on the same file
 #   --record       a marquee of 73 steps recorded headless: wall time over its frames
 #   --check        peak memory of scriptrt --check on a 100,000-line script, a line
+# Every entrant's file is dropped from the page cache first (posix_fadvise), so that each is
+# read from the disk as after a boot.
 # dialog and less are installed with apt-get when missing (the script says so); valgrind
 # for the instruction count likewise.
 set -euo pipefail
@@ -219,6 +222,25 @@ def note(r, label, figures):
             f.write(json.dumps({"round": r, "label": label, **figures}) + "\n")
 
 
+# What a start maps depends on how the program's file came into the page cache: a file
+# just written by the linker (or by cp) is held in other pieces than one read from the
+# disk, and the kernel maps a fault's neighbours only where they are held alike. Every
+# entrant's file is let go from the cache first, so that each is read as after a boot.
+def uncache(path):
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except OSError:
+        return
+    try:
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
+for path in [dialog[0], "/usr/bin/less", os.path.join(out, "floor"), os.path.join(out, "floor_tinfo")] + [
+        program(b, name) for _, b in builds for name in ("diskintro", "studymenu", "scriptrt")]:
+    uncache(path)
+
 print("run_goals.sh: %d rounds of %d starts, results in %s" % (rounds, starts, out), file=sys.stderr)
 for r in range(1, rounds + 1):
     print("  round %d  (load %.1f)" % (r, os.getloadavg()[0]), file=sys.stderr)
@@ -240,21 +262,27 @@ for r in range(1, rounds + 1):
 
 # Once: instructions a key (callgrind), memory of --check.
 print("  instructions a key (callgrind)", file=sys.stderr)
+# The menu's opening animation runs on the real clock, so how many of its frames a run
+# draws varies by some 200 k instructions: each count is the median of three runs.
 instructions = {}
 for tag, b in builds:
     counts = {}
     for n in (0, 20):
-        log = os.path.join(out, "callgrind.%s.%d.log" % (tag, n))
-        keys = []
-        for _ in range(n // 2):
-            keys += ["--key", "Down", "--key", "Up"]
-        cmd = "valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=%s %s M" % (
-            log, program(b, "studymenu"))
-        subprocess.run(["python3", ptyperf, "--cmd", cmd, "--cwd", studies, "--expect", "Study One",
-                        "--timeout", "120", "--key-timeout", "20", "--quit-key", "Esc",
-                        "--quit-timeout", "30", "--repeat", "1"] + keys, capture_output=True)
-        m = re.search(r"Collected : (\d+)", open(log).read())
-        counts[n] = int(m.group(1)) if m else None
+        runs = []
+        for k in range(3):
+            log = os.path.join(out, "callgrind.%s.%d.%d.log" % (tag, n, k))
+            keys = []
+            for _ in range(n // 2):
+                keys += ["--key", "Down", "--key", "Up"]
+            cmd = "valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=%s %s M" % (
+                log, program(b, "studymenu"))
+            subprocess.run(["python3", ptyperf, "--cmd", cmd, "--cwd", studies, "--expect", "Study One",
+                            "--timeout", "120", "--key-timeout", "20", "--quit-key", "Esc",
+                            "--quit-timeout", "30", "--repeat", "1"] + keys, capture_output=True)
+            m = re.search(r"Collected : (\d+)", open(log).read())
+            if m:
+                runs.append(int(m.group(1)))
+        counts[n] = statistics.median(runs) if runs else None
     if counts[0] and counts[20]:
         instructions[tag] = (counts[20] - counts[0]) / 20
 

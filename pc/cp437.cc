@@ -304,23 +304,26 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c) {
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-  const auto put = [&out](uint32_t v) { out.push_back(static_cast<char>(v)); };
   const auto v = static_cast<uint32_t>(c);
   if (v < 0x80) {
-    put(v);
-  } else if (v < 0x800) {
+    out.push_back(static_cast<char>(v));
+    return;
+  }
+  char bytes[4];
+  size_t size = 0;
+  const auto put = [&](uint32_t b) { bytes[size++] = static_cast<char>(b); };
+  if (v < 0x800) {
     put(0xC0 | (v >> 6));
-    put(0x80 | (v & 0x3F));
   } else if (v < 0x10000) {
     put(0xE0 | (v >> 12));
     put(0x80 | ((v >> 6) & 0x3F));
-    put(0x80 | (v & 0x3F));
   } else {
     put(0xF0 | (v >> 18));
     put(0x80 | ((v >> 12) & 0x3F));
     put(0x80 | ((v >> 6) & 0x3F));
-    put(0x80 | (v & 0x3F));
   }
+  put(0x80 | (v & 0x3F));
+  out.append(bytes, size);
 }
 
 // On malformed input `pos` still moves by one byte, so a caller's loop goes on.

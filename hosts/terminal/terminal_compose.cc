@@ -54,13 +54,22 @@ uint16_t CellAt(const uint8_t* row, int column) {
   return cell;
 }
 
+uint64_t FourCellsAt(const uint8_t* row, int column) {
+  uint64_t cells;
+  std::memcpy(&cells, row + column * 2, sizeof cells);
+  return cells;
+}
+
 }  // namespace
 
 // From the first to past the last cell whose two bytes differ between two rows; empty where
 // none does.
 FrameComposer::Span FrameComposer::ChangedSpan(const uint8_t* last, const uint8_t* next) {
   int from = 0, to = kScreenColumns;
+  // Four cells at a time while they are the same, then one at a time.
+  while (from + 4 <= to && FourCellsAt(last, from) == FourCellsAt(next, from)) from += 4;
   while (from < to && CellAt(last, from) == CellAt(next, from)) ++from;
+  while (to - 4 >= from && FourCellsAt(last, to - 4) == FourCellsAt(next, to - 4)) to -= 4;
   while (to > from && CellAt(last, to - 1) == CellAt(next, to - 1)) --to;
   return {from, to};
 }
@@ -176,6 +185,9 @@ FrameComposer::FrameComposer(const TerminalCaps& caps, const ComposerOptions& op
       options_(options),
       want_(static_cast<size_t>(kScreenRows * kScreenColumns)),
       kept_(static_cast<size_t>(kScreenRows * kScreenColumns)) {
+  for (size_t c = 0; c < glyph_of_.size(); ++c) {
+    glyph_of_[c] = static_cast<char16_t>(GlyphOf(static_cast<uint8_t>(c)));
+  }
   SetSize(kScreenRows, kScreenColumns);
 }
 
@@ -256,7 +268,7 @@ void FrameComposer::WantedCells(const ScreenSnapshot& next) {
         looks.glyph_shown = LookOfCell('A', attribute, next.mode, options_.render).glyph != U' ';
         looks.seen = true;
       }
-      const char32_t glyph = looks.glyph_shown ? GlyphOf(character) : U' ';
+      const char32_t glyph = looks.glyph_shown ? glyph_of_[character] : U' ';
       if (glyph == kFullBlock) {
         if (!looks.block_seen) {
           const CellLook shown = ShownLook(
@@ -283,6 +295,11 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
   // A row whose bytes are those of the last frame, which the terminal shows as drawn,
   // needs nothing: only the other rows are looked at.
   const bool all = !cleared_ || !last_ || last_->mode != next.mode;
+  // Most often (a wait that shows the screen as it was) nothing changed at all.
+  if (!all && last_->page == next.page && last_->cursor == next.cursor &&
+      last_->border == next.border && last_->cells == next.cells) {
+    return;
+  }
   bool same = !all;  // the frame is the last one
   int dirty_rows = 0;
   for (size_t row = 0; row < kScreenRows; ++row) {

@@ -187,6 +187,7 @@ class FrameComposer {
     uint16_t pen = 0, block_pen = 0;  // block_pen: a full block's, shown as a blank
   };
   std::array<Looks, 256> looks_{};
+  std::array<char16_t, 256> glyph_of_{};  // each character's glyph (GlyphOf)
   int looks_mode_ = -1;
   // Of each row this frame looks at, the columns whose cells are not kept.
   struct Span {
