@@ -28,8 +28,8 @@
 #                  menu comes after 3.6 s of opening animation)
 #   key            ptyperf: the median latency of 20 keys (Down and Up by turns) in the
 #                  study menu and in dialog --menu; instructions a key by callgrind (not
-#                  in the rounds): the difference between 20 keys and none, over 20, each
-#                  count the median of three runs
+#                  in the rounds): the difference between 200 keys and none, over 200,
+#                  each count the median of three runs
 #   viewer         ptyrun: exec to the 24th line of a 65,535-byte file (CR LF), scriptrt's
 #                  viewer against less on the same file
 #   --record       a marquee of 73 steps recorded headless: wall time over its frames
@@ -263,11 +263,12 @@ for r in range(1, rounds + 1):
 # Once: instructions a key (callgrind), memory of --check.
 print("  instructions a key (callgrind)", file=sys.stderr)
 # The menu's opening animation runs on the real clock, so how many of its frames a run
-# draws varies by some 200 k instructions: each count is the median of three runs.
+# draws varies by some 200 k instructions: each count is the median of three runs, and
+# the keys are 200, so that what is left of it is 1 k a key at most.
 instructions = {}
 for tag, b in builds:
     counts = {}
-    for n in (0, 20):
+    for n in (0, 200):
         runs = []
         for k in range(3):
             log = os.path.join(out, "callgrind.%s.%d.%d.log" % (tag, n, k))
@@ -283,8 +284,8 @@ for tag, b in builds:
             if m:
                 runs.append(int(m.group(1)))
         counts[n] = statistics.median(runs) if runs else None
-    if counts[0] and counts[20]:
-        instructions[tag] = (counts[20] - counts[0]) / 20
+    if counts[0] and counts[200]:
+        instructions[tag] = (counts[200] - counts[0]) / 200
 
 print("  --check of 100,000 lines", file=sys.stderr)
 check = {}
