@@ -70,6 +70,13 @@ NATIVE_ONLY = ["*libc.a:dl-object.o(.text)", "*libc.a:dl-lookup.o(.text)",
                "*libc.a:pthread_mutex_lock.o(.text)",
                "*libc.a:pthread_mutex_unlock.o(.text)"]
 
+# Constants read where the trace cannot place them: by the kernel, as the strings a program
+# passes to system calls (the "" of fstat's fstatat, a path), and through strings and
+# numbers that the link merges with another object's equal ones (the trace names that
+# object, which may come second). Every merged string and number is a few tens of KiB in
+# all; one of them left behind brings in 64 KiB of the rest around it.
+NATIVE_CONSTANTS = ["*(.rodata*.str*)", "*(.rodata.cst*)"]
+
 # Output sections whose input sections are ordered, and where their hot part goes: the
 # constants after the rest (before .rodata would be inside the code's segment).
 ORDERED = {".text": "BEFORE .text", ".rodata": "AFTER .rodata"}
@@ -300,6 +307,8 @@ def main():
                 names.append(s[3])
         if out_name == ".text":
             names += [n for n in NATIVE_ONLY + forms_tail() if n not in names]
+        else:
+            names += [n for n in NATIVE_CONSTANTS if n not in names]
         lines.extend("    %s" % n for n in names)
         lines.append("  }\n}\nINSERT %s;" % before)
     os.makedirs(os.path.dirname(out), exist_ok=True)
