@@ -244,7 +244,7 @@ FilledCapability::FilledCapability(std::string format)
 // The forms nearly every terminal's moves, counts and regions take: text, "%%", one "%i"
 // before any parameter, and "%p1%d" or "%p2%d". libtinfo writes these as printf's %d of the
 // parameter (one more after %i) in a C int. Text with a '$' is left to libtinfo and the
-// padding's removal.
+// padding's removal, and a format with a NUL to libtinfo, which ends it there.
 bool FilledCapability::ParseCommonForm() {
   const std::string_view f = format_;
   if (f.size() > UINT16_MAX) return false;
@@ -258,7 +258,8 @@ bool FilledCapability::ParseCommonForm() {
     text_start = text_.size();
   };
   for (size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == '$') return false;
+    // libtinfo reads the format as a C string, to its first NUL.
+    if (f[i] == '$' || f[i] == '\0') return false;
     if (f[i] != '%') {
       text_.push_back(f[i]);
       continue;

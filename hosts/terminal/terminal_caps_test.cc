@@ -130,6 +130,11 @@ TEST(ParamTest, CraftedFormatsGiveLibtinfosBytes) {
       {"plain text", 1, 2},
       {"%p1%dA$", 7, 0},
   };
+  // libtinfo ends a format at its first NUL; so do the forms filled in without it.
+  const std::string with_nul("\033[%p1%dA\0%p2%dB", 14);
+  FilledCapability cut(with_nul);
+  EXPECT_EQ(cut(3, 4), Tinfo(with_nul, 3, 4));
+  EXPECT_EQ(cut.Size(3, 4), Tinfo(with_nul, 3, 4).size());
   EXPECT_EQ(Param("%p1%d,%p3%d,%p9%d", 4, 5), "4,0,0");  // the parameters not given are 0
   for (const Case& c : kCases) {
     const std::string tinfo = Tinfo(c.format, c.p1, c.p2);
