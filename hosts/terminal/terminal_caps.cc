@@ -22,7 +22,7 @@ std::string WithoutPadding(const char* text) {
   if (text == nullptr) return "";
   if (std::strchr(text, '$') == nullptr) return text;
   std::string out;
-  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+  for (const char* p = text; *p != '\0'; ++p) {
     const char* end = (p[0] == '$' && p[1] == '<') ? std::strchr(p, '>') : nullptr;
     if (end != nullptr) {
       p = end;
@@ -293,19 +293,9 @@ std::pair<int32_t, int32_t> FilledCapability::Parameters(int p1, int p2) const {
 
 namespace {
 
-size_t DecimalSize(int32_t value) {
-  size_t size = value < 0 ? 2 : 1;
-  for (uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-       v >= 10; v /= 10) {
-    ++size;
-  }
-  return size;
-}
-
-void AppendDecimal(std::string& out, int32_t value) {
-  char digits[12];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
+// `value` as printf's %d writes it, in `digits`; its size.
+size_t Decimal(int32_t value, char (&digits)[12]) {
+  return static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
 }
 
 }  // namespace
@@ -315,7 +305,8 @@ size_t FilledCapability::Size(int p1, int p2) {
   const auto [a, b] = Parameters(p1, p2);
   size_t size = 0;
   for (const Piece& piece : pieces_) {
-    size += piece.parameter == 0 ? piece.length : DecimalSize(piece.parameter == 1 ? a : b);
+    char digits[12];
+    size += piece.parameter == 0 ? piece.length : Decimal(piece.parameter == 1 ? a : b, digits);
   }
   return size;
 }
@@ -330,7 +321,8 @@ void FilledCapability::AppendTo(std::string& out, int p1, int p2) {
     if (piece.parameter == 0) {
       out.append(text_, piece.offset, piece.length);
     } else {
-      AppendDecimal(out, piece.parameter == 1 ? a : b);
+      char digits[12];
+      out.append(digits, Decimal(piece.parameter == 1 ? a : b, digits));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/display_adapter.h"
 
 namespace hosts {
 
@@ -60,6 +61,15 @@ uint64_t FourCellsAt(const uint8_t* row, int column) {
   return cells;
 }
 
+// A cell's look as a number: blanks by the colour they show, other cells by glyph and pen.
+uint64_t LookHash(char32_t glyph, const Pen& pen) {
+  if (IsPlainBlank(glyph, pen)) return Mix(0x20, static_cast<uint64_t>(VisibleBackground(pen) + 3));
+  uint64_t h = Mix(glyph, static_cast<uint64_t>(pen.fg + 3));
+  h = Mix(h, static_cast<uint64_t>(pen.bg + 3));
+  return Mix(h, (pen.bold ? 1u : 0u) | (pen.underline ? 2u : 0u) | (pen.blink ? 4u : 0u) |
+                    (pen.reverse ? 8u : 0u));
+}
+
 }  // namespace
 
 // From the first to past the last cell whose two bytes differ between two rows; empty where
@@ -73,19 +83,6 @@ FrameComposer::Span FrameComposer::ChangedSpan(const uint8_t* last, const uint8_
   while (to > from && CellAt(last, to - 1) == CellAt(next, to - 1)) --to;
   return {from, to};
 }
-
-namespace {
-
-// A cell's look as a number: blanks by the colour they show, other cells by glyph and pen.
-uint64_t LookHash(char32_t glyph, const Pen& pen) {
-  if (IsPlainBlank(glyph, pen)) return Mix(0x20, static_cast<uint64_t>(VisibleBackground(pen) + 3));
-  uint64_t h = Mix(glyph, static_cast<uint64_t>(pen.fg + 3));
-  h = Mix(h, static_cast<uint64_t>(pen.bg + 3));
-  return Mix(h, (pen.bold ? 1u : 0u) | (pen.underline ? 2u : 0u) | (pen.blink ? 4u : 0u) |
-                    (pen.reverse ? 8u : 0u));
-}
-
-}  // namespace
 
 ColourDepth DepthOfTerminal(const TerminalCaps& caps) {
   if (caps.setaf.empty() || caps.setab.empty()) return ColourDepth::kNone;
@@ -265,7 +262,8 @@ void FrameComposer::WantedCells(const ScreenSnapshot& next) {
       if (!looks.seen) {
         looks.pen =
             PenIndex(PenFor(LookOfCell(0, attribute, next.mode, options_.render), options_.depth));
-        looks.glyph_shown = LookOfCell('A', attribute, next.mode, options_.render).glyph != U' ';
+        looks.glyph_shown =
+            pc::LookOfAttribute(attribute, next.mode, options_.render.blink).glyph_shown;
         looks.seen = true;
       }
       const char32_t glyph = looks.glyph_shown ? glyph_of_[character] : U' ';
@@ -300,20 +298,14 @@ void FrameComposer::Compose(const ScreenSnapshot& next, std::string& out) {
       last_->border == next.border && last_->cells == next.cells) {
     return;
   }
-  bool same = !all;  // the frame is the last one
   int dirty_rows = 0;
   for (size_t row = 0; row < kScreenRows; ++row) {
     const size_t at = row * pc::kRowBytes;
     const bool changed_bytes =
         !all && std::memcmp(last_->cells.data() + at, next.cells.data() + at, pc::kRowBytes) != 0;
-    same = same && !changed_bytes;
     whole_[row] = all || !row_done_[row];
     dirty_[row] = whole_[row] || changed_bytes;
     dirty_rows += dirty_[row];
-  }
-  if (same && last_->page == next.page && last_->cursor == next.cursor &&
-      last_->border == next.border) {
-    return;
   }
   WantedCells(next);
   bool changed = !cleared_;

@@ -128,6 +128,19 @@ std::optional<std::size_t> WriteStoredLines(std::string_view text, const std::st
   return kept_bytes;
 }
 
+// Makes `bytes`, whose stored lines from the marker's room on are `size` bytes (nothing:
+// they could not be written), the image: the marker before them, nothing after. False, and
+// `bytes` empty, where there is no size.
+bool SealImage(std::optional<std::size_t> size, std::vector<uint8_t>& bytes) {
+  if (!size) {
+    bytes.clear();
+    return false;
+  }
+  std::copy_n(kScriptMarker, kScriptMarkerSize, bytes.begin());
+  bytes.resize(kScriptMarkerSize + *size);
+  return true;
+}
+
 // A script file as read: the marker's room, the file's `size` bytes and a byte more, so
 // that its image can be built where it lies.
 struct SourceBuffer {
@@ -143,14 +156,11 @@ struct SourceBuffer {
 bool BuildImageInPlace(SourceBuffer& buffer, const std::string& name, std::vector<uint8_t>& image,
                        std::string& error) {
   image.clear();
-  const std::optional<std::size_t> size =
-      WriteStoredLines(buffer.text(), name, buffer.bytes.data() + kScriptMarkerSize, error);
-  if (!size) {
-    buffer.bytes.clear();
+  if (!SealImage(
+          WriteStoredLines(buffer.text(), name, buffer.bytes.data() + kScriptMarkerSize, error),
+          buffer.bytes)) {
     return false;
   }
-  std::copy_n(kScriptMarker, kScriptMarkerSize, buffer.bytes.begin());
-  buffer.bytes.resize(kScriptMarkerSize + *size);
   image = std::move(buffer.bytes);
   return true;
 }
@@ -241,15 +251,8 @@ std::vector<uint8_t> ImageOfStoredLines(std::span<const uint8_t> stored_lines) {
 bool BuildScriptImage(std::string_view text, const std::string& name_for_errors,
                       std::vector<uint8_t>& image, std::string& error) {
   image.assign(kScriptMarkerSize + text.size() + 1, 0);
-  const std::optional<std::size_t> size =
-      WriteStoredLines(text, name_for_errors, image.data() + kScriptMarkerSize, error);
-  if (!size) {
-    image.clear();
-    return false;
-  }
-  std::copy_n(kScriptMarker, kScriptMarkerSize, image.begin());
-  image.resize(kScriptMarkerSize + *size);
-  return true;
+  return SealImage(WriteStoredLines(text, name_for_errors, image.data() + kScriptMarkerSize, error),
+                   image);
 }
 
 bool LoadScriptSource(const std::string& path, std::vector<uint8_t>& image, std::string& error) {

@@ -198,12 +198,11 @@ class Walker {
 // probing: 12 bytes a slot, no allocation an entry.
 class FlatMap {
  public:
-  // The value of `key`, inserted as `fresh` when it is not there yet; `added` says which.
-  uint32_t& At(uint64_t key, uint32_t fresh, bool* added = nullptr) {
+  // The value of `key`, inserted as `fresh` when it is not there yet.
+  uint32_t& At(uint64_t key, uint32_t fresh) {
     if ((size_ + 1) * 4 > keys_.size() * 3) Grow();
     size_t slot = Slot(key);
     while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (keys_.size() - 1);
-    if (added != nullptr) *added = keys_[slot] == kEmpty;
     if (keys_[slot] == kEmpty) {
       keys_[slot] = key;
       values_[slot] = fresh;
